@@ -1,0 +1,54 @@
+# Shared build rules: warnings, sanitizers and the package/test/bench helpers.
+
+set(VOK_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
+    -Woverloaded-virtual -Wnull-dereference)
+if(VOK_WERROR)
+  list(APPEND VOK_WARNINGS -Werror)
+endif()
+
+if(VOK_SANITIZE)
+  set(VOK_SAN_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer
+      -fno-sanitize-recover=undefined)
+  add_compile_options(${VOK_SAN_FLAGS})
+  add_link_options(${VOK_SAN_FLAGS})
+endif()
+
+# vok_package(NAME <pkg> SOURCES ... [DEPS ...] [PUBLIC_DEPS ...])
+# One static library per package, target vok_<pkg>, headers included as "<pkg>/x.h".
+function(vok_package)
+  cmake_parse_arguments(P "" "NAME" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
+  add_library(vok_${P_NAME} STATIC ${P_SOURCES})
+  target_include_directories(vok_${P_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(vok_${P_NAME} PRIVATE ${VOK_WARNINGS})
+  target_link_libraries(vok_${P_NAME} PRIVATE ${P_DEPS} PUBLIC ${P_PUBLIC_DEPS})
+endfunction()
+
+# vok_test(NAME <pkg> SOURCES ... [DEPS ...])
+# One GoogleTest executable per package, test_<pkg>, discovered into CTest.
+function(vok_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;DEPS" ${ARGN})
+  add_executable(test_${T_NAME} ${T_SOURCES})
+  target_compile_options(test_${T_NAME} PRIVATE ${VOK_WARNINGS})
+  target_include_directories(test_${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(test_${T_NAME} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(test_${T_NAME} PRIVATE
+      VOK_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
+      VOK_BINARY="$<TARGET_FILE_DIR:vok>/vok")
+  gtest_discover_tests(test_${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()
+
+# vok_bench(NAME <name> SOURCES ... [DEPS ...])
+function(vok_bench)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;DEPS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(bench_${B_NAME} ${B_SOURCES})
+  target_compile_options(bench_${B_NAME} PRIVATE ${VOK_WARNINGS})
+  target_include_directories(bench_${B_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/bench)
+  target_link_libraries(bench_${B_NAME} PRIVATE ${B_DEPS} benchmark::benchmark)
+endfunction()
+
+# Imported targets for the system libraries, so packages link by name.
+macro(vok_pkg name module)
+  pkg_check_modules(vok_pc_${name} REQUIRED IMPORTED_TARGET GLOBAL ${module})
+  add_library(vok::${name} ALIAS PkgConfig::vok_pc_${name})
+endmacro()

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the normal and the sanitizer build, and runs every test in both.
+set -uo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+scripts/deps.sh || exit 1
+
+jobs="$(nproc 2>/dev/null || echo 2)"
+status=0
+for preset in default asan; do
+  echo "=== $preset build ==="
+  if ! scripts/build.sh "$preset"; then
+    echo "$preset: build failed" >&2
+    status=1
+    continue
+  fi
+  echo "=== $preset tests ==="
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  if ! ctest --preset "$preset" -j "$jobs"; then
+    status=1
+  fi
+done
+exit $status

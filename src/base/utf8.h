@@ -1,0 +1,46 @@
+// UTF-8 helpers shared by every package that counts code points.
+//
+// The editor counts columns in code points, and a byte that is not part of a
+// valid UTF-8 sequence counts as one code point, U+FFFD. Decode() implements
+// exactly that rule (overlong forms, surrogates and values above U+10FFFF are
+// invalid and consume one byte), so all packages agree on column arithmetic.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace base {
+
+inline constexpr char32_t kReplacementChar = 0xFFFD;
+
+struct Decoded {
+  char32_t rune;  // U+FFFD for an invalid byte
+  int size;       // bytes consumed, 1..4 (0 only for empty input)
+  bool valid;     // false when the byte was not a valid sequence start
+};
+
+// Decodes the code point starting at s[0]. Empty input gives {0xFFFD, 0, false}.
+Decoded Decode(std::string_view s);
+
+// Appends the UTF-8 form of r; invalid scalar values become U+FFFD.
+void AppendUtf8(std::string& out, char32_t r);
+std::string EncodeUtf8(char32_t r);
+
+// Number of code points (an invalid byte counts as one).
+size_t CountRunes(std::string_view s);
+
+// Byte offset of code point index `col` (clamped to the end).
+size_t ByteOffsetOfRune(std::string_view s, size_t col);
+
+// True when every byte is ASCII (< 0x80); used for fast paths.
+bool IsAscii(std::string_view s);
+
+// True when s is entirely valid UTF-8.
+bool IsValidUtf8(std::string_view s);
+
+// Re-encodes s with every invalid byte replaced by U+FFFD.
+std::string ToValidUtf8(std::string_view s);
+
+}  // namespace base

@@ -1,0 +1,47 @@
+#include "base/utf8.h"
+
+#include <gtest/gtest.h>
+
+namespace base {
+namespace {
+
+TEST(Utf8, DecodeTable) {
+  struct Case {
+    std::string in;
+    char32_t rune;
+    int size;
+    bool valid;
+  } cases[] = {
+      {"a", 'a', 1, true},
+      {"\xC3\xA9", 0xE9, 2, true},
+      {"\xE2\x82\xAC", 0x20AC, 3, true},
+      {"\xF0\x9F\x98\x80", 0x1F600, 4, true},
+      {"\xC0\x80", 0xFFFD, 1, false},          // overlong
+      {"\xED\xA0\x80", 0xFFFD, 1, false},      // surrogate
+      {"\xF4\x90\x80\x80", 0xFFFD, 1, false},  // above U+10FFFF
+      {"\xE2\x82", 0xFFFD, 1, false},          // truncated
+      {"\x80", 0xFFFD, 1, false},              // stray continuation
+      {"\xFF", 0xFFFD, 1, false},
+  };
+  for (const auto& c : cases) {
+    Decoded d = Decode(c.in);
+    EXPECT_EQ(d.rune, c.rune) << c.in;
+    EXPECT_EQ(d.size, c.size) << c.in;
+    EXPECT_EQ(d.valid, c.valid) << c.in;
+  }
+}
+
+TEST(Utf8, CountsAndOffsetsTreatInvalidBytesAsOneRune) {
+  std::string s = "a\xFF\xC3\xA9z";
+  EXPECT_EQ(CountRunes(s), 4u);
+  EXPECT_EQ(ByteOffsetOfRune(s, 2), 2u);
+  EXPECT_EQ(ByteOffsetOfRune(s, 3), 4u);
+  EXPECT_EQ(ByteOffsetOfRune(s, 99), s.size());
+  EXPECT_EQ(ToValidUtf8(s), "a\xEF\xBF\xBD\xC3\xA9z");
+  EXPECT_FALSE(IsValidUtf8(s));
+  EXPECT_TRUE(IsAscii("plain text, long enough for words"));
+  EXPECT_FALSE(IsAscii("plain text, long enough \xC3\xA9"));
+}
+
+}  // namespace
+}  // namespace base

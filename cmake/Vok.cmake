@@ -31,9 +31,10 @@ function(vok_test)
   target_compile_options(test_${T_NAME} PRIVATE ${VOK_WARNINGS})
   target_include_directories(test_${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(test_${T_NAME} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Tests that run the real program also need add_dependencies(test_<pkg> vok).
   target_compile_definitions(test_${T_NAME} PRIVATE
       VOK_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
-      VOK_BINARY="$<TARGET_FILE_DIR:vok>/vok")
+      VOK_BINARY="$<TARGET_FILE:vok>")
   gtest_discover_tests(test_${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
 

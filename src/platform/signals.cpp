@@ -1,0 +1,129 @@
+#include "platform/signals.h"
+
+#include <cxxabi.h>
+#include <errno.h>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+int signalWriteFd = -1;
+CrashCallback crashCallback = nullptr;
+
+void onSignal(int sig) {
+  int saved = errno;
+  unsigned char byte = sig == SIGWINCH ? 'w' : 't';
+  if (signalWriteFd >= 0) (void)!::write(signalWriteFd, &byte, 1);
+  errno = saved;
+}
+
+void onFatal(int sig) {
+  // SA_RESETHAND restored the default action: a second fault kills us outright.
+  if (crashCallback != nullptr) crashCallback(sig);
+  ::_exit(1);
+}
+
+bool setNonBlockingCloexec(int fd) {
+  int fl = ::fcntl(fd, F_GETFL);
+  return fl >= 0 && ::fcntl(fd, F_SETFL, fl | O_NONBLOCK) == 0 && ::fcntl(fd, F_SETFD, FD_CLOEXEC) == 0;
+}
+
+}  // namespace
+
+base::Result<int> InstallSignalPipe() {
+  int fds[2];
+  if (::pipe(fds) != 0) return base::Error::New(::strerror(errno));
+  if (!setNonBlockingCloexec(fds[0]) || !setNonBlockingCloexec(fds[1])) {
+    return base::Error::New(::strerror(errno));
+  }
+  signalWriteFd = fds[1];
+  struct sigaction sa;
+  ::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = onSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int sig : {SIGTERM, SIGHUP, SIGWINCH}) ::sigaction(sig, &sa, nullptr);
+  ::signal(SIGPIPE, SIG_IGN);
+  return fds[0];
+}
+
+std::vector<Signal> DrainSignals(int fd) {
+  std::vector<Signal> out;
+  unsigned char buf[64];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i) out.push_back(buf[i] == 'w' ? Signal::Resize : Signal::Terminate);
+  }
+  return out;
+}
+
+void InstallCrashHandler(CrashCallback callback) {
+  crashCallback = callback;
+  // backtrace() loads libgcc lazily; do it now, outside any signal handler.
+  void* frames[2];
+  (void)::backtrace(frames, 2);
+
+  static std::unique_ptr<char[]> altStack;
+  const size_t size = 1 << 16;
+  altStack = std::make_unique<char[]>(size);
+  stack_t ss;
+  ss.ss_sp = altStack.get();
+  ss.ss_size = size;
+  ss.ss_flags = 0;
+  ::sigaltstack(&ss, nullptr);
+
+  struct sigaction sa;
+  ::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = onFatal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESETHAND | SA_ONSTACK;
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::sigaction(sig, &sa, nullptr);
+}
+
+std::string SignalName(int signal) {
+  const char* d = ::strsignal(signal);
+  std::string name = d != nullptr ? d : "signal " + std::to_string(signal);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+std::string StackTrace() {
+  void* frames[64];
+  int n = ::backtrace(frames, 64);
+  std::unique_ptr<char*, decltype(&std::free)> symbols(::backtrace_symbols(frames, n), &std::free);
+  std::string out;
+  for (int i = 1; i < n; ++i) {  // frame 0 is this function
+    std::string line = symbols ? symbols.get()[i] : "?";
+    // "binary(mangled+0x12) [0x...]": demangle the part between '(' and '+'.
+    size_t open = line.find('(');
+    size_t plus = line.find('+', open == std::string::npos ? 0 : open);
+    if (open != std::string::npos && plus != std::string::npos && plus > open + 1) {
+      std::string mangled = line.substr(open + 1, plus - open - 1);
+      int status = 0;
+      std::unique_ptr<char, decltype(&std::free)> dem(
+          abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status), &std::free);
+      if (status == 0 && dem) line = line.substr(0, open + 1) + dem.get() + line.substr(plus);
+    }
+    out += "  " + line + "\n";
+  }
+  return out;
+}
+
+void WriteStackTrace(int fd) {
+  void* frames[64];
+  int n = ::backtrace(frames, 64);
+  ::backtrace_symbols_fd(frames, n, fd);
+}
+
+}  // namespace platform

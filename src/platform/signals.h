@@ -1,0 +1,40 @@
+// Signals, turned into something the single-threaded event loop can wait on.
+//
+// SIGTERM and SIGHUP (the terminal was closed) both mean "save and leave";
+// SIGWINCH means "redraw". A self-pipe carries them to the loop's poll(), so
+// handlers do nothing but write one byte. Fatal signals (SIGSEGV, SIGBUS,
+// SIGFPE, SIGILL, SIGABRT) go to a crash callback that runs on an alternate
+// stack, so a stack overflow still restores the terminal.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+
+namespace platform {
+
+enum class Signal { Terminate, Resize };
+
+// Installs the handlers and returns the read end of the self-pipe. SIGPIPE is
+// ignored from here on, so a write to a closed pipe is an error, not a death.
+base::Result<int> InstallSignalPipe();
+
+// Reads every signal queued on the pipe without blocking.
+std::vector<Signal> DrainSignals(int fd);
+
+// Called from the fatal-signal handler with the signal number. It must be
+// async-signal-safe as far as it can; the process exits with status 1 after it.
+using CrashCallback = void (*)(int signal);
+void InstallCrashHandler(CrashCallback callback);
+
+// Name of a signal, e.g. "segmentation fault" (strsignal-like, lower case).
+std::string SignalName(int signal);
+
+// The current call stack, one frame a line, demangled where possible.
+std::string StackTrace();
+// The same written straight to a file descriptor; async-signal-safe after the
+// first call of StackTrace() or InstallCrashHandler() (which primes it).
+void WriteStackTrace(int fd);
+
+}  // namespace platform

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 namespace {
@@ -61,10 +60,19 @@ TEST_F(TrashTest, MovesFileAndWritesInfo) {
   EXPECT_EQ(readFile(trashDir() / "files" / "notes.txt"), "hello");
   std::string info = readFile(trashDir() / "info" / "notes.txt.trashinfo");
   std::string expectedPath = trash::EscapePath((work_ / "notes.txt").string());
-  std::regex shape("\\[Trash Info\\]\nPath=(.*)\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_match(info, m, shape)) << info;
-  EXPECT_EQ(m[1].str(), expectedPath);
+  const std::string head = "[Trash Info]\nPath=" + expectedPath + "\nDeletionDate=";
+  ASSERT_EQ(info.substr(0, head.size()), head) << info;
+  std::string date = info.substr(head.size());
+  ASSERT_EQ(date.size(), 20u) << info;  // YYYY-MM-DDThh:mm:ss and a line feed
+  for (size_t i = 0; i < 19; ++i) {
+    char want = i == 4 || i == 7 ? '-' : i == 10 ? 'T' : i == 13 || i == 16 ? ':' : '0';
+    if (want == '0') {
+      EXPECT_TRUE(date[i] >= '0' && date[i] <= '9') << date;
+    } else {
+      EXPECT_EQ(date[i], want) << date;
+    }
+  }
+  EXPECT_EQ(date.back(), '\n');
   EXPECT_EQ(sfs::status(trashDir()).permissions() & sfs::perms::all, sfs::perms::owner_all);
 }
 

@@ -1,0 +1,177 @@
+// The editable text of one tab: lines, cursor, selection, folds, disk baseline
+// and undo history. Every change to a tab's text goes through these operations.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/lines.h"
+
+namespace editor {
+
+// A row is an index into Buffer::Lines; a column counts code points of that
+// line (an invalid UTF-8 byte counts as one).
+struct Position {
+  int64_t Row = 0;
+  int64_t Col = 0;
+  friend bool operator==(const Position&, const Position&) = default;
+};
+
+// An inclusive range of line indexes.
+struct LineRange {
+  int64_t Start = 0;
+  int64_t End = 0;
+  friend bool operator==(const LineRange&, const LineRange&) = default;
+};
+
+// One search hit: Length is the query's length in code points.
+struct Match {
+  int64_t Row = 0;
+  int64_t Col = 0;
+  int64_t Length = 0;
+  friend bool operator==(const Match&, const Match&) = default;
+};
+
+struct SelectionSpan {
+  Position start;
+  Position end;
+  bool ok = false;
+};
+
+// The state an undo step returns to. Lines are shared with the buffer, never copied.
+struct snapshot {
+  LineList lines;
+  int64_t row = 0;
+  int64_t col = 0;
+  bool dirty = false;
+  std::optional<Position> selectionAnchor;
+  std::string selectionMode;
+};
+
+inline constexpr size_t kMaxUndo = 500;
+inline constexpr const char* kSelectionCharacter = "character";
+
+class Buffer {
+ public:
+  Buffer();
+
+  std::string Filename;
+  LineList Lines;  // never empty
+  int64_t Row = 0;
+  int64_t Col = 0;
+  int64_t ScrollRow = 0;
+  int64_t ScrollVisual = 0;
+  int64_t ScrollCol = 0;
+  bool ScrollDetached = false;
+  bool Dirty = false;
+  int64_t PreferredCol = 0;
+  std::optional<Position> SelectionAnchor;
+  std::string SelectionMode;
+  std::set<int64_t> FoldedRows;
+  std::optional<SharedText> DiskText;  // shares bytes with the lines it was split into
+  std::string DiskSignature;
+  bool ExternalChange = false;
+  bool ExternalMissing = false;
+  std::optional<bool> MarkdownView;
+  std::optional<bool> TableView;
+  std::optional<bool> HexView;
+
+  // Whole text.
+  std::string Text() const { return Lines.Join("\n"); }
+  std::string Name() const;
+  void ReplaceFromDisk(SharedText text, int64_t tabSize);
+  void ReplaceText(SharedText text);
+  void RecomputeDirty();
+
+  // Selection.
+  bool HasSelection() const;
+  SelectionSpan SelectionRange() const;
+  void BeginSelection();
+  void ClearSelection();
+  void SelectAll();
+  std::string SelectedText() const;
+  bool DeleteSelection();
+
+  // Editing; each takes one undo snapshot when it changes anything.
+  void InsertText(std::string_view text);
+  void Newline();
+  void Backspace();
+  void DeleteForward();
+  void InsertTab(int64_t tabSize);
+  bool Unindent(int64_t tabSize);
+
+  // Undo and redo.
+  bool Undo();
+  bool Redo();
+  size_t UndoDepth() const { return undoStack_.size(); }
+  size_t RedoDepth() const { return redoStack_.size(); }
+
+  // Search and replace.
+  bool ReplaceMatch(const Match& match, std::string_view replacement);
+  int64_t ReplaceAllMatches(const std::vector<Match>& matches, std::string_view replacement);
+
+  // Folding and movement.
+  std::string ToggleFold(int64_t row, int64_t tabSize);
+  bool RevealRow(int64_t row, int64_t tabSize);
+  void PruneFolds(int64_t tabSize);
+  // The folded blocks as sorted, merged, inclusive line ranges (cached).
+  std::vector<LineRange> HiddenRanges(int64_t tabSize) const;
+  void Move(int64_t dx, int64_t dy, const std::vector<int64_t>& rows);
+  void MoveHome();
+  void MoveEnd();
+  void MoveDocumentEdge(int64_t direction, int64_t tabSize, bool extend);
+  bool ScrollWrappedViewport(int64_t visualCount, int64_t height, int64_t delta);
+
+  // Number of code points of line `row` (0 when row is not a line).
+  int64_t LineLength(int64_t row) const;
+  int64_t LineCount() const { return static_cast<int64_t>(Lines.size()); }
+
+ private:
+  friend std::shared_ptr<Buffer> NewBuffer(std::string filename, SharedText text);
+
+  void record();
+  void clearRedo() { redoStack_.clear(); }
+  snapshot makeSnapshot() const;
+  void restore(snapshot s);
+  bool deleteSelection(bool takeSnapshot);
+  void clampCol();
+  void rebaseFolds(int64_t first, int64_t last, int64_t delta);
+  void setLines(LineList lines, const SharedText* verifiedBaseline);
+  bool textEqualsBaseline(const SharedText& baseline);
+  std::optional<SharedText> baseline() const;
+
+  // FoldRange of a header, remembered until the lines or the tab size change:
+  // the viewport asks for the folded blocks on every frame.
+  std::optional<LineRange> foldRangeOf(int64_t row, int64_t tabSize) const;
+  struct FoldCache {
+    LineList lines;
+    int64_t tabSize = 0;
+    std::map<int64_t, std::optional<LineRange>> ranges;
+  };
+  mutable FoldCache foldCache_;
+
+  std::deque<snapshot> undoStack_;
+  std::deque<snapshot> redoStack_;
+
+  // The last line list known to equal a baseline's bytes, and the last pair
+  // known to differ: RecomputeDirty runs every frame and must not compare a
+  // large text again until the lines or the baseline change.
+  struct Verified {
+    LineList lines;
+    SharedText text;
+    bool equal = false;
+  };
+  std::optional<Verified> knownEqual_;
+  std::optional<Verified> knownDifferent_;
+};
+
+std::shared_ptr<Buffer> NewBuffer(std::string filename, SharedText text);
+
+}  // namespace editor

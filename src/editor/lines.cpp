@@ -1,0 +1,519 @@
+#include "editor/lines.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace editor {
+
+SharedText::SharedText(std::string text) : block_(std::make_shared<const std::string>(std::move(text))) {}
+SharedText::SharedText(std::string_view text) : SharedText(std::string(text)) {}
+SharedText::SharedText(const char* text) : SharedText(std::string(text ? text : "")) {}
+
+namespace lines_detail {
+
+using Block = std::shared_ptr<const std::string>;
+
+struct Chunk {
+  std::vector<std::string_view> lines;
+  std::vector<Block> owners;  // blocks that own the bytes of `lines`
+  int64_t bytes = 0;
+};
+using ChunkPtr = std::shared_ptr<const Chunk>;
+
+struct Group {
+  std::vector<ChunkPtr> chunks;
+  std::vector<size_t> ends;  // line count up to and including each chunk
+  size_t lines = 0;
+  int64_t bytes = 0;
+};
+using GroupPtr = std::shared_ptr<const Group>;
+
+struct Root {
+  std::vector<GroupPtr> groups;
+  std::vector<size_t> ends;
+  size_t lines = 0;
+  int64_t bytes = 0;
+};
+
+}  // namespace lines_detail
+
+namespace {
+
+using namespace lines_detail;
+
+// Chunk sizes trade the cost of one edit (a chunk is copied) against the cost
+// of one snapshot-level copy (the root and one group are copied).
+constexpr size_t kChunkTarget = 256;
+constexpr size_t kChunkMax = 512;
+constexpr size_t kChunkMin = 64;
+constexpr size_t kGroupTarget = 64;
+constexpr size_t kGroupMax = 128;
+constexpr size_t kGroupMin = 16;
+
+int64_t sumBytes(const std::vector<std::string_view>& lines) {
+  int64_t total = 0;
+  for (std::string_view l : lines) total += static_cast<int64_t>(l.size());
+  return total;
+}
+
+// Keeps only the owners that some non-empty line points into.
+std::vector<Block> liveOwners(const std::vector<std::string_view>& lines, std::vector<Block> owners) {
+  if (owners.size() <= 1) {
+    bool any = false;
+    for (std::string_view l : lines) {
+      if (!l.empty()) {
+        any = true;
+        break;
+      }
+    }
+    if (!any) owners.clear();
+    return owners;
+  }
+  std::sort(owners.begin(), owners.end(),
+            [](const Block& a, const Block& b) { return std::less<const char*>()(a->data(), b->data()); });
+  owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
+  std::vector<char> used(owners.size(), 0);
+  for (std::string_view l : lines) {
+    if (l.empty()) continue;
+    auto it = std::upper_bound(owners.begin(), owners.end(), l.data(), [](const char* p, const Block& b) {
+      return std::less<const char*>()(p, b->data());
+    });
+    if (it == owners.begin()) continue;
+    --it;
+    used[static_cast<size_t>(it - owners.begin())] = 1;
+  }
+  std::vector<Block> live;
+  for (size_t i = 0; i < owners.size(); ++i) {
+    if (used[i]) live.push_back(std::move(owners[i]));
+  }
+  return live;
+}
+
+ChunkPtr makeChunk(std::vector<std::string_view> lines, std::vector<Block> owners, bool collect) {
+  auto c = std::make_shared<Chunk>();
+  c->bytes = sumBytes(lines);
+  c->owners = collect ? liveOwners(lines, std::move(owners)) : std::move(owners);
+  c->lines = std::move(lines);
+  return c;
+}
+
+GroupPtr makeGroup(std::vector<ChunkPtr> chunks) {
+  auto g = std::make_shared<Group>();
+  g->ends.reserve(chunks.size());
+  for (const ChunkPtr& c : chunks) {
+    g->lines += c->lines.size();
+    g->bytes += c->bytes;
+    g->ends.push_back(g->lines);
+  }
+  g->chunks = std::move(chunks);
+  return g;
+}
+
+std::shared_ptr<const Root> makeRoot(std::vector<GroupPtr> groups) {
+  if (groups.empty()) return nullptr;
+  auto r = std::make_shared<Root>();
+  r->ends.reserve(groups.size());
+  for (const GroupPtr& g : groups) {
+    r->lines += g->lines;
+    r->bytes += g->bytes;
+    r->ends.push_back(r->lines);
+  }
+  r->groups = std::move(groups);
+  return r;
+}
+
+// Splits n items into pieces of about `target`, one piece when n <= max.
+template <class T, class Make>
+void packEvenly(std::vector<T>& items, size_t target, size_t max, Make make) {
+  const size_t n = items.size();
+  if (n == 0) return;
+  const size_t pieces = n <= max ? 1 : (n + target - 1) / target;
+  for (size_t p = 0; p < pieces; ++p) {
+    const size_t a = n * p / pieces;
+    const size_t b = n * (p + 1) / pieces;
+    make(std::vector<T>(std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(a)),
+                        std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(b))));
+  }
+}
+
+std::vector<GroupPtr> packGroups(std::vector<ChunkPtr> chunks) {
+  std::vector<GroupPtr> groups;
+  packEvenly(chunks, kGroupTarget, kGroupMax, [&](std::vector<ChunkPtr> part) { groups.push_back(makeGroup(std::move(part))); });
+  return groups;
+}
+
+// Streams views into full chunks as they arrive; used when building a whole list.
+class ChunkStream {
+ public:
+  explicit ChunkStream(std::vector<Block> owners) : owners_(std::move(owners)) { cur_.reserve(kChunkTarget); }
+  void Add(std::string_view v) {
+    cur_.push_back(v);
+    if (cur_.size() == kChunkTarget) flush();
+  }
+  std::vector<ChunkPtr> Finish() {
+    if (!cur_.empty()) flush();
+    return std::move(chunks_);
+  }
+
+ private:
+  void flush() {
+    chunks_.push_back(makeChunk(std::move(cur_), owners_, owners_.size() > 1));
+    cur_ = {};
+    cur_.reserve(kChunkTarget);
+  }
+  std::vector<Block> owners_;
+  std::vector<std::string_view> cur_;
+  std::vector<ChunkPtr> chunks_;
+};
+
+size_t upperIndex(const std::vector<size_t>& ends, size_t i) {
+  return static_cast<size_t>(std::upper_bound(ends.begin(), ends.end(), i) - ends.begin());
+}
+
+struct Loc {
+  size_t g, c, k;
+};
+
+Loc locate(const Root& r, size_t i) {
+  const size_t g = upperIndex(r.ends, i);
+  const size_t gStart = g == 0 ? 0 : r.ends[g - 1];
+  const Group& grp = *r.groups[g];
+  const size_t c = upperIndex(grp.ends, i - gStart);
+  const size_t cStart = c == 0 ? 0 : grp.ends[c - 1];
+  return {g, c, i - gStart - cStart};
+}
+
+}  // namespace
+
+LineList::LineList(const std::vector<std::string>& lines) {
+  LineBuilder b;
+  size_t bytes = 0;
+  for (const std::string& l : lines) bytes += l.size();
+  b.Reserve(lines.size(), bytes);
+  for (const std::string& l : lines) b.Add(l);
+  *this = b.Finish();
+}
+
+LineList::LineList(std::initializer_list<std::string_view> lines) {
+  LineBuilder b;
+  for (std::string_view l : lines) b.Add(l);
+  *this = b.Finish();
+}
+
+LineList LineList::FromViews(const SharedText& owner, const std::vector<std::string_view>& views) {
+  std::vector<Block> owners;
+  if (owner.block()) owners.push_back(owner.block());
+  ChunkStream s(std::move(owners));
+  for (std::string_view v : views) s.Add(v);
+  return LineList(makeRoot(packGroups(s.Finish())));
+}
+
+size_t LineList::size() const { return root_ ? root_->lines : 0; }
+
+int64_t LineList::ByteSize() const { return root_ ? root_->bytes : 0; }
+
+std::string_view LineList::operator[](size_t i) const {
+  const Loc l = locate(*root_, i);
+  return root_->groups[l.g]->chunks[l.c]->lines[l.k];
+}
+
+LineList::ChunkRef LineList::ChunkAt(size_t i) const {
+  const Loc l = locate(*root_, i);
+  const Chunk& c = *root_->groups[l.g]->chunks[l.c];
+  return {&c, i - l.k, c.lines.size()};
+}
+
+LineList::const_iterator LineList::begin() const {
+  const_iterator it;
+  it.root_ = root_.get();
+  return it;
+}
+
+LineList::const_iterator LineList::end() const {
+  const_iterator it;
+  it.root_ = root_.get();
+  it.index_ = size();
+  it.group_ = root_ ? root_->groups.size() : 0;
+  return it;
+}
+
+std::string_view LineList::const_iterator::operator*() const {
+  return root_->groups[group_]->chunks[chunk_]->lines[line_];
+}
+
+LineList::const_iterator& LineList::const_iterator::operator++() {
+  ++index_;
+  const Group& g = *root_->groups[group_];
+  if (++line_ == g.chunks[chunk_]->lines.size()) {
+    line_ = 0;
+    if (++chunk_ == g.chunks.size()) {
+      chunk_ = 0;
+      ++group_;
+    }
+  }
+  return *this;
+}
+
+std::string LineList::Join(std::string_view sep) const {
+  std::string out;
+  if (!root_) return out;
+  out.reserve(static_cast<size_t>(root_->bytes) + (root_->lines - 1) * sep.size());
+  bool first = true;
+  for (const GroupPtr& g : root_->groups) {
+    for (const ChunkPtr& c : g->chunks) {
+      for (std::string_view l : c->lines) {
+        if (!first) out.append(sep);
+        first = false;
+        out.append(l);
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> LineList::ToVector() const {
+  std::vector<std::string> out;
+  out.reserve(size());
+  for (std::string_view l : *this) out.emplace_back(l);
+  return out;
+}
+
+void LineList::Set(size_t i, std::string line) {
+  const Loc l = locate(*root_, i);
+  const Group& oldGroup = *root_->groups[l.g];
+  const Chunk& oldChunk = *oldGroup.chunks[l.c];
+  auto c = std::make_shared<Chunk>(oldChunk);
+  std::string_view view;
+  if (!line.empty()) {
+    Block b = std::make_shared<const std::string>(std::move(line));
+    view = *b;
+    c->owners.push_back(std::move(b));
+  }
+  const int64_t delta = static_cast<int64_t>(view.size()) - static_cast<int64_t>(c->lines[l.k].size());
+  c->lines[l.k] = view;
+  c->bytes += delta;
+  // Old versions of edited lines linger until there are more owners than lines.
+  if (c->owners.size() > c->lines.size() + 1) c->owners = liveOwners(c->lines, std::move(c->owners));
+  auto g = std::make_shared<Group>(oldGroup);
+  g->chunks[l.c] = std::move(c);
+  g->bytes += delta;
+  auto r = std::make_shared<Root>(*root_);
+  r->groups[l.g] = std::move(g);
+  r->bytes += delta;
+  root_ = std::move(r);
+}
+
+void LineList::Replace(size_t from, size_t to, const LineList& with) {
+  const size_t n = size();
+  to = std::min(to, n);
+  from = std::min(from, to);
+  if (!root_) {
+    *this = with;
+    return;
+  }
+  if (from == to && with.empty()) return;
+  const std::shared_ptr<const Root> keepWith = with.root_;
+  const Root& r = *root_;
+
+  // The groups that hold the changed lines, widened so no tiny group is left.
+  size_t ga = from == n ? r.groups.size() - 1 : upperIndex(r.ends, from);
+  size_t gb = to > from ? upperIndex(r.ends, to - 1) : ga;
+  size_t chunkCount = 0;
+  for (size_t g = ga; g <= gb; ++g) chunkCount += r.groups[g]->chunks.size();
+  if (chunkCount < kGroupMin) {
+    if (gb + 1 < r.groups.size()) {
+      ++gb;
+    } else if (ga > 0) {
+      --ga;
+    }
+  }
+  std::vector<ChunkPtr> flat;
+  std::vector<size_t> starts;
+  size_t pos = ga == 0 ? 0 : r.ends[ga - 1];
+  for (size_t g = ga; g <= gb; ++g) {
+    for (const ChunkPtr& c : r.groups[g]->chunks) {
+      flat.push_back(c);
+      starts.push_back(pos);
+      pos += c->lines.size();
+    }
+  }
+  auto chunkOf = [&](size_t line) {
+    return static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), line) - starts.begin()) - 1;
+  };
+  size_t ca = from == pos ? flat.size() - 1 : chunkOf(from);
+  size_t cb = to > from ? chunkOf(to - 1) : ca;
+  const size_t run = (from - starts[ca]) + with.size() + (starts[cb] + flat[cb]->lines.size() - to);
+  if (run < kChunkMin) {
+    if (cb + 1 < flat.size()) {
+      ++cb;
+    } else if (ca > 0) {
+      --ca;
+    }
+  }
+
+  std::vector<std::string_view> views;
+  std::vector<Block> owners;
+  auto takeOwners = [&](const Chunk& c) { owners.insert(owners.end(), c.owners.begin(), c.owners.end()); };
+  for (size_t c = ca; c <= cb; ++c) {
+    const Chunk& ch = *flat[c];
+    for (size_t k = 0; k < ch.lines.size() && starts[c] + k < from; ++k) views.push_back(ch.lines[k]);
+  }
+  if (keepWith) {
+    for (const GroupPtr& g : keepWith->groups) {
+      for (const ChunkPtr& c : g->chunks) {
+        views.insert(views.end(), c->lines.begin(), c->lines.end());
+        takeOwners(*c);
+      }
+    }
+  }
+  for (size_t c = ca; c <= cb; ++c) {
+    const Chunk& ch = *flat[c];
+    takeOwners(ch);
+    for (size_t k = 0; k < ch.lines.size(); ++k) {
+      if (starts[c] + k >= to) views.push_back(ch.lines[k]);
+    }
+  }
+  std::sort(owners.begin(), owners.end());
+  owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
+
+  std::vector<ChunkPtr> rebuilt(flat.begin(), flat.begin() + static_cast<std::ptrdiff_t>(ca));
+  packEvenly(views, kChunkTarget, kChunkMax, [&](std::vector<std::string_view> part) {
+    rebuilt.push_back(makeChunk(std::move(part), owners, true));
+  });
+  rebuilt.insert(rebuilt.end(), flat.begin() + static_cast<std::ptrdiff_t>(cb) + 1, flat.end());
+
+  std::vector<GroupPtr> groups(r.groups.begin(), r.groups.begin() + static_cast<std::ptrdiff_t>(ga));
+  for (GroupPtr& g : packGroups(std::move(rebuilt))) groups.push_back(std::move(g));
+  groups.insert(groups.end(), r.groups.begin() + static_cast<std::ptrdiff_t>(gb) + 1, r.groups.end());
+  root_ = makeRoot(std::move(groups));
+}
+
+void LineList::Insert(size_t at, std::string line) {
+  LineBuilder b;
+  b.Add(line);
+  Replace(at, at, b.Finish());
+}
+
+void LineList::Erase(size_t from, size_t to) { Replace(from, to, LineList()); }
+
+bool LineList::Equals(const LineList& other) const {
+  if (root_ == other.root_) return true;
+  if (size() != other.size() || ByteSize() != other.ByteSize()) return false;
+  struct Walk {
+    const Root* r;
+    size_t g = 0, c = 0, k = 0;
+    const Group& grp() const { return *r->groups[g]; }
+    const Chunk& chk() const { return *grp().chunks[c]; }
+    void nextGroup() { ++g, c = 0, k = 0; }
+    void nextChunk() {
+      k = 0;
+      if (++c == grp().chunks.size()) ++g, c = 0;
+    }
+    void nextLine() {
+      if (++k == chk().lines.size()) nextChunk();
+    }
+  };
+  Walk a{root_.get()}, b{other.root_.get()};
+  while (a.g < a.r->groups.size()) {
+    if (a.k == 0 && b.k == 0) {
+      if (a.c == 0 && b.c == 0 && a.r->groups[a.g] == b.r->groups[b.g]) {
+        a.nextGroup(), b.nextGroup();
+        continue;
+      }
+      if (a.grp().chunks[a.c] == b.grp().chunks[b.c]) {
+        a.nextChunk(), b.nextChunk();
+        continue;
+      }
+    }
+    if (a.chk().lines[a.k] != b.chk().lines[b.k]) return false;
+    a.nextLine(), b.nextLine();
+  }
+  return true;
+}
+
+bool LineList::EqualsText(std::string_view text) const {
+  if (!root_) return text.empty();
+  if (static_cast<size_t>(root_->bytes) + root_->lines - 1 != text.size()) return false;
+  size_t pos = 0;
+  bool first = true;
+  for (const GroupPtr& g : root_->groups) {
+    for (const ChunkPtr& c : g->chunks) {
+      for (std::string_view l : c->lines) {
+        if (!first) {
+          if (text[pos] != '\n') return false;
+          ++pos;
+        }
+        first = false;
+        if (!l.empty() && l.data() != text.data() + pos && std::memcmp(l.data(), text.data() + pos, l.size()) != 0) {
+          return false;
+        }
+        pos += l.size();
+      }
+    }
+  }
+  return true;
+}
+
+void LineBuilder::Reserve(size_t lines, size_t bytes) {
+  ends_.reserve(lines);
+  bytes_.reserve(bytes);
+}
+
+void LineBuilder::Add(std::string_view line) {
+  bytes_.append(line);
+  ends_.push_back(bytes_.size());
+}
+
+LineList LineBuilder::Finish() {
+  const SharedText block(std::move(bytes_));
+  std::vector<Block> owners;
+  if (!block.empty()) owners.push_back(block.block());
+  ChunkStream s(std::move(owners));
+  size_t start = 0;
+  for (size_t end : ends_) {
+    s.Add(block.view().substr(start, end - start));
+    start = end;
+  }
+  bytes_.clear();
+  ends_.clear();
+  return LineList(makeRoot(packGroups(s.Finish())));
+}
+
+bool IsBinaryText(std::string_view text) {
+  if (text.empty()) return false;
+  return std::memchr(text.data(), 0, std::min<size_t>(text.size(), 8192)) != nullptr;
+}
+
+LineList SplitLines(const SharedText& text) {
+  const std::string_view t = text.view();
+  if (t.empty()) return LineList{std::string_view()};
+  std::vector<Block> owners;
+  if (text.block()) owners.push_back(text.block());
+  ChunkStream s(std::move(owners));
+  const char* p = t.data();
+  const char* const end = p + t.size();
+  const bool crAware = !IsBinaryText(t) && std::memchr(p, '\r', t.size()) != nullptr;
+  // Each "\n"-terminated segment is one line; in text that has "\r" the segment
+  // loses a final "\r" (CRLF) and is cut again at every other "\r".
+  while (true) {
+    const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    const char* segEnd = nl ? nl : end;
+    if (crAware) {
+      const char* e = segEnd;
+      if (nl && e > p && e[-1] == '\r') --e;
+      const char* q = p;
+      while (const char* cr = static_cast<const char*>(std::memchr(q, '\r', static_cast<size_t>(e - q)))) {
+        s.Add(std::string_view(q, static_cast<size_t>(cr - q)));
+        q = cr + 1;
+      }
+      s.Add(std::string_view(q, static_cast<size_t>(e - q)));
+    } else {
+      s.Add(std::string_view(p, static_cast<size_t>(segEnd - p)));
+    }
+    if (!nl) break;
+    p = nl + 1;
+  }
+  return LineList(makeRoot(packGroups(s.Finish())));
+}
+
+}  // namespace editor

@@ -1,0 +1,52 @@
+// Code-point helpers shared by the editor's source files (not part of its interface).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/utf8.h"
+
+namespace editor::detail {
+
+inline int64_t runeCount(std::string_view s) {
+  if (base::IsAscii(s)) return static_cast<int64_t>(s.size());
+  return static_cast<int64_t>(base::CountRunes(s));
+}
+
+// Byte offset of code point `col`, clamped to 0 … the end of s.
+inline size_t byteOffset(std::string_view s, int64_t col) {
+  if (col <= 0) return 0;
+  return base::ByteOffsetOfRune(s, static_cast<size_t>(col));
+}
+
+// The text rebuilt from its code points: every invalid byte becomes U+FFFD.
+inline std::string rebuilt(std::string_view s) {
+  if (base::IsValidUtf8(s)) return std::string(s);
+  return base::ToValidUtf8(s);
+}
+
+// The first `col` code points, rebuilt.
+inline std::string head(std::string_view line, int64_t col) { return rebuilt(line.substr(0, byteOffset(line, col))); }
+// The code points from `col` on, rebuilt.
+inline std::string tail(std::string_view line, int64_t col) { return rebuilt(line.substr(byteOffset(line, col))); }
+
+// Unicode White_Space.
+inline bool isSpace(char32_t c) {
+  if (c <= 0x7F) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+  switch (c) {
+    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+
+// hi when v >= hi, then lo when the result is below lo (lo wins when hi < lo).
+inline int64_t clampTo(int64_t v, int64_t lo, int64_t hi) {
+  if (v >= hi) v = hi;
+  if (v < lo) v = lo;
+  return v;
+}
+
+}  // namespace editor::detail

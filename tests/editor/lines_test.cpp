@@ -1,0 +1,133 @@
+#include "editor/lines.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace editor {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(SplitLines, LineEnds) {
+  struct Case {
+    std::string text;
+    Lines want;
+  };
+  const std::vector<Case> cases = {
+      {"", {""}},
+      {"a", {"a"}},
+      {"a\n", {"a", ""}},
+      {"a\r\nb\rc\n", {"a", "b", "c", ""}},
+      {"a\r\r\nb", {"a", "", "b"}},
+      {"\r", {"", ""}},
+      {"x\ny\r\n", {"x", "y", ""}},
+      // A zero byte early makes the text binary: only "\n" splits.
+      {std::string("a\r\nb\0\r", 6), {"a\r", std::string("b\0\r", 3)}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SplitLines(SharedText(c.text)).ToVector(), c.want) << testing::PrintToString(c.text);
+  }
+}
+
+TEST(SplitLines, BinaryOnlyWhenZeroInFirst8192Bytes) {
+  std::string late(8192, 'x');
+  late += '\0';
+  late += "\r\n";
+  EXPECT_FALSE(IsBinaryText(late));
+  std::string early(8191, 'x');
+  early += '\0';
+  EXPECT_TRUE(IsBinaryText(early));
+  EXPECT_EQ(SplitLines(SharedText(late)).size(), 2u);
+}
+
+TEST(SplitLines, LinesShareTheTextBytes) {
+  const SharedText text("one\r\ntwo\nthree");
+  const LineList lines = SplitLines(text);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1].data(), text.data() + 5);
+  EXPECT_EQ(lines.ByteSize(), 11);
+}
+
+TEST(LineList, JoinAndEqualsTextRoundTrip) {
+  const std::string text = "alpha\nbeta\n\ngamma\xff\n";
+  const SharedText shared(text);
+  const LineList lines = SplitLines(shared);
+  EXPECT_EQ(lines.Join("\n"), text);
+  EXPECT_TRUE(lines.EqualsText(text));
+  EXPECT_FALSE(lines.EqualsText("alpha\nbeta\n\ngamma\xfe\n"));
+  EXPECT_FALSE(SplitLines(SharedText("a\r\nb")).EqualsText("a\r\nb"));
+}
+
+// Random edits against a plain vector: the tree must hold the same lines and
+// byte total through splits, merges and regrouping.
+TEST(LineList, RandomEditsMatchVector) {
+  std::mt19937 rng(7);
+  Lines model;
+  for (int i = 0; i < 3000; ++i) model.push_back("line " + std::to_string(i));
+  LineList list(model);
+  std::vector<LineList> history;
+  std::vector<Lines> models;
+  for (int step = 0; step < 2000; ++step) {
+    const size_t n = model.size();
+    const int op = static_cast<int>(rng() % 4);
+    if (op == 0 && n > 0) {
+      const size_t i = rng() % n;
+      model[i] = "set " + std::to_string(step);
+      list.Set(i, model[i]);
+    } else if (op == 1) {
+      const size_t at = rng() % (n + 1);
+      const size_t count = rng() % 1200;
+      Lines add;
+      for (size_t k = 0; k < count; ++k) add.push_back(std::to_string(step) + ":" + std::to_string(k));
+      model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), add.begin(), add.end());
+      list.Replace(at, at, LineList(add));
+    } else if (n > 0) {
+      const size_t a = rng() % n;
+      const size_t b = std::min(n, a + rng() % (op == 2 ? 5 : 900));
+      model.erase(model.begin() + static_cast<std::ptrdiff_t>(a), model.begin() + static_cast<std::ptrdiff_t>(b));
+      list.Erase(a, b);
+    }
+    if (step % 97 == 0) {
+      history.push_back(list);
+      models.push_back(model);
+    }
+  }
+  ASSERT_EQ(list.ToVector(), model);
+  int64_t bytes = 0;
+  for (const std::string& s : model) bytes += static_cast<int64_t>(s.size());
+  EXPECT_EQ(list.ByteSize(), bytes);
+  for (size_t i = 0; i < model.size(); i += 37) EXPECT_EQ(list[i], model[i]);
+  // Older versions are untouched by later edits.
+  for (size_t h = 0; h < history.size(); ++h) EXPECT_EQ(history[h].ToVector(), models[h]);
+}
+
+TEST(LineList, EqualsComparesLinesNotStructure) {
+  Lines model;
+  for (int i = 0; i < 2000; ++i) model.push_back(std::to_string(i));
+  LineList a(model);
+  LineList b = a;
+  EXPECT_TRUE(a.Equals(b));
+  b.Set(1500, "changed");
+  EXPECT_FALSE(a.Equals(b));
+  b.Set(1500, "1500");
+  EXPECT_TRUE(a.Equals(b));
+  EXPECT_FALSE(a.SameAs(b));
+  EXPECT_TRUE(a.Equals(LineList(model)));
+}
+
+TEST(LineList, ReplaceEverythingAndEmpty) {
+  LineList list{"a", "b", "c"};
+  list.Erase(0, 3);
+  EXPECT_TRUE(list.empty());
+  list.Replace(0, 0, LineList{"x"});
+  EXPECT_EQ(list.ToVector(), (Lines{"x"}));
+  list.PushBack("y");
+  list.Insert(0, "w");
+  EXPECT_EQ(list.ToVector(), (Lines{"w", "x", "y"}));
+}
+
+}  // namespace
+}  // namespace editor

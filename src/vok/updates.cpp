@@ -1,0 +1,108 @@
+#include "vok/updates.h"
+
+#include <algorithm>
+
+#include "platform/lookpath.h"
+#include "platform/process.h"
+#include "terminal/text.h"
+#include "vok/version.h"
+
+#ifndef VOK_RELEASE_MANIFEST_URL
+#define VOK_RELEASE_MANIFEST_URL ""
+#endif
+
+namespace vok {
+
+namespace {
+
+std::string_view trimSpace(std::string_view s) {
+  const char* ws = " \t\r\n\v\f";
+  size_t a = s.find_first_not_of(ws);
+  if (a == std::string_view::npos) return {};
+  size_t b = s.find_last_not_of(ws);
+  return s.substr(a, b - a + 1);
+}
+
+std::string firstLine(std::string_view s) { return std::string(s.substr(0, s.find_first_of("\r\n"))); }
+
+std::string formatLimit(std::chrono::milliseconds limit) {
+  if (limit.count() % 1000 == 0) return std::to_string(limit.count() / 1000) + "s";
+  return std::to_string(limit.count()) + "ms";
+}
+
+}  // namespace
+
+size_t boundedWriter::Write(std::string_view bytes) {
+  if (buffer.size() < limit) {
+    size_t room = limit - buffer.size();
+    buffer.append(bytes.substr(0, std::min(room, bytes.size())));
+  }
+  return bytes.size();
+}
+
+base::Result<std::string> curlFetch(const fetchContext& ctx, const std::string& url) {
+  auto path = ctx.env.find("PATH");
+  base::Result<std::string> curl = platform::LookPath("curl", path == ctx.env.end() ? "" : path->second);
+  if (!curl.ok()) return base::Error::New("curl is not installed — cannot check for updates");
+  return curlFetchWith(ctx, curl.value(), url);
+}
+
+base::Result<std::string> curlFetchWith(const fetchContext& ctx, const std::string& curlPath, const std::string& url) {
+  if (url.rfind("https://", 0) != 0) return base::Error::New("update manifest must be an https URL");
+
+  platform::ProcessSpec spec;
+  spec.path = curlPath;
+  spec.args = {"--fail",       "--silent", "--show-error", "--proto",        "=https",
+               "--tlsv1.2",    "--max-time", "5",          "--max-filesize", "128",
+               "--user-agent", "vok/" + Version(),         "--",             url};
+  for (const auto& [name, value] : ctx.env) spec.env.push_back(name + "=" + value);
+  // Beyond the limits the output is drained and dropped, so curl runs to its end.
+  spec.stdout_limit = {kCurlReadLimit, platform::OverflowPolicy::kDiscard};
+  spec.stderr_limit = {kCurlErrorLimit, platform::OverflowPolicy::kDiscard};
+  spec.timeout = ctx.limit;
+
+  base::Result<platform::ProcessResult> run = platform::RunProcess(spec);
+  if (!run.ok()) return run.error();
+  const platform::ProcessResult& result = run.value();
+  if (result.exited && result.exit_code == 0 && !result.timed_out) return result.out;
+
+  boundedWriter stderrText{"", kCurlErrorLimit};
+  stderrText.Write(result.err);
+  std::string message(trimSpace(stderrText.buffer));
+  if (message.empty()) {
+    message = result.timed_out ? "timed out after " + formatLimit(ctx.limit) : result.Describe();
+  }
+  return base::Error::New(firstLine(message));
+}
+
+const std::string& releaseManifestURL() {
+  static const std::string url = VOK_RELEASE_MANIFEST_URL;
+  return url;
+}
+
+base::Result<updatecheck::Result> defaultUpdateCheck(const fetchContext& ctx, const std::string& current) {
+  auto fetch = [&ctx](const std::string& url) { return curlFetch(ctx, url); };
+  return updatecheck::Check(fetch, releaseManifestURL(), current);
+}
+
+std::string releaseLabel(const std::string& version) {
+  size_t plus = version.find('+');
+  if (plus == std::string::npos) return "build " + version;
+  return "v" + version.substr(0, plus) + " (build " + version.substr(plus + 1) + ")";
+}
+
+std::string updateCheckMessage(const std::string& current, const std::string& latest, updatecheck::Relation relation,
+                               const base::Error* err) {
+  if (err != nullptr) return "Update check failed: " + terminal::SanitizeControls(err->message());
+  switch (relation) {
+    case updatecheck::Relation::UpdateAvailable:
+      return "Update available: VOK " + releaseLabel(latest) + " — run the installer again";
+    case updatecheck::Relation::Ahead:
+      return "VOK " + releaseLabel(current) + " is newer than published " + releaseLabel(latest);
+    case updatecheck::Relation::UpToDate:
+      break;
+  }
+  return "VOK " + releaseLabel(current) + " is up to date";
+}
+
+}  // namespace vok

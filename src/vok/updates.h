@@ -1,0 +1,61 @@
+// The application side of "Check for updates": running curl for the release
+// manifest, and the status messages of the outcome.
+//
+// curl is run with a fixed, restrictive command line (https only, TLS 1.2 or
+// newer, at most 128 bytes, 5 seconds) and its output is bounded again here:
+// 129 bytes of standard output are kept (one more than a valid answer, so an
+// oversized answer is recognised), 512 bytes of standard error. The time
+// limit kills the child; it is a field so tests need not wait 5 seconds.
+// Parsing and comparing versions is package updatecheck.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "base/error.h"
+#include "updatecheck/updatecheck.h"
+
+namespace vok {
+
+// What a fetch needs from its caller: the environment (PATH finds curl and the
+// child inherits it, proxies included) and the time limit.
+struct fetchContext {
+  std::unordered_map<std::string, std::string> env;
+  std::chrono::milliseconds limit{5000};
+};
+
+// Collects at most `limit` bytes; always reports the whole length as
+// written, so whoever writes is never disturbed by the limit.
+struct boundedWriter {
+  std::string buffer;
+  size_t limit = 0;
+
+  size_t Write(std::string_view bytes);
+};
+
+// Stdout bytes kept from curl, and stderr bytes kept for the message.
+inline constexpr size_t kCurlReadLimit = 129;
+inline constexpr size_t kCurlErrorLimit = 512;
+
+// Fetches url with the curl found on the PATH of ctx.env.
+base::Result<std::string> curlFetch(const fetchContext& ctx, const std::string& url);
+// Fetches url by running the curl at curlPath.
+base::Result<std::string> curlFetchWith(const fetchContext& ctx, const std::string& curlPath, const std::string& url);
+
+// The release manifest URL this build was configured with.
+const std::string& releaseManifestURL();
+
+// updatecheck::Check with curlFetch and the release manifest URL.
+base::Result<updatecheck::Result> defaultUpdateCheck(const fetchContext& ctx, const std::string& current);
+
+// The status message for the outcome of a check; err is null on success.
+std::string updateCheckMessage(const std::string& current, const std::string& latest, updatecheck::Relation relation,
+                               const base::Error* err);
+
+// "v0.1.1 (build 20260915A)" for "0.1.1+20260915A"; "build 20270101A" for a build alone.
+std::string releaseLabel(const std::string& version);
+
+}  // namespace vok

@@ -1,7 +1,7 @@
 // Moving one file or folder to the desktop trash, so a deletion from the
 // explorer can be undone from the system's trash.
 //
-// Design: this follows the freedesktop.org Trash specification. A file on the
+// Design: this follows the freedesktop.org trash layout (Trash 1.0). A file on the
 // same device as the home trash ($XDG_DATA_HOME/Trash, by default
 // ~/.local/share/Trash) goes there; a file on another file system goes to that
 // file system's own trash ($topdir/.Trash/$uid when an administrator prepared

@@ -1,0 +1,152 @@
+#include "paths/paths.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <algorithm>
+#include <set>
+
+#include "base/utf8.h"
+
+namespace paths {
+
+namespace {
+
+std::string resolve(std::string_view base, std::string_view path) {
+  if (IsAbs(path)) return Clean(path);
+  return Join({base, path});
+}
+
+std::string workingDirectory() {
+  std::string buf(4096, '\0');
+  while (true) {
+    if (getcwd(buf.data(), buf.size()) != nullptr) {
+      buf.resize(std::char_traits<char>::length(buf.c_str()));
+      return buf;
+    }
+    if (errno != ERANGE || buf.size() > (1u << 20)) return "";
+    buf.resize(buf.size() * 2);
+  }
+}
+
+std::string resolveCwd(std::string_view path) {
+  if (!IsAbs(path)) {
+    std::string cwd = workingDirectory();
+    if (!cwd.empty()) return Join({cwd, path});
+  }
+  return Clean(path);
+}
+
+std::string relative(std::string_view base, std::string_view target) {
+  std::optional<std::string> rel = Rel(base, target);
+  if (!rel) return std::string(target);
+  if (*rel == ".") return "";
+  return *rel;
+}
+
+bool isOutside(std::string_view rel) {
+  return rel == ".." || rel.starts_with("../") || IsAbs(rel);
+}
+
+// The "~" form of `abs` against `home`; `abs` itself when outside (or when
+// there is no home folder to be relative to).
+std::string homeForm(const std::string& abs, std::string_view home) {
+  if (home.empty()) return abs;
+  std::string rel = relative(resolveCwd(home), abs);
+  if (rel.empty()) return "~";
+  if (isOutside(rel)) return abs;
+  return "~" + std::string(1, kSeparator) + rel;
+}
+
+bool isSpace(char32_t r) {
+  switch (r) {
+    case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
+    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
+    case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return r >= 0x2000 && r <= 0x200A;
+  }
+}
+
+std::string_view trimSpace(std::string_view s) {
+  while (!s.empty()) {
+    base::Decoded d = base::Decode(s);
+    if (!d.valid || !isSpace(d.rune)) break;
+    s.remove_prefix(static_cast<size_t>(d.size));
+  }
+  while (!s.empty()) {
+    // Find the start of the last code point: step back over continuation bytes.
+    size_t start = s.size() - 1;
+    while (start > 0 && s.size() - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) {
+      --start;
+    }
+    base::Decoded d = base::Decode(s.substr(start));
+    if (!d.valid || static_cast<size_t>(d.size) != s.size() - start || !isSpace(d.rune)) break;
+    s.remove_suffix(s.size() - start);
+  }
+  return s;
+}
+
+}  // namespace
+
+std::string ResolveLaunchPath(std::string_view arg, const Env& env, std::string_view cwd) {
+  std::string_view base = cwd;
+  auto it = env.find("INIT_CWD");
+  if (it != env.end() && !it->second.empty()) base = it->second;
+  if (arg.empty()) arg = ".";
+  return resolve(base, arg);
+}
+
+std::string DisplayPath(std::string_view path, std::string_view workspace, std::string_view home) {
+  std::string abs = resolveCwd(path);
+  std::string rel = relative(resolveCwd(workspace), abs);
+  if (!rel.empty() && !isOutside(rel)) return rel;
+  if (rel.empty()) return Base(abs);
+  return homeForm(abs, home);
+}
+
+std::string DisplayDirectory(std::string_view dir, std::string_view home) {
+  return homeForm(resolveCwd(dir), home);
+}
+
+std::pair<std::string, std::string> SaveTargetFor(std::string_view base, std::string_view entry) {
+  std::string_view trimmed = trimSpace(entry);
+  if (trimmed.empty()) return {resolve(base, "."), ""};
+  if (trimmed.back() == '/' || trimmed.back() == '\\') {
+    // A trailing backslash marks a folder just like "/" does; here it is not a
+    // separator, so it must not stay behind as part of the folder's name.
+    std::string_view folder = trimmed;
+    while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) {
+      folder.remove_suffix(1);
+    }
+    if (folder.empty()) folder = IsAbs(trimmed) ? "/" : ".";
+    return {resolve(base, folder), ""};
+  }
+  std::string target = resolve(base, trimmed);
+  return {Dir(target), Base(target)};
+}
+
+std::string CompleteDirectory(std::string_view entry, std::string_view folder) {
+  std::string_view typed;
+  size_t slash = entry.rfind('/');
+  if (slash != std::string_view::npos) typed = entry.substr(slash + 1);
+  std::string out(folder);
+  out.push_back('/');
+  out.append(typed);
+  return out;
+}
+
+std::vector<std::string> DirectoriesFrom(const std::vector<std::string>& relPaths) {
+  std::set<std::string> collected;
+  for (const std::string& p : relPaths) {
+    std::string dir = Dir(p);
+    while (!dir.empty() && dir != "." && collected.insert(dir).second) {
+      dir = Dir(dir);
+    }
+  }
+  return std::vector<std::string>(collected.begin(), collected.end());
+}
+
+}  // namespace paths

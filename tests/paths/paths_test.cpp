@@ -1,0 +1,97 @@
+#include "paths/paths.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace paths {
+namespace {
+
+TEST(ResolveLaunchPathTest, BaseAndArgument) {
+  EXPECT_EQ(ResolveLaunchPath("", {{"INIT_CWD", "/proj//sub/"}}, "/cwd"), "/proj/sub");
+  EXPECT_EQ(ResolveLaunchPath("f.txt", {{"INIT_CWD", ""}}, "/cwd"), "/cwd/f.txt");
+  EXPECT_EQ(ResolveLaunchPath("../f.txt", {{"INIT_CWD", "/proj/sub"}}, "/cwd"), "/proj/f.txt");
+  EXPECT_EQ(ResolveLaunchPath("/abs/./x", {{"INIT_CWD", "/proj"}}, "/cwd"), "/abs/x");
+  EXPECT_EQ(ResolveLaunchPath("", {}, "/cwd/"), "/cwd");
+}
+
+TEST(DisplayPathTest, WorkspaceHomeAndElsewhere) {
+  const char* ws = "/home/u/proj";
+  const char* home = "/home/u";
+  EXPECT_EQ(DisplayPath("/home/u/proj/src/a.txt", ws, home), "src/a.txt");
+  EXPECT_EQ(DisplayPath("/home/u/proj", ws, home), "proj");
+  EXPECT_EQ(DisplayPath("/home/u/notes/b.txt", ws, home), "~/notes/b.txt");
+  EXPECT_EQ(DisplayPath("/home/u/projx/c.txt", ws, home), "~/projx/c.txt");
+  EXPECT_EQ(DisplayPath("/home/u", ws, home), "~");
+  EXPECT_EQ(DisplayPath("/etc/hosts", ws, home), "/etc/hosts");
+}
+
+TEST(DisplayPathTest, RelativeInputsAreTakenFromTheWorkingDirectory) {
+  std::string cwd(4096, '\0');
+  ASSERT_NE(getcwd(cwd.data(), cwd.size()), nullptr);
+  cwd.resize(std::char_traits<char>::length(cwd.c_str()));
+  EXPECT_EQ(DisplayPath("x/y.txt", ".", "/nonexistent-home"), "x/y.txt");
+  EXPECT_EQ(DisplayPath(cwd + "/x/y.txt", ".", "/nonexistent-home"), "x/y.txt");
+}
+
+TEST(DisplayPathTest, EmptyHomeNeverGivesATildeForm) {
+  // With no known home folder, a path outside the workspace is shown whole
+  // rather than relative to whatever the working directory happens to be.
+  std::string cwd(4096, '\0');
+  ASSERT_NE(getcwd(cwd.data(), cwd.size()), nullptr);
+  cwd.resize(std::char_traits<char>::length(cwd.c_str()));
+  EXPECT_EQ(DisplayPath(cwd + "/z.txt", "/elsewhere/ws", ""), cwd + "/z.txt");
+  EXPECT_EQ(DisplayDirectory(cwd, ""), cwd);
+}
+
+TEST(DisplayDirectoryTest, Forms) {
+  EXPECT_EQ(DisplayDirectory("/home/u", "/home/u"), "~");
+  EXPECT_EQ(DisplayDirectory("/home/u/", "/home/u"), "~");
+  EXPECT_EQ(DisplayDirectory("/home/u/a/b", "/home/u"), "~/a/b");
+  EXPECT_EQ(DisplayDirectory("/home/uv", "/home/u"), "/home/uv");
+  EXPECT_EQ(DisplayDirectory("/srv", "/home/u"), "/srv");
+}
+
+TEST(SaveTargetForTest, Entries) {
+  struct Case {
+    const char* entry;
+    const char* folder;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"  notes.txt \t", "/base", "notes.txt"},
+      {"", "/base", ""},
+      {"   ", "/base", ""},
+      {"docs/", "/base/docs", ""},
+      {"docs\\", "/base/docs", ""},
+      {"docs/a.md", "/base/docs", "a.md"},
+      {"../up.txt", "/", "up.txt"},
+      {"/abs/dir/f", "/abs/dir", "f"},
+      {"/", "/", ""},
+      {"\xC2\xA0x.txt\xE3\x80\x80", "/base", "x.txt"},  // no-break and ideographic spaces
+  };
+  for (const Case& c : cases) {
+    auto [folder, name] = SaveTargetFor("/base", c.entry);
+    EXPECT_EQ(folder, c.folder) << '"' << c.entry << '"';
+    EXPECT_EQ(name, c.name) << '"' << c.entry << '"';
+  }
+}
+
+TEST(CompleteDirectoryTest, CarriesTheTypedName) {
+  EXPECT_EQ(CompleteDirectory("src/ma", "lib"), "lib/ma");
+  EXPECT_EQ(CompleteDirectory("sr", "src"), "src/");
+  EXPECT_EQ(CompleteDirectory("a/b/", "c"), "c/");
+  // Only "/" separates here.
+  EXPECT_EQ(CompleteDirectory("a\\b", "c"), "c/");
+}
+
+TEST(DirectoriesFromTest, ParentsOnceSorted) {
+  EXPECT_EQ(DirectoriesFrom({"a/b/c.txt", "a/d.txt", "top.txt"}),
+            (std::vector<std::string>{"a", "a/b"}));
+  EXPECT_EQ(DirectoriesFrom({"z/y/x/f", "b/f", "z/g"}),
+            (std::vector<std::string>{"b", "z", "z/y", "z/y/x"}));
+  EXPECT_TRUE(DirectoriesFrom({"f", "g"}).empty());
+}
+
+}  // namespace
+}  // namespace paths

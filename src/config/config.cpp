@@ -1,0 +1,242 @@
+#include "config/config.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "paths/filepath.h"
+#include "privatefile/privatefile.h"
+
+namespace config {
+
+namespace {
+
+using nlohmann::json;
+
+std::string envValue(const Env& env, const char* name) {
+  auto it = env.find(name);
+  return it == env.end() ? std::string() : it->second;
+}
+
+// Reads the whole file; `missing` is set when it does not exist.
+base::Result<std::string> readFile(const std::string& path, bool* missing) {
+  *missing = false;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    int err = errno;
+    *missing = err == ENOENT;
+    return base::Errorf("open %s: %s", path.c_str(), std::strerror(err));
+  }
+  std::string out;
+  char buf[16384];
+  while (true) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      close(fd);
+      return base::Errorf("read %s: %s", path.c_str(), std::strerror(err));
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  return out;
+}
+
+// Collects the parser's message without exceptions: the DOM parser only says
+// that parsing failed, so a second pass with this handler tells why.
+class ErrorCatcher : public nlohmann::json_sax<json> {
+ public:
+  std::string message;
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
+    message = ex.what();
+    // Drop the library's "[json.exception.parse_error.101] " tag.
+    if (message.starts_with("[")) {
+      size_t close = message.find("] ");
+      if (close != std::string::npos) message.erase(0, close + 2);
+    }
+    return false;
+  }
+};
+
+base::Result<json> parseObject(const std::string& text) {
+  json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (doc.is_discarded()) {
+    ErrorCatcher catcher;
+    json::sax_parse(text, &catcher);
+    return base::Error::New(catcher.message.empty() ? "invalid JSON" : catcher.message);
+  }
+  if (!doc.is_object()) {
+    return base::Errorf("expected a JSON object, found %s", doc.type_name());
+  }
+  return doc;
+}
+
+const json* member(const json& obj, const char* key) {
+  auto it = obj.find(key);
+  return it == obj.end() ? nullptr : &*it;
+}
+
+std::optional<int64_t> asInteger(const json& v) {
+  if (v.is_number_unsigned()) {
+    auto u = v.get<uint64_t>();
+    if (u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
+    return static_cast<int64_t>(u);
+  }
+  if (v.is_number_integer()) return v.get<int64_t>();
+  return std::nullopt;
+}
+
+// Each decoder leaves the field alone when the key is absent or the value has
+// another JSON type.
+void decodeText(const json& obj, const char* key, std::string& field) {
+  const json* v = member(obj, key);
+  if (v != nullptr && v->is_string()) field = v->get<std::string>();
+}
+
+void decodeFlag(const json& obj, const char* key, bool& field) {
+  const json* v = member(obj, key);
+  if (v != nullptr && v->is_boolean()) field = v->get<bool>();
+}
+
+void decodeInteger(const json& obj, const char* key, int64_t& field) {
+  const json* v = member(obj, key);
+  if (v == nullptr) return;
+  if (std::optional<int64_t> n = asInteger(*v)) field = *n;
+}
+
+void decodeTexts(const json& obj, const char* key, std::vector<std::string>& field) {
+  const json* v = member(obj, key);
+  if (v == nullptr || !v->is_array()) return;
+  std::vector<std::string> out;
+  out.reserve(v->size());
+  for (const json& item : *v) {
+    if (!item.is_string()) return;
+    out.push_back(item.get<std::string>());
+  }
+  field = std::move(out);
+}
+
+}  // namespace
+
+std::vector<std::string> DefaultIgnored() {
+  return {".git", "node_modules", ".DS_Store", "dist", "build"};
+}
+
+std::string ConfigDir(const Env& env) {
+  std::string xdg = envValue(env, "XDG_CONFIG_HOME");
+  if (!xdg.empty()) return xdg;
+  std::string home = envValue(env, "HOME");
+  if (!home.empty()) return paths::Join({home, ".config"});
+  return ".config";
+}
+
+std::string ConfigPath(const Env& env) { return paths::Join({ConfigDir(env), "vok", "settings.json"}); }
+
+std::string SessionPath(const Env& env) { return paths::Join({ConfigDir(env), "vok", "session.json"}); }
+
+std::string Encode(const Config& cfg) {
+  nlohmann::ordered_json out;
+  out["settingsVersion"] = cfg.SettingsVersion;
+  out["theme"] = cfg.Theme;
+  out["tabSize"] = cfg.TabSize;
+  out["showLineNumbers"] = cfg.ShowLineNumbers;
+  out["wordWrap"] = cfg.WordWrap;
+  out["fileTree"] = cfg.FileTree;
+  out["openMarkdownRendered"] = cfg.OpenMarkdownRendered;
+  out["openCsvTable"] = cfg.OpenCsvTable;
+  out["openBinaryHex"] = cfg.OpenBinaryHex;
+  out["openDocumentRendered"] = cfg.OpenDocumentRendered;
+  out["experimentalImagePreview"] = cfg.ExperimentalImagePreview;
+  out["autoSave"] = cfg.AutoSave;
+  out["outlinePanel"] = cfg.Outline;
+  out["treeWidth"] = cfg.TreeWidth;
+  out["treeSort"] = cfg.TreeSort;
+  out["showDotfiles"] = cfg.ShowDotfiles;
+  out["powerUser"] = cfg.PowerUser;
+  out["ignored"] = cfg.Ignored;
+  // Invalid UTF-8 in a name becomes U+FFFD instead of failing the whole write.
+  return out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+base::Status SaveConfig(const Env& env, const Config& cfg) {
+  return privatefile::WriteAtomic(ConfigPath(env), Encode(cfg));
+}
+
+Loaded LoadConfig(const Env& env) {
+  const std::string path = ConfigPath(env);
+  if (base::Status s = privatefile::EnsureDir(path); !s) return {Config{}, s};
+
+  bool missing = false;
+  base::Result<std::string> text = readFile(path, &missing);
+  if (!text) {
+    if (missing) return {Config{}, SaveConfig(env, Config{})};
+    return {Config{}, base::Wrapf(text.error(), "could not read %s: %w", path.c_str())};
+  }
+
+  if (chmod(path.c_str(), 0600) != 0) {
+    base::Error cause = base::Errorf("chmod %s: %s", path.c_str(), std::strerror(errno));
+    return {Config{}, base::Wrapf(cause, "could not secure %s: %w", path.c_str())};
+  }
+
+  base::Result<json> parsed = parseObject(*text);
+  if (!parsed) return {Config{}, base::Wrapf(parsed.error(), "could not read %s: %w", path.c_str())};
+  const json& obj = *parsed;
+
+  Config cfg;
+  decodeText(obj, "theme", cfg.Theme);
+  decodeInteger(obj, "tabSize", cfg.TabSize);
+  decodeFlag(obj, "showLineNumbers", cfg.ShowLineNumbers);
+  decodeFlag(obj, "fileTree", cfg.FileTree);
+  decodeFlag(obj, "openMarkdownRendered", cfg.OpenMarkdownRendered);
+  decodeFlag(obj, "openCsvTable", cfg.OpenCsvTable);
+  decodeFlag(obj, "openBinaryHex", cfg.OpenBinaryHex);
+  decodeFlag(obj, "openDocumentRendered", cfg.OpenDocumentRendered);
+  decodeFlag(obj, "experimentalImagePreview", cfg.ExperimentalImagePreview);
+  decodeFlag(obj, "autoSave", cfg.AutoSave);
+  decodeFlag(obj, "outlinePanel", cfg.Outline);
+  decodeInteger(obj, "treeWidth", cfg.TreeWidth);
+  decodeText(obj, "treeSort", cfg.TreeSort);
+  decodeFlag(obj, "showDotfiles", cfg.ShowDotfiles);
+  decodeFlag(obj, "powerUser", cfg.PowerUser);
+  decodeTexts(obj, "ignored", cfg.Ignored);
+
+  if (cfg.TreeSort != "modified" && cfg.TreeSort != "ext") cfg.TreeSort.clear();
+
+  int64_t storedVersion = 0;
+  decodeInteger(obj, "settingsVersion", storedVersion);
+  cfg.SettingsVersion = 2;
+  cfg.WordWrap = true;
+  if (storedVersion != 0) {
+    bool storedWrap = true;
+    decodeFlag(obj, "wordWrap", storedWrap);
+    cfg.WordWrap = storedWrap;
+    return {cfg, base::Ok()};
+  }
+  // A file from before versioning: its word-wrap value is not carried over
+  // (wrapping is on), and the file is rewritten in the current format at once.
+  base::Status written = SaveConfig(env, cfg);
+  return {cfg, written};
+}
+
+}  // namespace config

@@ -1,0 +1,283 @@
+#include "config/config.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace config {
+namespace {
+
+const char kDefaultFile[] = R"({
+  "settingsVersion": 2,
+  "theme": "terminal",
+  "tabSize": 2,
+  "showLineNumbers": true,
+  "wordWrap": true,
+  "fileTree": false,
+  "openMarkdownRendered": false,
+  "openCsvTable": false,
+  "openBinaryHex": true,
+  "openDocumentRendered": true,
+  "experimentalImagePreview": false,
+  "autoSave": false,
+  "outlinePanel": false,
+  "treeWidth": 24,
+  "treeSort": "",
+  "showDotfiles": false,
+  "powerUser": false,
+  "ignored": [
+    ".git",
+    "node_modules",
+    ".DS_Store",
+    "dist",
+    "build"
+  ]
+}
+)";
+
+TEST(ConfigDirTest, EnvironmentChoices) {
+  EXPECT_EQ(ConfigDir({{"XDG_CONFIG_HOME", "/x"}, {"HOME", "/h"}}), "/x");
+  EXPECT_EQ(ConfigDir({{"XDG_CONFIG_HOME", ""}, {"HOME", "/h"}}), "/h/.config");
+  EXPECT_EQ(ConfigDir({{"HOME", ""}}), ".config");
+  EXPECT_EQ(ConfigPath({{"HOME", "/h/"}}), "/h/.config/vok/settings.json");
+  EXPECT_EQ(SessionPath({{"XDG_CONFIG_HOME", "/x"}}), "/x/vok/session.json");
+}
+
+class LoadConfigTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "vok-config-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    root_ = tmpl;
+    env_ = {{"XDG_CONFIG_HOME", (root_ / "cfg").string()}, {"HOME", "/nonexistent"}};
+    dir_ = root_ / "cfg" / "vok";
+    file_ = dir_ / "settings.json";
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  void writeSettings(const std::string& text) {
+    fs::create_directories(dir_);
+    std::ofstream(file_, std::ios::binary) << text;
+  }
+  std::string readSettings() const {
+    std::ifstream in(file_, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  std::vector<std::string> folderNames() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir_)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  static unsigned mode(const fs::path& p) {
+    struct stat st{};
+    EXPECT_EQ(lstat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+  }
+
+  fs::path root_, dir_, file_;
+  Env env_;
+};
+
+TEST_F(LoadConfigTest, MissingFileIsCreatedWithTheDefaults) {
+  Loaded got = LoadConfig(env_);
+  ASSERT_TRUE(got.status.ok()) << got.status.error().message();
+  EXPECT_EQ(got.config, Config{});
+  EXPECT_EQ(readSettings(), kDefaultFile);
+  EXPECT_EQ(mode(file_), 0600u);
+  EXPECT_EQ(mode(dir_), 0700u);
+  EXPECT_EQ(folderNames(), std::vector<std::string>{"settings.json"});
+  // Loading the file just written changes nothing.
+  Loaded again = LoadConfig(env_);
+  ASSERT_TRUE(again.status.ok());
+  EXPECT_EQ(again.config, Config{});
+  EXPECT_EQ(readSettings(), kDefaultFile);
+}
+
+TEST_F(LoadConfigTest, EncodeFollowsDeclarationOrder) {
+  EXPECT_EQ(Encode(Config{}), kDefaultFile);
+  Config c;
+  c.Ignored.clear();
+  c.Theme = "tokyo-night";
+  std::string text = Encode(c);
+  EXPECT_NE(text.find("  \"theme\": \"tokyo-night\",\n"), std::string::npos);
+  EXPECT_NE(text.find("  \"ignored\": []\n}\n"), std::string::npos);
+}
+
+TEST_F(LoadConfigTest, ExistingLooseFileIsSecured) {
+  writeSettings(R"({"settingsVersion": 2, "tabSize": 4})");
+  fs::permissions(file_, fs::perms::all);
+  fs::permissions(dir_, fs::perms::all);
+  Loaded got = LoadConfig(env_);
+  ASSERT_TRUE(got.status.ok());
+  EXPECT_EQ(mode(file_), 0600u);
+  EXPECT_EQ(mode(dir_), 0700u);
+}
+
+TEST_F(LoadConfigTest, SingleKeyKeepsEveryOtherDefault) {
+  writeSettings(R"({"settingsVersion": 2, "tabSize": 4})");
+  Loaded got = LoadConfig(env_);
+  ASSERT_TRUE(got.status.ok());
+  Config want;
+  want.TabSize = 4;
+  EXPECT_EQ(got.config, want);
+  // A versioned file is not rewritten on load.
+  EXPECT_EQ(readSettings(), R"({"settingsVersion": 2, "tabSize": 4})");
+}
+
+TEST_F(LoadConfigTest, UnversionedFileIsMigratedAndWrittenBack) {
+  writeSettings(R"({"tabSize": 8, "wordWrap": false, "theme": "catppuccin", "unknownKey": 1})");
+  Loaded got = LoadConfig(env_);
+  ASSERT_TRUE(got.status.ok());
+  EXPECT_TRUE(got.config.WordWrap);
+  EXPECT_EQ(got.config.SettingsVersion, 2);
+  EXPECT_EQ(got.config.TabSize, 8);
+  EXPECT_EQ(got.config.Theme, "catppuccin");
+  EXPECT_EQ(readSettings(), Encode(got.config));
+  EXPECT_EQ(readSettings().find("unknownKey"), std::string::npos);
+  EXPECT_EQ(mode(file_), 0600u);
+}
+
+TEST_F(LoadConfigTest, VersionedFileHonoursWordWrap) {
+  struct Case {
+    const char* text;
+    bool wrap;
+  };
+  const Case cases[] = {
+      {R"({"settingsVersion": 2, "wordWrap": false})", false},
+      {R"({"settingsVersion": 1, "wordWrap": false})", false},
+      {R"({"settingsVersion": 2, "wordWrap": "no"})", true},
+      {R"({"settingsVersion": 2})", true},
+  };
+  for (const Case& c : cases) {
+    writeSettings(c.text);
+    Loaded got = LoadConfig(env_);
+    ASSERT_TRUE(got.status.ok()) << c.text;
+    EXPECT_EQ(got.config.WordWrap, c.wrap) << c.text;
+    EXPECT_EQ(readSettings(), c.text);
+  }
+}
+
+TEST_F(LoadConfigTest, WrongTypesFallBackKeyByKey) {
+  writeSettings(R"({
+    "settingsVersion": 2,
+    "theme": 5, "tabSize": "wide", "showLineNumbers": 0, "fileTree": true,
+    "treeWidth": 30.5, "outlinePanel": "yes", "powerUser": null, "autoSave": true,
+    "ignored": ["a", 1]
+  })");
+  Loaded got = LoadConfig(env_);
+  ASSERT_TRUE(got.status.ok());
+  Config want;
+  want.FileTree = true;
+  want.AutoSave = true;
+  EXPECT_EQ(got.config, want);
+}
+
+TEST_F(LoadConfigTest, NumbersAreTakenAsTheyAre) {
+  writeSettings(R"({"settingsVersion": 2, "tabSize": -3, "treeWidth": 100000, "theme": "no-such-theme"})");
+  Loaded got = LoadConfig(env_);
+  ASSERT_TRUE(got.status.ok());
+  EXPECT_EQ(got.config.TabSize, -3);
+  EXPECT_EQ(got.config.TreeWidth, 100000);
+  EXPECT_EQ(got.config.Theme, "no-such-theme");
+}
+
+TEST_F(LoadConfigTest, TreeSortKeepsOnlyKnownOrders) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"size", ""}, {"ext", "ext"}, {"modified", "modified"}, {"Modified", ""}, {"", ""}};
+  for (auto [stored, want] : cases) {
+    writeSettings(std::string(R"({"settingsVersion": 2, "treeSort": ")") + stored + "\"}");
+    Loaded got = LoadConfig(env_);
+    ASSERT_TRUE(got.status.ok());
+    EXPECT_EQ(got.config.TreeSort, want) << stored;
+  }
+}
+
+TEST_F(LoadConfigTest, IgnoredListRules) {
+  writeSettings(R"({"settingsVersion": 2, "ignored": []})");
+  EXPECT_TRUE(LoadConfig(env_).config.Ignored.empty());
+  writeSettings(R"({"settingsVersion": 2, "ignored": null})");
+  EXPECT_EQ(LoadConfig(env_).config.Ignored, DefaultIgnored());
+  writeSettings(R"({"settingsVersion": 2, "ignored": "target"})");
+  EXPECT_EQ(LoadConfig(env_).config.Ignored, DefaultIgnored());
+  writeSettings(R"({"settingsVersion": 2, "ignored": ["target", ".git"]})");
+  EXPECT_EQ(LoadConfig(env_).config.Ignored, (std::vector<std::string>{"target", ".git"}));
+}
+
+TEST_F(LoadConfigTest, UnparsableFileIsAnErrorAndLeftAlone) {
+  const char* texts[] = {"{not json", "", "[1, 2]", "null", "{\"tabSize\": 4} trailing"};
+  for (const char* text : texts) {
+    writeSettings(text);
+    Loaded got = LoadConfig(env_);
+    ASSERT_FALSE(got.status.ok()) << text;
+    const std::string& msg = got.status.error().message();
+    std::string prefix = "could not read " + file_.string() + ": ";
+    EXPECT_TRUE(msg.starts_with(prefix)) << msg;
+    EXPECT_GT(msg.size(), prefix.size()) << msg;
+    EXPECT_EQ(msg.find("json.exception"), std::string::npos) << msg;
+    EXPECT_EQ(got.config, Config{});
+    EXPECT_EQ(readSettings(), text);
+    EXPECT_EQ(folderNames(), std::vector<std::string>{"settings.json"});
+  }
+}
+
+TEST_F(LoadConfigTest, SettingsPathThatIsAFolderCannotBeRead) {
+  fs::create_directories(file_);
+  Loaded got = LoadConfig(env_);
+  ASSERT_FALSE(got.status.ok());
+  EXPECT_TRUE(got.status.error().message().starts_with("could not read " + file_.string() + ": read "))
+      << got.status.error().message();
+  EXPECT_EQ(got.config, Config{});
+}
+
+TEST_F(LoadConfigTest, FolderThatCannotBeCreatedGivesTheSystemError) {
+  std::ofstream(root_ / "cfg") << "a file where the folder belongs";
+  Loaded got = LoadConfig(env_);
+  ASSERT_FALSE(got.status.ok());
+  EXPECT_EQ(got.status.error().message(), "mkdir " + (root_ / "cfg").string() + ": Not a directory");
+  EXPECT_EQ(got.config, Config{});
+}
+
+TEST_F(LoadConfigTest, FileThatCannotBeSecured) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may change the mode of any file";
+  // A readable file that belongs to someone else: its mode cannot be changed.
+  fs::create_directories(dir_);
+  fs::create_symlink("/etc/passwd", file_);
+  Loaded got = LoadConfig(env_);
+  ASSERT_FALSE(got.status.ok());
+  EXPECT_TRUE(got.status.error().message().starts_with("could not secure " + file_.string() + ": "))
+      << got.status.error().message();
+  EXPECT_EQ(got.config, Config{});
+}
+
+TEST_F(LoadConfigTest, SaveConfigRoundTrips) {
+  Config c;
+  c.Theme = "tokyo-night";
+  c.TabSize = 4;
+  c.WordWrap = false;
+  c.ShowDotfiles = true;
+  c.TreeSort = "ext";
+  c.TreeWidth = 40;
+  c.Ignored = {"out", "ünïcode"};
+  ASSERT_TRUE(SaveConfig(env_, c).ok());
+  EXPECT_EQ(mode(file_), 0600u);
+  Loaded got = LoadConfig(env_);
+  ASSERT_TRUE(got.status.ok());
+  EXPECT_EQ(got.config, c);
+}
+
+}  // namespace
+}  // namespace config

@@ -17,5 +17,6 @@
 // followed by their characters as text.
 #pragma once
 
+#include "terminal/input.h"  // IWYU pragma: export
 #include "terminal/text.h"   // IWYU pragma: export
 #include "terminal/theme.h"  // IWYU pragma: export

@@ -1,0 +1,85 @@
+// Raw terminal input to key events.
+//
+// The event loop pushes every chunk it reads and gets back the keys that are
+// complete; it calls Flush when the input has been quiet for the flush
+// interval (20 ms, or 100 ms while Pasting()), which it arms after a Push
+// whenever Pending() is true. That pause is what tells a lone Escape key from
+// the start of an escape sequence, and what ends a bracketed paste: a paste
+// ends only at an end marker followed by quiet, because a pasted text may
+// itself contain the end marker.
+//
+// Decisions the rules leave open, and the bounds that keep hostile input
+// harmless:
+// - A UTF-8 character whose bytes are split between two chunks is held back
+//   until the rest arrives (or Flush turns each byte into U+FFFD).
+// - An unfinished escape is held back only up to kMaxHeldEscape bytes; a
+//   longer one is decoded as it stands (ESC, then its bytes as keys).
+// - Paste markers split between chunks are recognised.
+// - A paste longer than the paste limit is delivered in pieces of at most
+//   the limit as it arrives; the pieces concatenate to the whole paste.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace terminal {
+
+// One decoded input event.
+struct Key {
+  std::string Name;   // "text", "paste", "mouse", "wheel", "hwheel", "up", "ctrl-s", ...
+  std::string Value;  // "text": one code point; "paste": the pasted bytes
+  int64_t Button = 0;     // "mouse": SGR button code as sent (bits: 4 shift, 8 alt, 16 ctrl, 32 motion, 64 wheel)
+  int64_t Col = 0;        // "mouse", "wheel", "hwheel": 1-based column as sent
+  int64_t Row = 0;        // same for the row
+  bool Pressed = false;   // "mouse": press or motion (true), release (false)
+  int64_t Direction = 0;  // "wheel": -1 up, +1 down; "hwheel": -1 left, +1 right
+
+  bool operator==(const Key&) const = default;
+};
+
+class InputDecoder {
+ public:
+  static constexpr size_t kMaxHeldEscape = 256;
+  static constexpr size_t kDefaultMaxPaste = size_t{64} << 20;
+
+  explicit InputDecoder(size_t maxPasteBytes = kDefaultMaxPaste);
+
+  // Adds a chunk of raw input; returns the keys that are complete. Inside a
+  // paste it returns nothing (except pieces of a paste over the limit).
+  std::vector<Key> Push(std::string_view chunk);
+
+  // Delivers what is held back: a paste whose end marker was seen, or the
+  // held bytes decoded as they stand (a lone ESC becomes "escape").
+  std::vector<Key> Flush();
+
+  // True when bytes are held back, or a paste saw its end marker and waits
+  // for the quiet period: the loop should arm its flush timer.
+  bool Pending() const;
+
+  // True from a paste start marker until the paste is delivered.
+  bool Pasting() const { return pasting_; }
+
+  // True when the paste in progress has seen an end marker.
+  bool PasteEndSeen() const { return pasteEndSeen_; }
+
+ private:
+  void consumePaste(std::string_view chunk, std::vector<Key>& keys);
+  void splitLongPaste(std::vector<Key>& keys);
+
+  bool pasting_ = false;
+  std::string pasted_;     // the paste collected so far
+  std::string pasteTail_;  // bytes after the most recent end marker
+  bool pasteEndSeen_ = false;
+  std::string pending_;      // an unfinished escape or UTF-8 character
+  std::string markerCarry_;  // paste input that may be the start of a split end marker
+  bool pasteSplit_ = false;  // pieces of the current paste were already delivered
+  bool tailMarkerSent_ = false;  // the end marker before pasteTail_ went out in a piece
+  size_t maxPaste_;
+};
+
+InputDecoder NewInputDecoder();
+
+}  // namespace terminal

@@ -1,0 +1,192 @@
+#include "filetree/filetree.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <numeric>
+#include <unordered_set>
+
+#include <utf8proc.h>
+
+#include "base/utf8.h"
+#include "paths/filepath.h"
+
+namespace filetree {
+
+namespace {
+
+std::string lowered(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  if (base::IsAscii(s)) {
+    for (char c : s) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c);
+    return out;
+  }
+  while (!s.empty()) {
+    base::Decoded d = base::Decode(s);
+    char32_t r = d.rune;
+    if (d.valid) r = static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(r)));
+    base::AppendUtf8(out, r);
+    s.remove_prefix(static_cast<size_t>(d.size));
+  }
+  return out;
+}
+
+// From the last "." to the end; empty without a dot or when a separator
+// follows the last dot.
+std::string_view extensionOf(std::string_view name) {
+  size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return {};
+  std::string_view ext = name.substr(dot);
+  if (ext.find_first_of("/\\") != std::string_view::npos) return {};
+  return ext;
+}
+
+// Joins a cleaned folder path with a single name (no separators, not "." or
+// ".."), giving what a full clean of the two would.
+std::string joinName(const std::string& dir, const std::string& name) {
+  if (dir == ".") return name;
+  if (dir == "/") return "/" + name;
+  std::string out;
+  out.reserve(dir.size() + 1 + name.size());
+  out.append(dir).push_back('/');
+  out.append(name);
+  return out;
+}
+
+// The sort key of one item, computed once instead of in every comparison.
+struct Keyed {
+  const DirItem* item;
+  std::string lowerName;
+  std::string lowerExt;
+};
+
+bool byName(const Keyed& a, const Keyed& b) {
+  if (a.lowerName != b.lowerName) return a.lowerName < b.lowerName;
+  return a.item->Name < b.item->Name;
+}
+
+void sortItems(std::vector<Keyed>& keyed, std::string_view order) {
+  if (order == "modified") {
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+      if (a.item->ModTime != b.item->ModTime) return a.item->ModTime > b.item->ModTime;
+      return byName(a, b);
+    });
+    return;
+  }
+  const bool byExt = order == "ext";
+  std::stable_sort(keyed.begin(), keyed.end(), [byExt](const Keyed& a, const Keyed& b) {
+    if (a.item->IsDir != b.item->IsDir) return a.item->IsDir;
+    if (byExt && !a.item->IsDir && a.lowerExt != b.lowerExt) return a.lowerExt < b.lowerExt;
+    return byName(a, b);
+  });
+}
+
+struct Lister {
+  const std::unordered_map<std::string, bool>& expanded;
+  std::unordered_set<std::string_view> ignored;
+  bool showDotfiles;
+  std::string_view order;
+  const DirReader& reader;
+  std::vector<Entry> out;
+
+  bool isExpanded(const std::string& rel) const {
+    auto it = expanded.find(rel);
+    return it != expanded.end() && it->second;
+  }
+
+  void visit(const std::string& dir, const std::string& prefix, int64_t depth) {
+    base::Result<std::vector<DirItem>> items = reader(dir);
+    if (!items) return;  // an unreadable folder looks empty
+    std::vector<Keyed> keyed;
+    keyed.reserve(items->size());
+    for (const DirItem& item : *items) {
+      if (ignored.count(item.Name) != 0) continue;
+      if (!showDotfiles && item.Name.starts_with(".")) continue;
+      Keyed k{&item, lowered(item.Name), {}};
+      if (order == "ext" && !item.IsDir) k.lowerExt = lowered(extensionOf(item.Name));
+      keyed.push_back(std::move(k));
+    }
+    sortItems(keyed, order);
+    for (const Keyed& k : keyed) {
+      const DirItem& item = *k.item;
+      std::string rel = prefix.empty() ? item.Name : prefix + "/" + item.Name;
+      if (item.IsDir) {
+        bool open = isExpanded(rel);
+        out.push_back(Entry{rel, item.Name, depth, true, !open, ""});
+        if (open) visit(joinName(dir, item.Name), rel, depth + 1);
+      } else {
+        out.push_back(Entry{std::move(rel), item.Name, depth, false, false, joinName(dir, item.Name)});
+      }
+    }
+  }
+};
+
+struct DirCloser {
+  void operator()(DIR* d) const { closedir(d); }
+};
+
+}  // namespace
+
+bool compareNames(std::string_view a, std::string_view b) {
+  std::string la = lowered(a);
+  std::string lb = lowered(b);
+  if (la != lb) return la < lb;
+  return a < b;
+}
+
+base::Result<std::vector<DirItem>> OSReadDir(const std::string& dir) {
+  std::unique_ptr<DIR, DirCloser> d(opendir(dir.c_str()));
+  if (!d) return base::Errorf("open %s: %s", dir.c_str(), std::strerror(errno));
+  const int fd = dirfd(d.get());
+  std::vector<DirItem> items;
+  while (true) {
+    errno = 0;
+    struct dirent* ent = readdir(d.get());
+    if (ent == nullptr) {
+      if (errno != 0) return base::Errorf("readdir %s: %s", dir.c_str(), std::strerror(errno));
+      break;
+    }
+    const char* name = ent->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    unsigned char type = ent->d_type;
+    if (type != DT_DIR && type != DT_REG && type != DT_UNKNOWN) continue;  // links, devices, pipes
+    struct stat st{};
+    const bool statOk = fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (type == DT_UNKNOWN) {
+      if (!statOk) continue;  // the kind cannot be told
+      if (S_ISDIR(st.st_mode)) {
+        type = DT_DIR;
+      } else if (S_ISREG(st.st_mode)) {
+        type = DT_REG;
+      } else {
+        continue;
+      }
+    }
+    DirItem item{name, type == DT_DIR, Time{}};
+    if (statOk) {
+      item.ModTime = Time{std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)};
+    }
+    items.push_back(std::move(item));
+  }
+  std::sort(items.begin(), items.end(), [](const DirItem& a, const DirItem& b) { return a.Name < b.Name; });
+  return items;
+}
+
+std::vector<Entry> LazyEntries(const std::string& root,
+                               const std::unordered_map<std::string, bool>& expanded,
+                               const std::vector<std::string>& ignored, bool showDotfiles,
+                               std::string_view sortOrder, const DirReader& reader) {
+  const DirReader osReader = OSReadDir;
+  Lister lister{expanded, {}, showDotfiles, sortOrder, reader ? reader : osReader, {}};
+  for (const std::string& name : ignored) lister.ignored.insert(name);
+  lister.visit(paths::Clean(root), "", 0);
+  return std::move(lister.out);
+}
+
+}  // namespace filetree

@@ -113,6 +113,7 @@ struct Lister {
       keyed.push_back(std::move(k));
     }
     sortItems(keyed, order);
+    out.reserve(out.size() + keyed.size());
     for (const Keyed& k : keyed) {
       const DirItem& item = *k.item;
       std::string rel = prefix.empty() ? item.Name : prefix + "/" + item.Name;
@@ -140,7 +141,12 @@ bool compareNames(std::string_view a, std::string_view b) {
   return a < b;
 }
 
-base::Result<std::vector<DirItem>> OSReadDir(const std::string& dir) {
+namespace {
+
+// OSReadDir, optionally without the per-item stat: it is one system call per
+// file and only the "modified" order looks at the times. Without it an item
+// keeps the zero time, as if its information could not be read.
+base::Result<std::vector<DirItem>> readDir(const std::string& dir, bool withTimes) {
   std::unique_ptr<DIR, DirCloser> d(opendir(dir.c_str()));
   if (!d) return base::Errorf("open %s: %s", dir.c_str(), std::strerror(errno));
   const int fd = dirfd(d.get());
@@ -157,7 +163,8 @@ base::Result<std::vector<DirItem>> OSReadDir(const std::string& dir) {
     unsigned char type = ent->d_type;
     if (type != DT_DIR && type != DT_REG && type != DT_UNKNOWN) continue;  // links, devices, pipes
     struct stat st{};
-    const bool statOk = fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool statOk = (withTimes || type == DT_UNKNOWN) &&
+                        fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (type == DT_UNKNOWN) {
       if (!statOk) continue;  // the kind cannot be told
       if (S_ISDIR(st.st_mode)) {
@@ -178,11 +185,16 @@ base::Result<std::vector<DirItem>> OSReadDir(const std::string& dir) {
   return items;
 }
 
+}  // namespace
+
+base::Result<std::vector<DirItem>> OSReadDir(const std::string& dir) { return readDir(dir, true); }
+
 std::vector<Entry> LazyEntries(const std::string& root,
                                const std::unordered_map<std::string, bool>& expanded,
                                const std::vector<std::string>& ignored, bool showDotfiles,
                                std::string_view sortOrder, const DirReader& reader) {
-  const DirReader osReader = OSReadDir;
+  const bool withTimes = sortOrder == "modified";
+  const DirReader osReader = [withTimes](const std::string& dir) { return readDir(dir, withTimes); };
   Lister lister{expanded, {}, showDotfiles, sortOrder, reader ? reader : osReader, {}};
   for (const std::string& name : ignored) lister.ignored.insert(name);
   lister.visit(paths::Clean(root), "", 0);

@@ -175,6 +175,19 @@ TEST_F(OSReadDirTest, ListsFoldersAndRegularFilesOnly) {
             (std::vector<std::string>{"sub", "a.txt", "b.txt"}));
 }
 
+TEST_F(OSReadDirTest, ModifiedOrderReadsTheTimes) {
+  for (const char* name : {"old", "new", "mid"}) std::ofstream(root_ / name) << name;
+  const std::pair<const char*, time_t> times[] = {{"old", 1'000'000}, {"new", 3'000'000}, {"mid", 2'000'000}};
+  for (auto [name, t] : times) {
+    struct timespec ts[2] = {{0, UTIME_OMIT}, {t, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (root_ / name).c_str(), ts, 0), 0);
+  }
+  EXPECT_EQ(rels(LazyEntries(root_.string(), {}, {}, false, "modified")),
+            (std::vector<std::string>{"new", "mid", "old"}));
+  EXPECT_EQ(rels(LazyEntries(root_.string(), {}, {}, false, "")),
+            (std::vector<std::string>{"mid", "new", "old"}));
+}
+
 TEST_F(OSReadDirTest, MissingFolderIsAnError) {
   base::Result<std::vector<DirItem>> items = OSReadDir((root_ / "nope").string());
   ASSERT_FALSE(items.ok());

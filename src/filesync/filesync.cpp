@@ -21,15 +21,23 @@ base::Error pathError(const char* op, const std::string& path, int err) {
 }  // namespace
 
 base::Result<std::string> OSFileSystem::ReadFile(const std::string& path) const {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: opening a named pipe that took the file's place must not wait
+  // for a writer and freeze the editor; only regular files are read.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return pathError("open", path, errno);
   struct stat st;
   std::string out;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
     ::close(fd);
-    return pathError("read", path, EISDIR);
+    return pathError("stat", path, err);
   }
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    if (S_ISDIR(st.st_mode)) return pathError("read", path, EISDIR);
+    return base::Error::New("read " + path + ": not a regular file");
+  }
+  if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
   char buf[1 << 16];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);

@@ -1,0 +1,74 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "filesync/filesync.h"
+
+namespace fs = std::filesystem;
+
+namespace filesync {
+namespace {
+
+class OSFileSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "vok-filesync-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    root_ = tmpl;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  fs::path root_;
+  OSFileSystem disk_;
+};
+
+TEST_F(OSFileSystemTest, SignatureCarriesDeviceInodeSizeAndTimes) {
+  fs::path file = root_ / "a.txt";
+  std::ofstream(file) << "hello";
+  struct stat st{};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  std::string want = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":5:" +
+                     std::to_string(st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec) + ":" +
+                     std::to_string(st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec);
+
+  Snapshot snap = ReadDiskSnapshot(file.string(), disk_, "");
+  EXPECT_TRUE(snap.exists);
+  EXPECT_EQ(snap.signature, want);
+  EXPECT_EQ(snap.text, "hello");
+  EXPECT_NE(st.st_ino, 0u);
+  EXPECT_NE(st.st_ctim.tv_sec, 0);
+
+  // Replacing the file by rename gives a new inode, hence a new signature even
+  // with the same size and a copied modification time.
+  fs::path other = root_ / "b.txt";
+  std::ofstream(other) << "world";
+  struct timespec times[2] = {st.st_atim, st.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, other.c_str(), times, 0), 0);
+  fs::rename(other, file);
+  Snapshot after = ReadDiskSnapshot(file.string(), disk_, snap.signature);
+  EXPECT_FALSE(after.unchanged);
+  EXPECT_EQ(after.text, "world");
+
+  Snapshot same = ReadDiskSnapshot(file.string(), disk_, after.signature);
+  EXPECT_TRUE(same.unchanged);
+  EXPECT_FALSE(same.text.has_value());
+}
+
+TEST_F(OSFileSystemTest, NamedPipeIsAnErrorNotAWait) {
+  fs::path pipe = root_ / "pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  Snapshot snap = ReadDiskSnapshot(pipe.string(), disk_, "");
+  ASSERT_TRUE(snap.err.has_value());
+  EXPECT_EQ(snap.signature, "error:read " + pipe.string() + ": not a regular file");
+  EXPECT_FALSE(snap.exists);
+}
+
+}  // namespace
+}  // namespace filesync

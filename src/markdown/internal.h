@@ -1,0 +1,144 @@
+// Pieces shared by the markdown package's files and its tests. Not a public
+// interface: other packages include only "markdown/markdown.h".
+#pragma once
+
+#include <re2/re2.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "markdown/markdown.h"
+
+namespace markdown {
+
+inline constexpr std::string_view kReset = "\033[0m";
+inline constexpr std::string_view kBold = "\033[1m";
+inline constexpr std::string_view kUnderline = "\033[4m";
+inline constexpr std::string_view kDim = "\033[2m";
+
+// The theme colours one rendering pass uses, read once when it starts.
+struct Styles {
+  std::string ink, muted, cyan, green, amber, canvas;
+  std::string restore;  // reset, canvas background, ink: the panel's base style
+  static Styles Current();
+};
+
+// Every pattern the package uses, compiled once on first use. The three inline
+// patterns (code span, link, autolink) define what the inline scanner accepts;
+// the scanner reproduces them by hand so that it never searches the same text
+// twice (an anchored match at every "[" or back-quote is quadratic on long runs
+// of them), and the tests check the scanner against these compiled forms.
+struct Patterns {
+  RE2 sgr;
+  RE2 heading;
+  RE2 fence;
+  RE2 quote;
+  RE2 list;
+  RE2 codeSpan;
+  RE2 link;
+  RE2 autolink;
+  RE2 delimiter;
+};
+const Patterns& patterns();
+
+// --- plain-text helpers (text.cpp) ---
+bool isUnicodeSpace(char32_t c);
+std::string_view trimSpace(std::string_view s);  // Unicode white space, both ends
+bool isBlank(std::string_view s);
+std::string stripSGR(std::string_view s);
+bool isVisiblyBlank(std::string_view s);  // blank once SGR sequences are removed
+int64_t displayWidth(std::string_view s);  // cells, SGR sequences not counted
+std::string sanitize(std::string_view s);
+
+// --- inline rendering (inline.cpp) ---
+struct Run {
+  std::string text;   // sanitised
+  std::string style;  // concatenated escape sequences, empty for plain text
+};
+
+// Appends the runs of `text` rendered with `base` as the enclosing style.
+void appendInline(const Styles& st, std::string_view text, const std::string& base, std::vector<Run>& out);
+std::vector<Run> renderInline(const Styles& st, std::string_view text, const std::string& base);
+std::string plainInline(const Styles& st, std::string_view text);
+
+struct Delimited {
+  std::string_view inner;
+  size_t consumed = 0;  // 0: no closing delimiter
+};
+// `text` starts at an opening `d`.
+Delimited delimited(std::string_view text, std::string_view d);
+
+// Hand-written matchers of the inline patterns, anchored at the start of
+// `text`; exposed for the tests that compare them with RE2.
+struct SpanMatch {
+  bool matched = false;
+  size_t end = 0;             // bytes consumed
+  std::string_view g1, g2, g3;  // groups as in the pattern
+};
+SpanMatch matchCodeSpan(std::string_view text);
+SpanMatch matchLink(std::string_view text);
+SpanMatch matchAutolink(std::string_view text);
+
+// --- words and wrapping (wrap.cpp) ---
+struct Fragment {
+  std::string_view text;   // no spaces or tabs
+  std::string_view style;  // the style of the run it came from
+  int64_t width = 0;
+};
+
+// All words of a run list: fragments are stored flat, each word is a range.
+struct Words {
+  struct Span {
+    size_t begin, end;
+    int64_t width;
+  };
+  std::vector<Fragment> fragments;
+  std::vector<Span> spans;
+};
+
+std::vector<std::string_view> splitWords(std::string_view text);
+Words words(const std::vector<Run>& runs);
+struct SplitText {
+  std::string_view head, tail;
+};
+SplitText splitAtWidth(std::string_view text, int64_t w);
+
+std::vector<std::string> wrapPrefixed(const Styles& st, const std::vector<Run>& runs, int64_t width,
+                                      std::string_view first, std::string_view other, int64_t reserved);
+std::vector<std::string> wrap(const Styles& st, const std::vector<Run>& runs, int64_t width,
+                              std::string_view first, std::string_view other);
+
+// --- blocks (markdown.cpp) ---
+bool isThematicBreak(std::string_view line);
+bool isIndentedCode(std::string_view line);
+std::string_view languageExtension(std::string_view info);
+
+// The settings of one rendering pass (a nested one per block quote level).
+struct Renderer {
+  int64_t width = 8;
+  const Highlighter* highlight = nullptr;  // null or empty: no colouring
+  bool collectHeadings = false;
+  const Styles* styles = nullptr;
+};
+
+using Lines = std::vector<std::string_view>;
+
+// What a block renderer produced: drawn lines and the index after the block.
+struct Block {
+  std::vector<std::string> lines;
+  size_t next = 0;
+};
+
+// --- tables (table.cpp) ---
+bool isTableStart(const Lines& lines, size_t i);
+std::vector<std::string> splitCells(std::string_view line);
+// 0 left, 1 centre, 2 right
+std::vector<int> columnAlignments(const std::vector<std::string>& delimiterCells, size_t headerCount);
+// Column widths after shrinking the widest columns towards `width`.
+std::vector<int64_t> fitColumns(std::vector<int64_t> widths, int64_t width);
+Block table(const Renderer& r, const Lines& lines, size_t i);
+
+}  // namespace markdown

@@ -1,0 +1,412 @@
+// Block structure: splitting the source into blocks, drawing each kind, the
+// blank lines between blocks and the heading list.
+#include "markdown/markdown.h"
+
+#include <utf8proc.h>
+
+#include <algorithm>
+
+#include "base/utf8.h"
+#include "markdown/internal.h"
+#include "terminal/text.h"
+
+namespace markdown {
+namespace {
+
+constexpr size_t npos = std::string_view::npos;
+// Far wider than any terminal; keeps the arithmetic on widths small and a
+// caller's mistake from turning into a gigantic rule line.
+constexpr int64_t kMaxWidth = 1 << 16;
+
+// One drawn line: `depth` quote bars go in front of `body` when the result is
+// assembled. Keeping the depth apart means a nested quote never copies the
+// lines of its content to prefix them, whatever the nesting.
+struct OutLine {
+  int64_t depth;
+  std::string body;
+};
+
+bool anchoredMatch(const RE2& re, std::string_view s, re2::StringPiece* groups, int n) {
+  return re.Match(s, 0, s.size(), RE2::ANCHOR_START, groups, n);
+}
+
+// Index after at most three leading spaces.
+size_t afterIndent(std::string_view line) {
+  size_t k = 0;
+  while (k < 3 && k < line.size() && line[k] == ' ') ++k;
+  return k;
+}
+
+bool matchHeading(std::string_view line, std::string_view& hashes, std::string_view& text) {
+  const size_t k = afterIndent(line);
+  if (k >= line.size() || line[k] != '#') return false;
+  re2::StringPiece g[3];
+  if (!anchoredMatch(patterns().heading, line, g, 3)) return false;
+  hashes = g[1];
+  text = g[2];
+  return true;
+}
+
+bool matchFence(std::string_view line, std::string_view& fence, std::string_view& info) {
+  const size_t k = afterIndent(line);
+  const std::string_view rest = line.substr(k);
+  if (rest.substr(0, 3) != "```" && rest.substr(0, 3) != "~~~") return false;
+  re2::StringPiece g[3];
+  if (!anchoredMatch(patterns().fence, line, g, 3)) return false;
+  fence = g[1];
+  info = g[2];
+  return true;
+}
+
+// Length of the quote marker at the start of the line, or npos.
+size_t quoteLength(std::string_view line) {
+  const size_t k = afterIndent(line);
+  if (k >= line.size() || line[k] != '>') return npos;
+  re2::StringPiece g[1];
+  if (!anchoredMatch(patterns().quote, line, g, 1)) return npos;
+  return g[0].size();
+}
+
+struct ListItem {
+  std::string_view indent, marker, text;
+};
+
+bool matchList(std::string_view line, ListItem* item = nullptr) {
+  size_t k = 0;
+  while (k < line.size() && (line[k] == ' ' || line[k] == '\t')) ++k;
+  if (k >= line.size()) return false;
+  const char c = line[k];
+  if (c != '-' && c != '*' && c != '+' && (c < '0' || c > '9')) return false;
+  re2::StringPiece g[4];
+  if (!anchoredMatch(patterns().list, line, g, 4)) return false;
+  if (item != nullptr) *item = {g[1], g[2], g[3]};
+  return true;
+}
+
+std::string repeat(std::string_view s, int64_t n) {
+  std::string out;
+  out.reserve(s.size() * static_cast<size_t>(std::max<int64_t>(n, 0)));
+  for (int64_t k = 0; k < n; ++k) out += s;
+  return out;
+}
+
+std::string rule(const Renderer& r) { return r.styles->muted + repeat("─", r.width) + r.styles->restore; }
+
+std::vector<std::string> heading(const Renderer& r, size_t level, std::string_view text) {
+  const Styles& st = *r.styles;
+  const std::string style = level <= 2 ? std::string(kBold) + st.cyan : st.cyan;
+  std::vector<std::string> lines = wrap(st, renderInline(st, text, style), r.width, "", "");
+  if (level == 1) {
+    const int64_t n = std::min(r.width, displayWidth(lines.back()));
+    lines.push_back(st.muted + repeat("─", n) + st.restore);
+  }
+  return lines;
+}
+
+std::vector<std::string> code(const Renderer& r, const std::vector<std::string_view>& codeLines,
+                              std::string_view extension) {
+  const Styles& st = *r.styles;
+  const bool colour = r.highlight != nullptr && *r.highlight && !extension.empty();
+  std::vector<std::string> out;
+  out.reserve(codeLines.size());
+  for (std::string_view text : codeLines) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    const std::string clipped = terminal::Clip(sanitize(text), std::max<int64_t>(r.width - 2, 1));
+    std::string line = "  ";
+    if (colour) {
+      line += (*r.highlight)(clipped, extension);
+    } else {
+      line += st.muted;
+      line += clipped;
+    }
+    line += st.restore;
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
+Block fencedCode(const Renderer& r, const Lines& lines, size_t i) {
+  std::string_view fence, info;
+  matchFence(lines[i], fence, info);
+  const std::string_view extension = languageExtension(info);
+  std::vector<std::string_view> body;
+  size_t j = i + 1;
+  for (; j < lines.size(); ++j) {
+    std::string_view f, word;
+    if (matchFence(lines[j], f, word) && f.front() == fence.front() && word.empty()) break;
+    body.push_back(lines[j]);
+  }
+  return {code(r, body, extension), j < lines.size() ? j + 1 : j};
+}
+
+Block indentedCode(const Renderer& r, const Lines& lines, size_t i) {
+  std::vector<std::string_view> body;
+  size_t j = i;
+  for (; j < lines.size(); ++j) {
+    const std::string_view line = lines[j];
+    if (isIndentedCode(line)) {
+      body.push_back(line.substr(0, 4) == "    " ? line.substr(4) : line);
+    } else if (isBlank(line) && j + 1 < lines.size() && isIndentedCode(lines[j + 1])) {
+      body.push_back(std::string_view());
+    } else {
+      break;
+    }
+  }
+  return {code(r, body, ""), j};
+}
+
+Block list(const Renderer& r, const Lines& lines, size_t i) {
+  const Styles& st = *r.styles;
+  Block b;
+  size_t j = i;
+  while (j < lines.size()) {
+    ListItem item;
+    if (!matchList(lines[j], &item)) {
+      // A single blank line between items keeps the list going.
+      if (isBlank(lines[j]) && j + 1 < lines.size() && matchList(lines[j + 1])) {
+        b.lines.emplace_back();
+        ++j;
+        continue;
+      }
+      break;
+    }
+    int64_t indent = 0;
+    for (const char c : item.indent) indent += c == '\t' ? 2 : 1;
+    const std::string pad = repeat("  ", std::min<int64_t>(indent / 2, 6));
+    const char m = item.marker.front();
+    const std::string marker = (m == '-' || m == '*' || m == '+') ? "• " : std::string(item.marker) + " ";
+    std::string text(item.text);
+    for (++j; j < lines.size() && !isBlank(lines[j]) && !matchList(lines[j]) && !isIndentedCode(lines[j]); ++j) {
+      text += ' ';
+      text += trimSpace(lines[j]);
+    }
+    const int64_t markerWidth = displayWidth(marker);
+    const std::string first = pad + st.cyan + marker + st.restore;
+    const std::string other = pad + std::string(static_cast<size_t>(markerWidth), ' ');
+    for (std::string& line : wrapPrefixed(st, renderInline(st, text, std::string()), r.width, first, other,
+                                          static_cast<int64_t>(pad.size()) + markerWidth)) {
+      b.lines.push_back(std::move(line));
+    }
+  }
+  b.next = j;
+  return b;
+}
+
+bool endsParagraph(const Lines& lines, size_t j) {
+  const std::string_view line = lines[j];
+  std::string_view a, b;
+  return isBlank(line) || isThematicBreak(line) || matchHeading(line, a, b) || matchFence(line, a, b) ||
+         quoteLength(line) != npos || matchList(line) || isTableStart(lines, j);
+}
+
+Block paragraph(const Renderer& r, const Lines& lines, size_t i) {
+  std::string text(trimSpace(lines[i]));
+  size_t j = i + 1;
+  for (; j < lines.size() && !endsParagraph(lines, j); ++j) {
+    text += ' ';
+    text += trimSpace(lines[j]);
+  }
+  const Styles& st = *r.styles;
+  return {wrap(st, renderInline(st, text, std::string()), r.width, "", ""), j};
+}
+
+// Renders `lines` into `out`. Block quotes render their content with the same
+// rules at a narrower width; that nesting runs on an explicit stack of passes
+// rather than by recursion, so any depth of ">" fits in the call stack.
+void blocks(const Renderer& top, Lines lines, std::vector<OutLine>& out, std::vector<Heading>& headings) {
+  struct Pass {
+    Lines lines;
+    size_t index;
+    Renderer r;
+    int64_t depth;
+    size_t firstOut;  // this pass's output starts here in `out`
+  };
+  std::vector<Pass> stack;
+  stack.push_back({std::move(lines), 0, top, 0, out.size()});
+  while (!stack.empty()) {
+    Pass& p = stack.back();
+    if (p.index >= p.lines.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const std::string_view line = p.lines[p.index];
+    const auto separate = [&] {
+      if (out.size() <= p.firstOut) return;
+      const OutLine& last = out.back();
+      // A line of a nested quote carries a bar, so it is never blank here.
+      if (last.depth == p.depth && isVisiblyBlank(last.body)) return;
+      out.push_back({p.depth, std::string()});
+    };
+    const auto append = [&](std::vector<std::string> drawn) {
+      for (std::string& s : drawn) out.push_back({p.depth, std::move(s)});
+    };
+    const auto appendBlock = [&](Block b) {
+      append(std::move(b.lines));
+      p.index = b.next;
+    };
+
+    std::string_view g1, g2;
+    if (isBlank(line)) {
+      separate();
+      ++p.index;
+    } else if (isThematicBreak(line)) {
+      separate();
+      out.push_back({p.depth, rule(p.r)});
+      ++p.index;
+    } else if (matchHeading(line, g1, g2)) {
+      separate();
+      if (p.r.collectHeadings) {
+        headings.push_back({static_cast<int64_t>(g1.size()), plainInline(*p.r.styles, g2),
+                            static_cast<int64_t>(out.size())});
+      }
+      append(heading(p.r, g1.size(), g2));
+      ++p.index;
+    } else if (matchFence(line, g1, g2)) {
+      separate();
+      appendBlock(fencedCode(p.r, p.lines, p.index));
+    } else if (isIndentedCode(line)) {
+      separate();
+      appendBlock(indentedCode(p.r, p.lines, p.index));
+    } else if (quoteLength(line) != npos) {
+      separate();
+      Lines inner;
+      size_t j = p.index;
+      for (size_t len; j < p.lines.size() && (len = quoteLength(p.lines[j])) != npos; ++j) {
+        inner.push_back(p.lines[j].substr(len));
+      }
+      p.index = j;
+      Renderer nested = p.r;
+      nested.width = std::max<int64_t>(p.r.width - 2, 8);
+      nested.collectHeadings = false;
+      const int64_t depth = p.depth + 1;
+      const size_t first = out.size();
+      stack.push_back({std::move(inner), 0, nested, depth, first});  // p is invalid from here
+    } else if (isTableStart(p.lines, p.index)) {
+      separate();
+      appendBlock(table(p.r, p.lines, p.index));
+    } else if (matchList(line)) {
+      separate();
+      appendBlock(list(p.r, p.lines, p.index));
+    } else {
+      separate();
+      appendBlock(paragraph(p.r, p.lines, p.index));
+    }
+  }
+}
+
+Lines splitLines(std::string_view source) {
+  Lines lines;
+  size_t start = 0;
+  while (true) {
+    const size_t nl = source.find('\n', start);
+    if (nl == npos) {
+      lines.push_back(source.substr(start));
+      return lines;
+    }
+    size_t end = nl;
+    if (end > start && source[end - 1] == '\r') --end;  // "\r\n" ends a line like "\n"
+    lines.push_back(source.substr(start, end - start));
+    start = nl + 1;
+  }
+}
+
+bool blankOutput(const OutLine& line) { return line.depth == 0 && isVisiblyBlank(line.body); }
+
+}  // namespace
+
+bool isThematicBreak(std::string_view line) {
+  size_t spaces = 0;
+  while (spaces < line.size() && line[spaces] == ' ') ++spaces;
+  if (spaces > 3) return false;
+  char first = 0;
+  size_t count = 0;
+  for (const char c : line) {
+    if (c == ' ' || c == '\t') continue;
+    if (count == 0) {
+      if (c != '*' && c != '-' && c != '_') return false;
+      first = c;
+    } else if (c != first) {
+      return false;
+    }
+    ++count;
+  }
+  return count >= 3;
+}
+
+bool isIndentedCode(std::string_view line) {
+  return (line.substr(0, 4) == "    " || line.substr(0, 1) == "\t") && !isBlank(line);
+}
+
+std::string_view languageExtension(std::string_view info) {
+  struct Entry {
+    std::string_view word, extension;
+  };
+  static constexpr Entry kTable[] = {
+      {"c", ".c"},       {"h", ".c"},         {"cc", ".cpp"},    {"cpp", ".cpp"},         {"c++", ".cpp"},
+      {"css", ".css"},   {"go", ".go"},       {"golang", ".go"}, {"java", ".java"},       {"js", ".js"},
+      {"jsx", ".js"},    {"node", ".js"},     {"javascript", ".js"}, {"json", ".json"},   {"html", ".html"},
+      {"py", ".py"},     {"python", ".py"},   {"rb", ".rb"},     {"ruby", ".rb"},         {"rs", ".rs"},
+      {"rust", ".rs"},   {"sh", ".sh"},       {"zsh", ".sh"},    {"bash", ".sh"},         {"shell", ".sh"},
+      {"console", ".sh"}, {"ts", ".ts"},      {"tsx", ".ts"},    {"typescript", ".ts"},   {"yml", ".yaml"},
+      {"yaml", ".yaml"},
+  };
+  std::string lower;
+  std::string_view s = trimSpace(info);
+  while (!s.empty()) {
+    const base::Decoded d = base::Decode(s);
+    base::AppendUtf8(lower, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(d.rune))));
+    s.remove_prefix(static_cast<size_t>(d.size));
+  }
+  for (const Entry& e : kTable) {
+    if (e.word == lower) return e.extension;
+  }
+  return {};
+}
+
+RenderResult Render(std::string_view source, int64_t width, const Highlighter& highlight) {
+  width = std::clamp<int64_t>(width, 8, kMaxWidth);
+  // Invalid bytes become U+FFFD up front, as they are drawn, so the patterns
+  // see the same code points the screen shows.
+  std::string valid;
+  if (!base::IsValidUtf8(source)) {
+    valid = base::ToValidUtf8(source);
+    source = valid;
+  }
+  const Styles st = Styles::Current();
+  const Renderer top{width, &highlight, true, &st};
+  std::vector<OutLine> out;
+  std::vector<Heading> headings;
+  blocks(top, splitLines(source), out, headings);
+
+  size_t begin = 0;
+  while (begin < out.size() && blankOutput(out[begin])) ++begin;
+  size_t end = out.size();
+  while (end > begin && blankOutput(out[end - 1])) --end;
+
+  RenderResult result;
+  for (Heading& h : headings) {
+    const int64_t line = h.Line - static_cast<int64_t>(begin);
+    if (line < 0 || line >= static_cast<int64_t>(end - begin)) continue;
+    h.Line = line;
+    result.Headings.push_back(std::move(h));
+  }
+  const std::string bar = st.muted + "│ " + st.restore;
+  result.Lines.reserve(end - begin);
+  for (size_t k = begin; k < end; ++k) {
+    OutLine& o = out[k];
+    if (o.depth == 0) {
+      result.Lines.push_back(std::move(o.body));
+      continue;
+    }
+    const int64_t bars = std::min<int64_t>(o.depth, kMaxDrawnQuoteBars);
+    std::string line;
+    line.reserve(bar.size() * static_cast<size_t>(bars) + o.body.size());
+    for (int64_t n = 0; n < bars; ++n) line += bar;
+    line += o.body;
+    result.Lines.push_back(std::move(line));
+  }
+  if (result.Lines.empty()) result.Lines.emplace_back();
+  return result;
+}
+
+}  // namespace markdown

@@ -1,0 +1,129 @@
+// Compiled patterns and the small text measures every block and inline rule uses.
+#include <cstring>
+
+#include "base/utf8.h"
+#include "markdown/internal.h"
+#include "terminal/text.h"
+#include "textwidth/textwidth.h"
+
+namespace markdown {
+
+const Patterns& patterns() {
+  // Built on first use and kept for the life of the program; RE2 objects are
+  // immutable after construction, so sharing them is safe.
+  static const Patterns p{
+      RE2(R"(\x1b\[[0-9;]*m)"),
+      RE2(R"(^ {0,3}(#{1,6})(?:[ \t]+(.*?))?[ \t]*#*[ \t]*$)"),
+      RE2("^ {0,3}(```+|~~~+)[ \t]*([^ \t`]*)"),
+      RE2(R"(^ {0,3}> ?)"),
+      RE2(R"(^([ \t]*)([-*+]|\d{1,9}[.)])[ \t]+(.*)$)"),
+      RE2(R"(^(`+)([^`]*?)(`+))"),
+      RE2(R"re(^(!?)\[([^\]]*)\]\(([^)\s]*)(?:\s+"[^"]*")?\))re"),
+      RE2(R"(^<((?:https?|mailto):[^>\s]+)>)"),
+      RE2(R"(^ {0,3}\|?[ \t]*:?-+:?[ \t]*(\|[ \t]*:?-+:?[ \t]*)*\|?[ \t]*$)"),
+  };
+  return p;
+}
+
+bool isUnicodeSpace(char32_t c) {
+  switch (c) {
+    case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
+    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
+    case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+
+namespace {
+
+// Byte length of the white space at the end of s (0 when none).
+size_t trailingSpace(std::string_view s) {
+  size_t end = s.size();
+  while (end > 0) {
+    const auto last = static_cast<unsigned char>(s[end - 1]);
+    if (last < 0x80) {
+      if (!isUnicodeSpace(last)) break;
+      --end;
+      continue;
+    }
+    // Step back to the lead byte of the last sequence and decode it.
+    size_t start = end - 1;
+    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    const base::Decoded d = base::Decode(s.substr(start, end - start));
+    if (!d.valid || start + static_cast<size_t>(d.size) != end || !isUnicodeSpace(d.rune)) break;
+    end = start;
+  }
+  return s.size() - end;
+}
+
+}  // namespace
+
+std::string_view trimSpace(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      if (!isUnicodeSpace(b)) break;
+      ++i;
+      continue;
+    }
+    const base::Decoded d = base::Decode(s.substr(i));
+    if (!d.valid || !isUnicodeSpace(d.rune)) break;
+    i += static_cast<size_t>(d.size);
+  }
+  s.remove_prefix(i);
+  s.remove_suffix(trailingSpace(s));
+  return s;
+}
+
+bool isBlank(std::string_view s) { return trimSpace(s).empty(); }
+
+std::string stripSGR(std::string_view s) {
+  std::string out(s);
+  if (out.find('\x1b') != std::string::npos) RE2::GlobalReplace(&out, patterns().sgr, "");
+  return out;
+}
+
+bool isVisiblyBlank(std::string_view s) {
+  if (s.find('\x1b') == std::string_view::npos) return isBlank(s);
+  return isBlank(stripSGR(s));
+}
+
+namespace {
+
+int64_t cellWidth(std::string_view s) {
+  int64_t w = 0;
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      // No ASCII code point is a mark or a format character: only NUL is 0 wide.
+      w += b != 0;
+      ++i;
+      continue;
+    }
+    const base::Decoded d = base::Decode(s.substr(i));
+    w += textwidth::RuneWidth(d.rune);
+    i += static_cast<size_t>(d.size);
+  }
+  return w;
+}
+
+}  // namespace
+
+int64_t displayWidth(std::string_view s) {
+  if (s.find('\x1b') == std::string_view::npos) return cellWidth(s);
+  return cellWidth(stripSGR(s));
+}
+
+std::string sanitize(std::string_view s) {
+  for (const char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b >= 0x7F) return terminal::SanitizeControls(s);
+  }
+  return std::string(s);
+}
+
+}  // namespace markdown

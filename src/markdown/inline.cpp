@@ -207,7 +207,7 @@ void appendInline(const Styles& st, std::string_view t, const std::string& base,
   std::string buf;
   const auto flush = [&] {
     if (buf.empty()) return;
-    out.push_back({sanitize(buf), base});
+    out.push_back({sanitize(std::move(buf)), base});
     buf.clear();
   };
   // Emphasis: the inner text is rendered again with the added style. Inner
@@ -305,6 +305,7 @@ void appendInline(const Styles& st, std::string_view t, const std::string& base,
 
 std::vector<Run> renderInline(const Styles& st, std::string_view text, const std::string& base) {
   std::vector<Run> out;
+  out.reserve(4);
   appendInline(st, text, base, out);
   return out;
 }

@@ -26,11 +26,14 @@ struct Styles {
   static Styles Current();
 };
 
-// Every pattern the package uses, compiled once on first use. The three inline
-// patterns (code span, link, autolink) define what the inline scanner accepts;
-// the scanner reproduces them by hand so that it never searches the same text
-// twice (an anchored match at every "[" or back-quote is quadratic on long runs
-// of them), and the tests check the scanner against these compiled forms.
+// Every pattern the package uses, compiled once on first use. The heading,
+// fence and table delimiter rules match with them directly (after a cheap test
+// of the first characters). The other patterns define what their hand-written
+// matchers accept: the inline ones must never search the same text twice (an
+// anchored match at every "[" or back-quote is quadratic on long runs of
+// them), and the quote, list and SGR ones run on nearly every line, where a
+// regular-expression call costs more than the rest of the work. The tests
+// check each matcher against its compiled pattern.
 struct Patterns {
   RE2 sgr;
   RE2 heading;
@@ -52,6 +55,7 @@ std::string stripSGR(std::string_view s);
 bool isVisiblyBlank(std::string_view s);  // blank once SGR sequences are removed
 int64_t displayWidth(std::string_view s);  // cells, SGR sequences not counted
 std::string sanitize(std::string_view s);
+std::string sanitize(std::string&& s);
 
 // --- inline rendering (inline.cpp) ---
 struct Run {
@@ -106,14 +110,22 @@ struct SplitText {
 };
 SplitText splitAtWidth(std::string_view text, int64_t w);
 
+// `maxLines` stops after that many lines (a table cell shows only its first).
 std::vector<std::string> wrapPrefixed(const Styles& st, const std::vector<Run>& runs, int64_t width,
-                                      std::string_view first, std::string_view other, int64_t reserved);
+                                      std::string_view first, std::string_view other, int64_t reserved,
+                                      size_t maxLines = SIZE_MAX);
 std::vector<std::string> wrap(const Styles& st, const std::vector<Run>& runs, int64_t width,
                               std::string_view first, std::string_view other);
 
 // --- blocks (markdown.cpp) ---
 bool isThematicBreak(std::string_view line);
 bool isIndentedCode(std::string_view line);
+// Length of the quote marker ("> ") at the start of the line, or npos.
+size_t quoteLength(std::string_view line);
+struct ListItem {
+  std::string_view indent, marker, text;  // the groups of the list pattern
+};
+bool matchList(std::string_view line, ListItem* item = nullptr);
 std::string_view languageExtension(std::string_view info);
 
 // The settings of one rendering pass (a nested one per block quote level).

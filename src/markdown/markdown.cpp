@@ -58,30 +58,45 @@ bool matchFence(std::string_view line, std::string_view& fence, std::string_view
   return true;
 }
 
-// Length of the quote marker at the start of the line, or npos.
+}  // namespace
+
+// Length of the quote marker at the start of the line, or npos. The quote
+// pattern is short enough to follow by hand, and this runs once per line per
+// nesting level, where a regular-expression call would dominate.
 size_t quoteLength(std::string_view line) {
   const size_t k = afterIndent(line);
   if (k >= line.size() || line[k] != '>') return npos;
-  re2::StringPiece g[1];
-  if (!anchoredMatch(patterns().quote, line, g, 1)) return npos;
-  return g[0].size();
+  return k + 1 + (k + 1 < line.size() && line[k + 1] == ' ' ? 1 : 0);
 }
 
-struct ListItem {
-  std::string_view indent, marker, text;
-};
+namespace {
 
-bool matchList(std::string_view line, ListItem* item = nullptr) {
+}  // namespace
+
+// The list pattern, followed by hand: it runs on every line of every
+// paragraph and list, and its trailing "(.*)$" would make the regular
+// expression walk each whole line.
+bool matchList(std::string_view line, ListItem* item) {
   size_t k = 0;
   while (k < line.size() && (line[k] == ' ' || line[k] == '\t')) ++k;
   if (k >= line.size()) return false;
-  const char c = line[k];
-  if (c != '-' && c != '*' && c != '+' && (c < '0' || c > '9')) return false;
-  re2::StringPiece g[4];
-  if (!anchoredMatch(patterns().list, line, g, 4)) return false;
-  if (item != nullptr) *item = {g[1], g[2], g[3]};
+  size_t m = k;
+  if (line[m] == '-' || line[m] == '*' || line[m] == '+') {
+    ++m;
+  } else {
+    while (m < line.size() && line[m] >= '0' && line[m] <= '9') ++m;
+    // One to nine digits, then "." or ")". More digits cannot match either.
+    if (m == k || m - k > 9 || m >= line.size() || (line[m] != '.' && line[m] != ')')) return false;
+    ++m;
+  }
+  size_t t = m;
+  while (t < line.size() && (line[t] == ' ' || line[t] == '\t')) ++t;
+  if (t == m) return false;
+  if (item != nullptr) *item = {line.substr(0, k), line.substr(k, m - k), line.substr(t)};
   return true;
 }
+
+namespace {
 
 std::string repeat(std::string_view s, int64_t n) {
   std::string out;
@@ -111,7 +126,7 @@ std::vector<std::string> code(const Renderer& r, const std::vector<std::string_v
   out.reserve(codeLines.size());
   for (std::string_view text : codeLines) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    const std::string clipped = terminal::Clip(sanitize(text), std::max<int64_t>(r.width - 2, 1));
+    const std::string clipped = terminal::Clip(sanitize(text), static_cast<int>(std::max<int64_t>(r.width - 2, 1)));
     std::string line = "  ";
     if (colour) {
       line += (*r.highlight)(clipped, extension);

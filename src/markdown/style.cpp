@@ -5,8 +5,9 @@
 namespace markdown {
 
 Styles Styles::Current() {
-  const terminal::Palette& p = terminal::ActivePalette();
-  const terminal::Background& b = terminal::ActiveBackground();
+  const terminal::Theme& theme = terminal::Current();
+  const terminal::Palette& p = theme.Palette;
+  const terminal::Background& b = theme.Background;
   Styles s;
   s.ink = p.Ink;
   s.muted = p.Muted;

@@ -26,7 +26,7 @@ std::string tableRow(const Styles& st, const std::vector<std::string>& cells, co
     }
     const std::string_view text = k < cells.size() ? trimSpace(cells[k]) : std::string_view();
     // Only the first wrapped line shows: a cell never makes its row taller.
-    const std::string line = wrap(st, renderInline(st, text, base), widths[k], "", "").front();
+    const std::string line = wrapPrefixed(st, renderInline(st, text, base), widths[k], "", "", 0, 1).front();
     const auto fill = static_cast<size_t>(std::max<int64_t>(0, widths[k] - displayWidth(line)));
     // Columns beyond the delimiter row have no alignment of their own: left.
     const int align = k < aligns.size() ? aligns[k] : 0;

@@ -80,18 +80,32 @@ std::string_view trimSpace(std::string_view s) {
 
 bool isBlank(std::string_view s) { return trimSpace(s).empty(); }
 
-std::string stripSGR(std::string_view s) {
-  std::string out(s);
-  if (out.find('\x1b') != std::string::npos) RE2::GlobalReplace(&out, patterns().sgr, "");
-  return out;
-}
-
-bool isVisiblyBlank(std::string_view s) {
-  if (s.find('\x1b') == std::string_view::npos) return isBlank(s);
-  return isBlank(stripSGR(s));
-}
-
 namespace {
+
+// Calls f(piece) for each stretch of s outside colour sequences, left to
+// right, exactly as removing every match of the SGR pattern would leave them.
+// This runs on every drawn line, where a regular-expression replace (and its
+// copy) would cost more than the rest of the measuring.
+template <class F>
+void forEachOutsideSGR(std::string_view s, F f) {
+  size_t start = 0;
+  size_t i = s.find('\x1b');
+  while (i != std::string_view::npos) {
+    size_t k = i + 1;
+    if (k < s.size() && s[k] == '[') {
+      ++k;
+      while (k < s.size() && ((s[k] >= '0' && s[k] <= '9') || s[k] == ';')) ++k;
+      if (k < s.size() && s[k] == 'm') {
+        f(s.substr(start, i - start));
+        start = k + 1;
+        i = s.find('\x1b', start);
+        continue;
+      }
+    }
+    i = s.find('\x1b', i + 1);
+  }
+  f(s.substr(start));
+}
 
 int64_t cellWidth(std::string_view s) {
   int64_t w = 0;
@@ -113,17 +127,45 @@ int64_t cellWidth(std::string_view s) {
 
 }  // namespace
 
-int64_t displayWidth(std::string_view s) {
-  if (s.find('\x1b') == std::string_view::npos) return cellWidth(s);
-  return cellWidth(stripSGR(s));
+std::string stripSGR(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  forEachOutsideSGR(s, [&](std::string_view piece) { out += piece; });
+  return out;
 }
 
-std::string sanitize(std::string_view s) {
+bool isVisiblyBlank(std::string_view s) {
+  // Blank means white space only, and colour sequences never split a character.
+  bool blank = true;
+  forEachOutsideSGR(s, [&](std::string_view piece) { blank = blank && isBlank(piece); });
+  return blank;
+}
+
+int64_t displayWidth(std::string_view s) {
+  int64_t w = 0;
+  forEachOutsideSGR(s, [&](std::string_view piece) { w += cellWidth(piece); });
+  return w;
+}
+
+namespace {
+
+// Printable ASCII needs no cleaning; anything else goes to SanitizeControls.
+bool plainPrintable(std::string_view s) {
   for (const char c : s) {
     const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b >= 0x7F) return terminal::SanitizeControls(s);
+    if (b < 0x20 || b >= 0x7F) return false;
   }
-  return std::string(s);
+  return true;
+}
+
+}  // namespace
+
+std::string sanitize(std::string_view s) {
+  return plainPrintable(s) ? std::string(s) : terminal::SanitizeControls(s);
+}
+
+std::string sanitize(std::string&& s) {
+  return plainPrintable(s) ? std::move(s) : terminal::SanitizeControls(s);
 }
 
 }  // namespace markdown

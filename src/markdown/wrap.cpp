@@ -22,26 +22,40 @@ void appendPiece(std::string& buf, std::string_view text, std::string_view style
 
 }  // namespace
 
-std::vector<std::string_view> splitWords(std::string_view text) {
-  std::vector<std::string_view> tokens;
+namespace {
+
+// Only U+0020 and U+0009 separate words; a UTF-8 sequence never contains
+// their bytes, so testing bytes is testing code points.
+template <class OnWord, class OnSpace>
+void tokens(std::string_view text, OnWord onWord, OnSpace onSpace) {
   size_t start = std::string_view::npos;
   for (size_t i = 0; i < text.size(); ++i) {
-    // Only U+0020 and U+0009 separate words; a UTF-8 sequence never contains
-    // their bytes, so testing bytes is testing code points.
     if (text[i] == ' ' || text[i] == '\t') {
-      if (start != std::string_view::npos) tokens.push_back(text.substr(start, i - start));
+      if (start != std::string_view::npos) onWord(text.substr(start, i - start));
       start = std::string_view::npos;
-      tokens.push_back(kSpaceToken);
+      onSpace();
     } else if (start == std::string_view::npos) {
       start = i;
     }
   }
-  if (start != std::string_view::npos) tokens.push_back(text.substr(start));
-  return tokens;
+  if (start != std::string_view::npos) onWord(text.substr(start));
+}
+
+}  // namespace
+
+std::vector<std::string_view> splitWords(std::string_view text) {
+  std::vector<std::string_view> out;
+  tokens(
+      text, [&](std::string_view w) { out.push_back(w); }, [&] { out.push_back(kSpaceToken); });
+  return out;
 }
 
 Words words(const std::vector<Run>& runs) {
   Words w;
+  size_t bytes = 0;
+  for (const Run& run : runs) bytes += run.text.size();
+  w.fragments.reserve(bytes / 4 + 1);
+  w.spans.reserve(bytes / 4 + 1);
   size_t begin = 0;
   int64_t width = 0;
   const auto close = [&] {
@@ -50,15 +64,14 @@ Words words(const std::vector<Run>& runs) {
     width = 0;
   };
   for (const Run& run : runs) {
-    for (const std::string_view tok : splitWords(run.text)) {
-      if (tok.data() == kSpaceToken.data()) {
-        close();
-        continue;
-      }
-      const int64_t tw = displayWidth(tok);
-      w.fragments.push_back({tok, run.style, tw});
-      width += tw;
-    }
+    tokens(
+        run.text,
+        [&](std::string_view tok) {
+          const int64_t tw = displayWidth(tok);
+          w.fragments.push_back({tok, run.style, tw});
+          width += tw;
+        },
+        close);
   }
   close();
   return w;
@@ -77,7 +90,8 @@ SplitText splitAtWidth(std::string_view text, int64_t w) {
 }
 
 std::vector<std::string> wrapPrefixed(const Styles& st, const std::vector<Run>& runs, int64_t width,
-                                      std::string_view first, std::string_view other, int64_t reserved) {
+                                      std::string_view first, std::string_view other, int64_t reserved,
+                                      size_t maxLines) {
   const int64_t a = std::max<int64_t>(1, width - std::max(reserved, displayWidth(other)));
   Words ws = words(runs);
   std::vector<std::string> lines;
@@ -101,6 +115,7 @@ std::vector<std::string> wrapPrefixed(const Styles& st, const std::vector<Run>& 
     if (u > 0) {
       if (u + 1 + w > a) {
         emit();
+        if (lines.size() >= maxLines) return lines;
       } else {
         buf += ' ';
         u += 1;
@@ -147,6 +162,7 @@ std::vector<std::string> wrapPrefixed(const Styles& st, const std::vector<Run>& 
       }
       w -= head;
       emit();
+      if (lines.size() >= maxLines) return lines;
     }
     for (; b < span.end; ++b) {
       const Fragment& f = ws.fragments[b];

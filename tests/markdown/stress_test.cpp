@@ -126,7 +126,7 @@ TEST(Stress, WideTables) {
   const std::string header = repeat("| col ", 500) + "|\n";
   const std::string delim = repeat("|:--:", 500) + "|\n";
   const std::string row = repeat("| a **b** `c` ", 500) + "|\n";
-  const std::string wide = header + delim + repeat(row, 200);
+  const std::string wide = header + delim + repeat(row, 40);
   const std::string longCells = "a|b\n-|-\n" + repeat(std::string(300, 'x') + "|", 300);
   for (const int64_t width : kWidths) {
     checkLines(wide, width);

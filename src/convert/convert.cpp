@@ -1,15 +1,160 @@
 #include "convert/convert.h"
 
-#include <string>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <new>
+
+#include "convert/docx/docx.h"
+#include "convert/pdf/pdf.h"
+#include "convert/pptx/pptx.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VOK_CONVERT_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define VOK_CONVERT_SANITIZED 1
+#endif
+#endif
 
 namespace convert {
 
-int ServeStdin(std::string_view format, int /*in_fd*/, int /*out_fd*/, int err_fd) {
-  // No converter is registered yet: every format is unknown.
-  std::string line = "no converter for " + std::string(format) + "\n";
-  (void)!::write(err_fd, line.data(), line.size());
-  return 12;
+namespace {
+
+void writeAll(int fd, std::string_view s) {
+  while (!s.empty()) {
+    ssize_t n = ::write(fd, s.data(), s.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // the parent is gone; nobody is left to tell
+    s.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+// Reads up to `want` bytes; returns fewer only at end of input.
+base::Status readExactly(int fd, std::string& out, size_t want) {
+  out.resize(want);
+  size_t got = 0;
+  while (got < want) {
+    ssize_t n = ::read(fd, out.data() + got, want - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return base::Errorf("read: %s", std::strerror(errno));
+    if (n == 0) return base::Error::New(got == 0 ? "EOF" : "unexpected EOF");
+    got += static_cast<size_t>(n);
+  }
+  return base::Ok();
+}
+
+void applyMemoryBudget() {
+#ifndef VOK_CONVERT_SANITIZED
+  rlimit lim{};
+  if (getrlimit(RLIMIT_DATA, &lim) != 0) return;
+  rlim_t budget = static_cast<rlim_t>(kMemoryBudgetBytes);
+  if (lim.rlim_max != RLIM_INFINITY && lim.rlim_max < budget) budget = lim.rlim_max;
+  lim.rlim_cur = budget;
+  lim.rlim_max = budget;  // a converter cannot raise it again
+  (void)setrlimit(RLIMIT_DATA, &lim);
+#endif
+}
+
+Registry buildRegistry() {
+  Registry r;
+  for (std::shared_ptr<const Converter> c :
+       {docx::NewConverter(), pptx::NewConverter(), pdf::NewConverter()}) {
+    if (base::Status st = r.registerConverter(c); !st.ok()) {
+      std::fprintf(stderr, "%s\n", st.error().message().c_str());
+      std::abort();
+    }
+  }
+  return r;
+}
+
+}  // namespace
+
+const Registry& Converters() {
+  static const Registry registry = buildRegistry();
+  return registry;
+}
+
+std::string encodeFrame(std::string_view password, std::string_view document) {
+  std::string frame;
+  frame.reserve(4 + password.size() + document.size());
+  uint32_t n = static_cast<uint32_t>(password.size());
+  frame += static_cast<char>((n >> 24) & 0xff);
+  frame += static_cast<char>((n >> 16) & 0xff);
+  frame += static_cast<char>((n >> 8) & 0xff);
+  frame += static_cast<char>(n & 0xff);
+  frame += password;
+  frame += document;
+  return frame;
+}
+
+base::Result<Frame> readFrame(int fd) {
+  std::string header;
+  if (base::Status st = readExactly(fd, header, 4); !st.ok()) return st.error();
+  uint32_t n = (uint32_t(uint8_t(header[0])) << 24) | (uint32_t(uint8_t(header[1])) << 16) |
+               (uint32_t(uint8_t(header[2])) << 8) | uint32_t(uint8_t(header[3]));
+  if (n > kMaxPasswordBytes) return base::Error::New("password length out of range");
+  Frame frame;
+  if (n > 0) {
+    if (base::Status st = readExactly(fd, frame.password, n); !st.ok()) return st.error();
+  }
+  char buf[64 * 1024];
+  for (;;) {
+    ssize_t got = ::read(fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return base::Errorf("read: %s", std::strerror(errno));
+    if (got == 0) break;
+    frame.document.append(buf, static_cast<size_t>(got));
+  }
+  return frame;
+}
+
+base::Result<std::string> fencedConvert(const Converter& converter, std::string_view document,
+                                        std::string_view password) {
+  try {
+    return converter.Convert(document, password);
+  } catch (const std::exception& e) {
+    return base::Errorf("converter panicked: %s", e.what());
+  } catch (...) {
+    return base::Errorf("converter panicked: unknown exception");
+  }
+}
+
+int serve(const Registry& registry, std::string_view format, int in_fd, int out_fd, int err_fd) {
+  const Converter* converter = registry.lookup(format);
+  if (converter == nullptr) {
+    writeAll(err_fd, "no converter for " + std::string(format) + "\n");
+    return kExitNoConverter;
+  }
+  base::Result<Frame> frame = base::Error::New("");
+  try {
+    frame = readFrame(in_fd);
+  } catch (const std::bad_alloc&) {
+    frame = base::Error::New("document does not fit in memory");
+  }
+  if (!frame.ok()) {
+    writeAll(err_fd, "bad input frame: " + frame.error().message() + "\n");
+    return kExitFailed;
+  }
+  base::Result<std::string> md = fencedConvert(*converter, frame->document, frame->password);
+  if (!md.ok()) {
+    if (md.error().Is(ErrPasswordProtected)) return kExitPasswordProtected;
+    if (md.error().Is(ErrNoExtractableText)) return kExitNoExtractableText;
+    writeAll(err_fd, md.error().message() + "\n");
+    return kExitFailed;
+  }
+  writeAll(out_fd, *md);
+  return kExitOK;
+}
+
+int ServeStdin(std::string_view format, int in_fd, int out_fd, int err_fd) {
+  applyMemoryBudget();
+  return serve(Converters(), format, in_fd, out_fd, err_fd);
 }
 
 }  // namespace convert

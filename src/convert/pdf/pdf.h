@@ -1,0 +1,68 @@
+// PDF to markdown.
+//
+// Purpose: the read-only preview of PDF files. A PDF holds positioned pieces
+// of text, not paragraphs, so lines are rebuilt from the vertical positions
+// of the text boxes, paragraphs from the vertical gaps between lines, and
+// headings from font sizes relative to the size that carries most of the
+// document's text.
+//
+// Key decisions:
+// - Poppler's C++ interface reads the file; its word boxes (with font size)
+//   become text runs with y growing upwards (page height minus the box's
+//   bottom), so the layout rules below never see the library's coordinates.
+// - The layout rules (groupRows, rowText, renderPage, bodySize, assemble) are
+//   plain functions over runs, tested without any PDF.
+// - The password the user typed is tried once, as owner and user password;
+//   an empty one is never offered. A still-locked document is
+//   ErrPasswordProtected unless the library said it cannot handle the
+//   encryption scheme ("unsupported PDF encryption: ...").
+// - Poppler's diagnostics are captured instead of printed, so the child's
+//   standard error carries one line only.
+//
+// Limits: rotated pages and vertical writing are read as if upright; a page
+// whose reading throws is counted as unreadable, but a fault that kills the
+// process ends the conversion (the parent reports the signal).
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "convert/converter.h"
+
+namespace convert::pdf {
+
+// One piece of text on a page; y grows upwards.
+struct TextRun {
+  double size = 0;
+  double x = 0;
+  double y = 0;
+  double w = 0;  // 0 or negative when unknown
+  std::string text;
+};
+
+struct Row {
+  double y = 0;     // the y of its first run
+  double size = 0;  // largest font size of its runs
+  std::vector<TextRun> texts;
+};
+
+// One page as read: its rows, or unreadable.
+struct PageContent {
+  bool readable = true;
+  std::vector<Row> rows;
+};
+
+// The ".pdf" converter.
+std::shared_ptr<const Converter> NewConverter();
+
+std::vector<Row> groupRows(const std::vector<TextRun>& runs);
+std::string rowText(const std::vector<TextRun>& runs);
+std::string renderPage(const std::vector<Row>& rows, double body_size);
+// The font size (in steps of 0.5) carrying the most text bytes; 0 without text.
+double bodySize(const std::vector<PageContent>& pages);
+// Markdown for the pages in order (missing pages already left out).
+base::Result<std::string> assemble(const std::vector<PageContent>& pages);
+
+}  // namespace convert::pdf

@@ -1,0 +1,56 @@
+#include <cctype>
+
+#include "convert/convert.h"
+#include "platform/process.h"
+
+namespace convert {
+
+namespace {
+
+std::string trimSpace(const std::string& s) {
+  size_t b = 0;
+  size_t e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return s.substr(b, e - b);
+}
+
+}  // namespace
+
+base::Result<std::string> Runner::Convert(std::string_view format, std::string_view password,
+                                          std::string_view document) const {
+  base::Result<std::string> exe = ExecPath ? ExecPath() : platform::ExecutablePath();
+  if (!exe.ok()) return base::Wrapf(exe.error(), "converter unavailable: %w");
+
+  platform::ProcessSpec spec;
+  spec.path = *exe;
+  spec.args = {"--convert", lowerFormat(format)};
+  spec.env = Env;
+  spec.stdin_data = encodeFrame(password, document);
+  spec.stdout_limit = {kMaxMarkdownBytes, platform::OverflowPolicy::kDiscard};
+  spec.stderr_limit = {kMaxErrorBytes, platform::OverflowPolicy::kDiscard};
+  spec.timeout = Timeout.count() > 0 ? Timeout : kDefaultTimeout;
+
+  base::Result<platform::ProcessResult> run = platform::RunProcess(spec);
+  if (!run.ok()) return base::Wrapf(run.error(), "converter failed to run: %w");
+  platform::ProcessResult& r = *run;
+  if (r.timed_out) return base::Error::New("conversion timed out");
+  if (r.exited && r.exit_code == kExitOK) return std::move(r.out);
+  if (r.exited) {
+    switch (r.exit_code) {
+      case kExitPasswordProtected: return ErrPasswordProtected;
+      case kExitNoExtractableText: return ErrNoExtractableText;
+      case kExitNoConverter: return base::Errorf("no converter for %.*s", int(format.size()), format.data());
+      default: break;
+    }
+    std::string err = trimSpace(r.err);
+    return base::Error::New(err.empty() ? r.Describe() : err);
+  }
+  // Killed by a signal: a crash in the child. Name the signal even when the
+  // child managed to say something first.
+  std::string err = trimSpace(r.err);
+  std::string how = "converter crashed: " + r.Describe();
+  return base::Error::New(err.empty() ? how : err + " (" + how + ")");
+}
+
+}  // namespace convert

@@ -22,6 +22,14 @@
 #endif
 #endif
 
+#ifdef VOK_CONVERT_SANITIZED
+// The font configuration library that the PDF library consults keeps a few
+// allocations for the life of the process; they are not ours to free.
+// Silently, so the child's standard error stays the protocol's one line.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
+
 namespace convert {
 
 namespace {
@@ -118,6 +126,8 @@ base::Result<std::string> fencedConvert(const Converter& converter, std::string_
                                         std::string_view password) {
   try {
     return converter.Convert(document, password);
+  } catch (const std::bad_alloc&) {
+    return base::Errorf("converter panicked: out of memory");
   } catch (const std::exception& e) {
     return base::Errorf("converter panicked: %s", e.what());
   } catch (...) {

@@ -13,11 +13,13 @@
 // - The child is the fence: a time limit with SIGKILL, 16 MiB of standard
 //   output and 4 KiB of standard error kept by the parent, and a memory
 //   budget of 256 MiB set in the child with RLIMIT_DATA. RLIMIT_DATA bounds
-//   the heap and every private writable mapping (what a hostile document can
-//   make the libraries allocate) without counting shared-library text and
-//   reserved-but-untouched address space, which RLIMIT_AS would count and
-//   which made the PDF library fail to start under it. Sanitizer builds
-//   reserve terabytes of shadow memory, so there the budget is skipped.
+//   the heap and every private writable mapping — what a hostile document can
+//   make the libraries allocate — while RLIMIT_AS would also count address
+//   space that is reserved but never touched (library text, thread stacks,
+//   allocator arenas), so its meaning would drift with the libraries. Past
+//   the budget an allocation fails, which surfaces as "converter panicked:
+//   out of memory". Sanitizer builds reserve terabytes of shadow memory, so
+//   there the budget is skipped.
 // - An exception escaping a converter becomes the error "converter panicked:
 //   ..." (fencedConvert); a fault that kills the child reaches the parent as
 //   an error naming the signal.

@@ -105,6 +105,26 @@ TEST(Hostile, TruncatedAndCorruptedArchives) {
   }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;  // the child skips its memory budget
+#else
+constexpr bool kSanitized = false;
+#endif
+
+TEST(Hostile, DocumentNeedingMoreThanTheMemoryBudget) {
+  if (kSanitized) GTEST_SKIP() << "no memory budget under the address sanitizer";
+  // 60 MiB of tiny paragraphs: within the part limit, but its tree needs
+  // several times the budget.
+  std::string xml = "<w:document xmlns:w=\"w\"><w:body>";
+  const std::string para = "<w:p><w:r><w:t>x</w:t></w:r></w:p>";
+  xml.reserve(60 << 20);
+  while (xml.size() + para.size() < (60u << 20)) xml += para;
+  xml += "</w:body></w:document>";
+  ChildRun r = runChild(".docx", frame("", docxWithDocument(xml)));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "converter panicked: out of memory\n");
+}
+
 TEST(Hostile, LegacyCompoundFileNamedDocx) {
   std::string compound = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(4096, '\0');
   ChildRun r = runChild(".docx", frame("", compound));

@@ -41,13 +41,43 @@ class Diagnostics {
 
 double finite(double v) { return std::isfinite(v) ? v : 0; }
 
+// The library's own conversion goes through iconv for every word, which
+// costs more than the rest of the extraction; UTF-16 is simple enough.
+void appendUtf8(std::string& out, const poppler::ustring& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;  // a lone surrogate
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+}
+
 PageContent pageContent(const poppler::page& page) {
   PageContent content;
   try {
     double height = finite(page.page_rect(poppler::crop_box).height());
+    std::vector<poppler::text_box> boxes = page.text_list(poppler::page::text_list_include_font);
     std::vector<TextRun> runs;
-    for (const poppler::text_box& box : page.text_list(poppler::page::text_list_include_font)) {
-      poppler::byte_array utf8 = box.text().to_utf8();
+    runs.reserve(boxes.size());
+    for (const poppler::text_box& box : boxes) {
       poppler::rectf r = box.bbox();
       TextRun run;
       run.size = finite(box.get_font_size());
@@ -55,7 +85,7 @@ PageContent pageContent(const poppler::page& page) {
       run.w = finite(r.width());
       // The library measures from the top; the layout rules expect y upwards.
       run.y = finite(height - r.bottom());
-      run.text.assign(utf8.begin(), utf8.end());
+      appendUtf8(run.text, box.text());
       runs.push_back(std::move(run));
     }
     content.rows = groupRows(runs);

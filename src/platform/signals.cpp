@@ -8,7 +8,6 @@
 #include <string.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <memory>
 
@@ -89,13 +88,6 @@ void InstallCrashHandler(CrashCallback callback) {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESETHAND | SA_ONSTACK;
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::sigaction(sig, &sa, nullptr);
-}
-
-std::string SignalName(int signal) {
-  const char* d = ::strsignal(signal);
-  std::string name = d != nullptr ? d : "signal " + std::to_string(signal);
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return name;
 }
 
 std::string StackTrace() {

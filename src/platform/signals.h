@@ -28,9 +28,6 @@ std::vector<Signal> DrainSignals(int fd);
 using CrashCallback = void (*)(int signal);
 void InstallCrashHandler(CrashCallback callback);
 
-// Name of a signal, e.g. "segmentation fault" (strsignal-like, lower case).
-std::string SignalName(int signal);
-
 // The current call stack, one frame a line, demangled where possible.
 std::string StackTrace();
 // The same written straight to a file descriptor; async-signal-safe after the

@@ -3,19 +3,35 @@
 //
 // One object owns everything the interactive editor knows (the UI state, the
 // settings, every cache and timer); the event loop in loop.cpp is its only
-// driver, on the main thread. Anything that must touch the outside world in
-// the tests (screen size, clock, clipboard, trash, update check) is a
-// function field, so in-process tests replace it with a fake.
+// driver, on the main thread, so nothing here takes a lock. Anything that
+// touches the outside world in ways tests must control (screen size, clock,
+// clipboard, trash, update check, file identity) is a function field, so
+// in-process tests replace it with a fake. The operations are split by
+// concern over the .cpp files of this folder: keys.cpp (dispatch and focus),
+// editorkeys.cpp (the editor layer), tabs.cpp (files and tabs),
+// sessionstore.cpp (the session), render.cpp (frames).
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
+#include "app/state.h"
+#include "base/error.h"
+#include "config/config.h"
+#include "editor/buffer.h"
+#include "filesync/filesync.h"
+#include "terminal/input.h"
 #include "vok/timer.h"
+
+#include <nlohmann/json_fwd.hpp>
 
 namespace vok {
 
@@ -29,14 +45,81 @@ struct RunHooks {
   std::function<void(const std::string& chunk)> beforeInput;
 };
 
-
+// The interactive editor; returns the exit status.
 int RunEditor(const std::optional<std::string>& path, const RunHooks& hooks = {});
 
+using SystemTime = std::chrono::system_clock::time_point;
+using BufferRef = std::shared_ptr<editor::Buffer>;
+
+// Per-buffer document passwords and the lock of the document shown.
+struct documentPreviewState {
+  std::map<const editor::Buffer*, std::string> passwords;
+  bool locked = false;
+  std::string markdown;
+};
+
+// A tab being dragged along the strip.
+struct tabDrag {
+  bool active = false;
+  int64_t index = 0;
+  bool moved = false;
+};
+
+// A recently closed tab; `text` is empty for a clean file tab, which is
+// reopened from disk.
+struct closedTab {
+  std::string filename;
+  std::string text;
+  bool dirty = false;
+  int64_t row = 0, col = 0, scroll = 0;
+};
+
+inline constexpr size_t kClosedTabsKept = 10;
+
+struct sessionJob;
+class sessionWriter;
+
 struct cliApp {
-  std::unordered_map<std::string, std::string> env;
+  std::unique_ptr<app::State> state = std::make_unique<app::State>();
+  std::unique_ptr<config::Config> config = std::make_unique<config::Config>();
+  config::Env env;
   std::string workspace;
   std::string treeRoot;
   bool treeStale = true;
+  std::unordered_map<std::string, int64_t> treeMtimes;
+  bool fileIndexReady = false;
+  int64_t lastTreeSelection = 0;
+  bool panelResizing = false;
+  std::string renamePath;
+  std::string newFileDir;
+  int64_t newFileSlot = 0;
+  bool treeMenuOnEmpty = false;
+  int64_t lastPreviewFindRow = -1;
+
+  // The inputs the cached preview was built for, and the cache itself.
+  std::string previewText;
+  int64_t previewWidth = 0;
+  std::string previewTheme;
+  std::string previewKindIs;
+  std::string previewPassword;
+  std::vector<std::string> previewLines;
+  int64_t outlineScroll = 0;
+  int64_t previewScroll = 0;
+  documentPreviewState documents;
+  // Replaces the system clipboard writer when set (tests).
+  std::function<base::Status(const std::string&)> clipboard;
+  tabDrag drag;
+  std::vector<closedTab> closedTabs;
+  // Screen-size provider; when absent the console is asked.
+  std::function<std::pair<int, int>()> screen;
+  int64_t previewCursorLine = 0, previewCursorCol = 0, previewAnchorLine = -1, previewAnchorCol = 0;
+  int64_t lastPreviewCursorLine = 0;
+  int64_t tableSelRow = 0, tableSelCol = 0, tableScrollCol = 0, lastTableSelRow = 0,
+          lastTableSelCol = 0;
+  BufferRef previewBuffer;
+  int64_t hexSel = 0, hexNibble = 0, lastHexSel = 0;
+  filesync::OSFileSystem fs;
+  std::unique_ptr<terminal::InputDecoder> decoder = std::make_unique<terminal::InputDecoder>();
 
   Timer sessionTimer;
   Timer inputTimer;
@@ -45,32 +128,152 @@ struct cliApp {
   // Puts the console back into the mode it had before raw mode; absent until
   // raw mode succeeded.
   std::function<void()> restoreTerm;
-  // Screen-size provider; when absent the console is asked.
-  std::function<std::pair<int, int>()> screen;
-  std::function<std::chrono::system_clock::time_point()> now = [] {
-    return std::chrono::system_clock::now();
-  };
+  bool updateChecking = false;
+  std::function<SystemTime()> now = [] { return std::chrono::system_clock::now(); };
+  SystemTime lastTreePress;
+  std::string lastTreePressRel;
+  std::string arrowStreakName;
+  SystemTime arrowStreakAt;
+  int64_t arrowStreak = 0;
 
-  // Columns and rows; 80 x 24 when the console cannot tell.
+  // Set when the program must end; the value is the exit status. The loop
+  // ends at the next turn, after the terminal was restored.
+  std::optional<int> exitStatus;
+  // Writes a frame (or any terminal output) in one write; tests capture it.
+  std::function<void(const std::string&)> writeOut;
+
+  // --- the loop and frames (loop.cpp, render.cpp) ---
   std::pair<int, int> screenSize() const;
-  // Composes one frame and writes it in one write.
   void render();
-  // Restores the terminal; safe to call more than once.
   void cleanup();
   void persistSession();
   void scheduleSessionSave();
+  // Decodes and handles one chunk of input (the loop's input source).
+  void handleInput(const std::string& chunk);
+  // The flush timer's action.
+  void flushInput();
 
-  // Set when the loop must end; the value is the exit status.
-  std::optional<int> exitStatus;
+  // --- key dispatch (keys.cpp) ---
+  void handleKey(const terminal::Key& key);
+  BufferRef activeBuffer() const;
+  bool menuFocusLadder(const std::string& name);
+  bool cycleToolbarMenu(const std::string& name);
+  void normalKey(const terminal::Key& key);
+  bool globalKey(const terminal::Key& key);
+  void focusLadder(const std::string& name);
+
+  // --- the editor layer (editorkeys.cpp) ---
+  void editorKey(const terminal::Key& key);
+  void moveEditorCursor(const std::string& name, bool extend);
+  int64_t arrowStep(const std::string& name);
+  void showGoToLine();
+  void commitGoToLine();
+  void undoActive();
+  void redoActive();
+  void selectAllActive();
+  std::vector<int64_t> visibleRowsFor(editor::Buffer& buffer);
+  int64_t pageSize() const;
+
+  // --- tabs and files (tabs.cpp) ---
+  bool openFile(const std::string& path);
+  void newBuffer();
+  void saveBuffer();
+  void reloadActiveBuffer();
+  bool syncBufferFromDisk(editor::Buffer& buffer, bool report);
+  bool checkOpenFiles();
+  bool autoSaveNow();
+  void closeTab(int64_t index);
+  void rememberClosedTab(const editor::Buffer& buffer);
+  void reopenClosedTab();
+  BufferRef restoreClosedTab(const std::string& filename, const std::string& text, bool dirty,
+                             int64_t row, int64_t col, int64_t scroll);
+  void quit();
+  void autoHexBinary(editor::Buffer& buffer, std::string_view text);
+  // The display form of a path for messages (workspace- or home-relative).
+  std::string displayPath(const std::string& path) const;
+  std::string home() const;
+  // Writes the buffer's text in place and takes the new disk baseline.
+  base::Status writeBufferFile(editor::Buffer& buffer);
+  // Files may have changed: the quick-open index and the explorer listing are stale.
+  void dropFileIndex();
+  void clearPreviewCaches();
+
+  // --- the session (sessionstore.cpp) ---
+  bool restoreSession();
+  sessionJob sessionSnapshot() const;
+  // Hands the snapshot to the background writer, or (wait) writes it now.
+  void saveSession(bool wait);
+  // Shows the error of a background session write, if one failed.
+  void collectSessionError();
+  void restoreDiskState(editor::Buffer& buffer, const nlohmann::json& tab);
+  std::shared_ptr<sessionWriter> writer;
+
+  // --- clipboard and paste (clipboard.cpp) ---
+  base::Status writeClipboard(const std::string& text);
+  void copySelection();
+  void cutSelection();
+  void pasteClipboard();
+  void handlePaste(const std::string& text);
+  void handleDroppedInput(const std::string& text);
+
+  // --- prompts (prompts.cpp) ---
+  void showPrompt(const std::string& mode, const std::string& title);
+  void showQuickOpen();
+  void showSaveAs();
+  void showFind(bool replace);
+  void handlePromptKey(const terminal::Key& key);
+  void updatePromptResults();
+
+  // --- viewport switches (viewport.cpp) ---
+  void toggleWordWrap();
+  // Writes the settings; shows `message`, or the error.
+  void saveEditorConfig(const std::string& message);
+
+  // --- layers whose features are not built yet; each does nothing, so no
+  // key pretends to work before its feature exists ---
+  void handleMouse(const terminal::Key& key);
+  void handleWheel(const terminal::Key& key);
+  void closeAbout();
+  void handleThemeMenu(const terminal::Key& key);
+  void handleMenuKey(const terminal::Key& key);
+  void togglePowerUser();
+  std::string previewKind(const editor::Buffer& buffer) const;
+  bool documentPreviewOn(const editor::Buffer& buffer) const;
+  bool isImageName(const std::string& name) const;
+  bool previewKey(const terminal::Key& key);
+  // Sets the read-only hint of a preview.
+  void previewGuard(const editor::Buffer& buffer);
+  // False (with the hint) when a read-only preview refuses an edit.
+  bool previewEditGuard(const editor::Buffer& buffer);
+  void toggleMarkdownRender();
+  void toggleTableView(editor::Buffer& buffer);
+  void toggleHexView(editor::Buffer& buffer);
+  void commitDocumentExport();
+  bool treeKey(const terminal::Key& key);
+  bool focusTreeSort();
+  void setTreeSort(const std::string& sort);
+  void toggleFileTree();
+  void startNewFile();
+  void commitNewFile();
+  void commitRename();
+  bool handleSaveAsTreeKey(const terminal::Key& key);
+  void revealActiveFile();
 };
+
+// Absolute form of a path; the lexically cleaned path when that fails.
+std::string absPath(const std::string& path);
+
+// Creates `path` only if it does not exist, writes `bytes`, and removes the
+// new file again on any failure. The existing file is never touched.
+base::Status writeFileExclusive(const std::string& path, std::string_view bytes, int permission);
 
 // The terminal modes entered at start, in one write.
 inline constexpr char kEnterTerminalModes[] =
-    "\033[?1049h"           // alternate screen
-    "\033[>1u\033[>1;2m"    // keyboard protocol: disambiguate; modify cursor keys
-    "\033[?2004h"           // bracketed paste
+    "\033[?1049h"             // alternate screen
+    "\033[>1u\033[>1;2m"      // keyboard protocol: disambiguate; modify cursor keys
+    "\033[?2004h"             // bracketed paste
     "\033[?1002h\033[?1006h"  // button-event mouse tracking, SGR coordinates
-    "\033[5 q";             // blinking bar cursor
+    "\033[5 q";               // blinking bar cursor
 
 // Written by cleanup, in one write, to leave the terminal as we found it.
 inline constexpr char kRestoreTerminal[] =

@@ -10,9 +10,12 @@
 #include <exception>
 #include <vector>
 
+#include "filedrop/filedrop.h"
 #include "platform/console.h"
 #include "platform/platform.h"
 #include "platform/signals.h"
+#include "paths/paths.h"
+#include "terminal/theme.h"
 #include "vok/app.h"
 
 namespace vok {
@@ -82,20 +85,9 @@ bool isDirectory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string envOr(const cliApp& app, const char* name) {
-  auto it = app.env.find(name);
-  return it == app.env.end() ? std::string() : it->second;
-}
-
-// Relative paths are taken against INIT_CWD when set (the folder a wrapper
-// script was started from), else against the working directory.
-std::string launchPath(const std::optional<std::string>& arg, const cliApp& app) {
-  std::string base = envOr(app, "INIT_CWD");
-  if (base.empty()) base = platform::WorkingDirectory();
-  std::string p = arg.value_or(".");
-  if (!p.empty() && p[0] == '/') return p;
-  if (p.empty() || p == ".") return base;
-  return base + "/" + p;
+std::string envOr(const config::Env& env, const char* name) {
+  auto it = env.find(name);
+  return it == env.end() ? std::string() : it->second;
 }
 
 }  // namespace
@@ -181,18 +173,19 @@ class EventLoop {
     std::string chunk(buf, static_cast<size_t>(n));
     stopTimer(&app_.inputTimer);
     if (hooks_.beforeInput) hooks_.beforeInput(chunk);
-    handleChunk(chunk);
+    app_.handleInput(chunk);
     if (app_.exitStatus) return;
     app_.scheduleSessionSave();
     app_.render();
+    armFlush();
   }
 
-  void handleChunk(const std::string& chunk) {
-    // Ctrl+Q is the only key the spine knows until the key decoder is wired in.
-    if (chunk.find('\x11') != std::string::npos) {
-      app_.persistSession();
-      app_.cleanup();
-      app_.exitStatus = 0;
+  // Held bytes (a possible lone Escape) or a finished paste are delivered
+  // when the input stays quiet for a moment.
+  void armFlush() {
+    if (app_.decoder->Pending()) {
+      app_.inputTimer.Reset(app_.decoder->Pasting() ? std::chrono::milliseconds(100)
+                                                     : std::chrono::milliseconds(20));
     }
   }
 
@@ -204,17 +197,25 @@ class EventLoop {
 
   void serveTimers(Clock::time_point now) {
     if (diskTicker_.Take(now)) {
-      // Open files and the explorer folder are compared with the disk here.
+      if (app_.checkOpenFiles()) {
+        app_.scheduleSessionSave();
+        app_.render();
+      }
     }
     if (app_.autoSaveTimer.Due(now)) {
       app_.autoSaveTimer.Stop();
+      if (app_.autoSaveNow()) {
+        app_.scheduleSessionSave();
+        app_.render();
+      }
     }
     if (app_.sessionTimer.Due(now)) {
-      app_.sessionTimer.Stop();
-      app_.persistSession();
+      app_.saveSession(false);
     }
     if (app_.inputTimer.Due(now)) {
       app_.inputTimer.Stop();
+      app_.flushInput();
+      if (app_.exitStatus) return;
       app_.scheduleSessionSave();
       app_.render();
     }
@@ -231,19 +232,46 @@ int RunEditor(const std::optional<std::string>& path, const RunHooks& hooks) {
     std::fputs("vok needs an interactive terminal. Try: vok .\n", stderr);
     return 1;
   }
-  cliApp app;
-  app.env = platform::Environment();
+  auto app = std::make_unique<cliApp>();
+  app->env = platform::Environment();
 
-  std::string target = launchPath(path, app);
+  config::Loaded loaded = config::LoadConfig(app->env);
+  if (!loaded.status.ok()) {
+    std::fprintf(stderr, "%s\n", loaded.status.error().message().c_str());
+    return 1;
+  }
+  *app->config = loaded.config;
+  app->config->Theme = terminal::ApplyTheme(app->config->Theme);
+
+  std::string cwd = platform::WorkingDirectory();
+  std::string target = paths::ResolveLaunchPath(path.value_or(""), app->env, cwd);
   std::optional<std::string> fileToOpen;
   if (isDirectory(target)) {
-    app.workspace = target;
+    app->workspace = target;
   } else {
     fileToOpen = target;
-    app.workspace = envOr(app, "INIT_CWD");
-    if (app.workspace.empty()) app.workspace = platform::WorkingDirectory();
+    app->workspace = envOr(app->env, "INIT_CWD");
+    if (app->workspace.empty()) app->workspace = cwd;
   }
-  app.treeRoot = app.workspace;
+  app->treeRoot = app->workspace;
+  app->state->ThemeOriginal = app->config->Theme;
+
+  app->restoreSession();
+  if (fileToOpen) app->openFile(*fileToOpen);
+  app->revealActiveFile();
+  if (path && !fileToOpen) {
+    app::State& s = *app->state;
+    app->config->FileTree = true;
+    app->treeRoot = app->workspace;
+    s.TreeSelection = 0;
+    s.TreeScroll = 0;
+    s.TreeFocused = true;
+    app->treeStale = true;
+    BufferRef b = app->activeBuffer();
+    if (b && !b->Filename.empty() && b->Filename.rfind(app->workspace + "/", 0) == 0) {
+      app->revealActiveFile();
+    }
+  }
 
   platform::WriteAll(STDOUT_FILENO, kEnterTerminalModes);
   if (base::Status raw = platform::EnableRawMode(); !raw.ok()) {
@@ -251,8 +279,8 @@ int RunEditor(const std::optional<std::string>& path, const RunHooks& hooks) {
     std::fprintf(stderr, "vok could not enable raw mode: %s\n", raw.error().message().c_str());
     return 1;
   }
-  app.restoreTerm = platform::RestoreConsole;
-  crashApp = &app;
+  app->restoreTerm = platform::RestoreConsole;
+  crashApp = app.get();
   std::set_terminate(onTerminate);
   platform::InstallCrashHandler(onFatalSignal);
 
@@ -260,10 +288,37 @@ int RunEditor(const std::optional<std::string>& path, const RunHooks& hooks) {
   if (!signalFd.ok()) {
     crashOut("could not install signal handlers: " + signalFd.error().message(), "");
   }
-  EventLoop loop(app, hooks, *signalFd);
+  EventLoop loop(*app, hooks, *signalFd);
   int status = loop.Run();
   crashApp = nullptr;
   return status;
+}
+
+}  // namespace vok
+
+namespace vok {
+
+void cliApp::handleInput(const std::string& chunk) {
+  // A file dropped onto the window arrives as its path. Only a chunk with a
+  // "/" can be one (terminals send absolute paths or file URLs), so a typed
+  // letter that happens to name a file in the workspace is still typed.
+  if (!decoder->Pasting() && chunk.find('/') != std::string::npos &&
+      chunk.find("\033[200~") == std::string::npos &&
+      !filedrop::ResolveDroppedFile(chunk, workspace).empty()) {
+    handleDroppedInput(chunk);
+    return;
+  }
+  for (const terminal::Key& key : decoder->Push(chunk)) {
+    handleKey(key);
+    if (exitStatus) return;
+  }
+}
+
+void cliApp::flushInput() {
+  for (const terminal::Key& key : decoder->Flush()) {
+    handleKey(key);
+    if (exitStatus) return;
+  }
 }
 
 }  // namespace vok

@@ -46,12 +46,16 @@ std::string welcomeFrame(int columns, int rows) {
 }  // namespace
 
 void cliApp::render() {
+  collectSessionError();
+  if (BufferRef b = activeBuffer()) b->RecomputeDirty();
   auto [columns, rows] = screenSize();
-  platform::WriteAll(STDOUT_FILENO, welcomeFrame(columns, rows));
+  std::string frame = welcomeFrame(columns, rows);
+  if (writeOut) {
+    writeOut(frame);
+  } else {
+    platform::WriteAll(STDOUT_FILENO, frame);
+  }
 }
 
-void cliApp::persistSession() {}
-
-void cliApp::scheduleSessionSave() { sessionTimer.Reset(std::chrono::milliseconds(120)); }
 
 }  // namespace vok

@@ -1,0 +1,136 @@
+// Copy, cut and paste through the terminal, and dropped files.
+#include <unistd.h>
+
+#include "base/base64.h"
+#include "base/utf8.h"
+#include "filedrop/filedrop.h"
+#include "platform/console.h"
+#include "vok/app.h"
+
+namespace vok {
+
+namespace {
+
+std::string characters(size_t n) {
+  return std::to_string(n) + " character" + (n == 1 ? "" : "s");
+}
+
+// Line breaks in text pasted into a one-line prompt become single spaces.
+std::string oneLine(const std::string& text) {
+  std::string out;
+  bool inBreak = false;
+  for (char c : text) {
+    if (c == '\r' || c == '\n') {
+      if (!inBreak) out += ' ';
+      inBreak = true;
+    } else {
+      out += c;
+      inBreak = false;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+base::Status cliApp::writeClipboard(const std::string& text) {
+  if (clipboard) return clipboard(text);
+  // The system clipboard tools exist only on macOS; here the terminal carries it.
+  std::string seq = "\033]52;c;" + base::Base64(text) + "\007";
+  if (writeOut) {
+    writeOut(seq);
+  } else {
+    platform::WriteAll(STDOUT_FILENO, seq);
+  }
+  return base::Ok();
+}
+
+void cliApp::copySelection() {
+  BufferRef b = activeBuffer();
+  if (!b) {
+    state->Message = "No file open";
+    return;
+  }
+  std::string text = b->SelectedText();
+  if (text.empty()) {
+    state->Message = "No selection";
+    return;
+  }
+  base::Status st = writeClipboard(text);
+  state->Message = st.ok() ? "Copied " + characters(base::CountRunes(text))
+                           : "Copy failed: " + st.error().message();
+}
+
+void cliApp::cutSelection() {
+  BufferRef b = activeBuffer();
+  if (!b) {
+    state->Message = "No file open";
+    return;
+  }
+  if (!previewKind(*b).empty()) {
+    previewGuard(*b);
+    return;
+  }
+  std::string text = b->SelectedText();
+  if (text.empty()) {
+    state->Message = "No selection";
+    return;
+  }
+  if (base::Status st = writeClipboard(text); !st.ok()) {
+    state->Message = "Cut failed: " + st.error().message();
+    return;
+  }
+  b->ScrollDetached = false;
+  b->DeleteSelection();
+  state->Message = "Cut " + characters(base::CountRunes(text));
+}
+
+void cliApp::pasteClipboard() {
+  BufferRef b = activeBuffer();
+  if (b && !previewKind(*b).empty()) {
+    previewGuard(*b);
+    return;
+  }
+  // The terminal does the pasting; a program cannot read its clipboard.
+  state->Message = "Use your terminal paste shortcut";
+}
+
+void cliApp::handlePaste(const std::string& text) {
+  app::State& s = *state;
+  if (s.Mode == app::mode::kNormal) {
+    BufferRef b = activeBuffer();
+    if (!b) {
+      s.Message = "No file open — Ctrl+N for a new tab";
+      return;
+    }
+    if (!previewKind(*b).empty()) {
+      previewGuard(*b);
+      return;
+    }
+    b->RevealRow(b->Row, config->TabSize);
+    b->ScrollDetached = false;
+    b->InsertText(text);
+    return;
+  }
+  if (s.Mode == app::mode::kFind && s.FindField == "replace") {
+    s.FindReplace += oneLine(text);
+    return;
+  }
+  s.Prompt += oneLine(text);
+  updatePromptResults();
+}
+
+void cliApp::handleDroppedInput(const std::string& text) {
+  std::string path = filedrop::ResolveDroppedFile(text, workspace);
+  if (path.empty()) {
+    handlePaste(text);
+    return;
+  }
+  state->Mode = app::mode::kNormal;
+  if (openFile(path)) {
+    BufferRef b = activeBuffer();
+    state->Message = "Opened " + (b ? b->Name() : path);
+  }
+}
+
+}  // namespace vok

@@ -1,0 +1,208 @@
+// The editor layer: what a key does to the active buffer when nothing above
+// took it, with arrow acceleration, and go to line, undo, redo, select all.
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+#include "editor/fold.h"
+#include "vok/app.h"
+
+namespace vok {
+
+namespace {
+
+constexpr auto kStreakGap = std::chrono::milliseconds(200);
+constexpr int64_t kStreakFastFrom = 11;
+
+bool isMovement(const std::string& n) {
+  return n == "up" || n == "down" || n == "left" || n == "right" || n == "home" || n == "end" ||
+         n == "pageup" || n == "pagedown";
+}
+
+std::string trimSpace(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r\n\f\v");
+  if (b == std::string::npos) return std::string();
+  size_t e = s.find_last_not_of(" \t\r\n\f\v");
+  return s.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+std::vector<int64_t> cliApp::visibleRowsFor(editor::Buffer& buffer) {
+  buffer.PruneFolds(config->TabSize);
+  return editor::VisibleLineRows(buffer.Lines, buffer.FoldedRows, config->TabSize);
+}
+
+int64_t cliApp::pageSize() const {
+  int64_t rows = screenSize().second;
+  int64_t page = rows - 4 - (config->PowerUser ? 0 : 1);
+  return std::max<int64_t>(1, page);
+}
+
+int64_t cliApp::arrowStep(const std::string& name) {
+  SystemTime t = now();
+  if (name == arrowStreakName && t - arrowStreakAt <= kStreakGap) {
+    ++arrowStreak;
+  } else {
+    arrowStreak = 1;
+  }
+  arrowStreakName = name;
+  arrowStreakAt = t;
+  return arrowStreak < kStreakFastFrom ? 1 : 3;
+}
+
+void cliApp::editorKey(const terminal::Key& key) {
+  BufferRef b = activeBuffer();
+  if (!b) return;
+  std::string name = key.Name;
+  if (name == "document-start" || name == "document-end") {
+    b->MoveDocumentEdge(name == "document-start" ? -1 : 1, config->TabSize, true);
+    return;
+  }
+  bool extend = false;
+  if (name.rfind("shift-", 0) == 0 && isMovement(name.substr(6))) {
+    name = name.substr(6);
+    extend = true;
+  }
+  if (isMovement(name)) {
+    if (!extend && b->HasSelection()) {
+      b->ClearSelection();
+      return;
+    }
+    moveEditorCursor(name, extend);
+    return;
+  }
+  const std::string& full = key.Name;
+  if (full != "tab" && full != "shift-tab" && full != "enter" && full != "delete" &&
+      full != "backspace" && full != "text") {
+    return;
+  }
+  b->ScrollDetached = false;
+  if (full == "tab") {
+    b->InsertTab(config->TabSize);
+  } else if (full == "shift-tab") {
+    (void)b->Unindent(config->TabSize);
+  } else if (full == "enter") {
+    b->Newline();
+  } else if (full == "delete") {
+    b->DeleteForward();
+  } else if (full == "backspace") {
+    b->Backspace();
+  } else {
+    b->InsertText(key.Value);
+  }
+}
+
+void cliApp::moveEditorCursor(const std::string& name, bool extend) {
+  BufferRef b = activeBuffer();
+  if (!b) return;
+  b->ScrollDetached = false;
+  std::vector<int64_t> rows = visibleRowsFor(*b);
+  if (name != "up" && name != "down") arrowStreakName.clear();
+  if (!extend) {
+    b->ClearSelection();
+  } else if (!b->SelectionAnchor) {
+    b->BeginSelection();
+  }
+  auto rowPos = [&]() -> int64_t {
+    auto it = std::lower_bound(rows.begin(), rows.end(), b->Row);
+    return it != rows.end() && *it == b->Row ? it - rows.begin() : -1;
+  };
+  if (name == "home") {
+    b->Col = b->PreferredCol = 0;
+  } else if (name == "end") {
+    b->Col = b->PreferredCol = b->LineLength(b->Row);
+  } else if (name == "left") {
+    if (b->Col > 0) {
+      b->Move(-1, 0, rows);
+    } else if (int64_t p = rowPos(); p > 0) {
+      b->Row = rows[static_cast<size_t>(p - 1)];
+      b->Col = b->PreferredCol = b->LineLength(b->Row);
+    }
+  } else if (name == "right") {
+    if (b->Col < b->LineLength(b->Row)) {
+      b->Move(1, 0, rows);
+    } else if (int64_t p = rowPos(); p >= 0 && p + 1 < static_cast<int64_t>(rows.size())) {
+      b->Row = rows[static_cast<size_t>(p + 1)];
+      b->Col = b->PreferredCol = 0;
+    }
+  } else if (name == "pageup" || name == "pagedown") {
+    b->Move(0, name == "pageup" ? -pageSize() : pageSize(), rows);
+  } else if (name == "up" || name == "down") {
+    int64_t step = arrowStep(name);
+    int64_t before = b->Row;
+    b->Move(0, name == "up" ? -step : step, rows);
+    if (b->Row == before) {
+      b->Col = b->PreferredCol = name == "up" ? 0 : b->LineLength(b->Row);
+    }
+  }
+}
+
+void cliApp::showGoToLine() {
+  BufferRef b = activeBuffer();
+  if (!b) {
+    state->Message = "No file open";
+    return;
+  }
+  if (!previewKind(*b).empty()) {
+    previewGuard(*b);
+    return;
+  }
+  showPrompt(app::mode::kGoto, "Go to line");
+}
+
+void cliApp::commitGoToLine() {
+  app::State& s = *state;
+  s.Mode = app::mode::kNormal;
+  BufferRef b = activeBuffer();
+  if (!b) return;
+  std::string text = trimSpace(s.Prompt);
+  int64_t n = 0;
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || n <= 0) {
+    s.Message = "Go to line: type a line number";
+    return;
+  }
+  int64_t count = b->LineCount();
+  int64_t row = std::min(n, count) - 1;
+  b->Row = row;
+  b->Col = b->PreferredCol = 0;
+  b->ClearSelection();
+  b->RevealRow(row, config->TabSize);
+  b->ScrollDetached = false;
+  s.Message = "Line " + std::to_string(row + 1) + " of " + std::to_string(count);
+}
+
+void cliApp::undoActive() {
+  BufferRef b = activeBuffer();
+  if (!b) {
+    state->Message = "No file open";
+    return;
+  }
+  if (!previewEditGuard(*b)) return;
+  b->ScrollDetached = false;
+  if (!b->Undo()) state->Message = "Nothing to undo";
+}
+
+void cliApp::redoActive() {
+  BufferRef b = activeBuffer();
+  if (!b) {
+    state->Message = "No file open";
+    return;
+  }
+  if (!previewEditGuard(*b)) return;
+  b->ScrollDetached = false;
+  if (!b->Redo()) state->Message = "Nothing to redo";
+}
+
+void cliApp::selectAllActive() {
+  BufferRef b = activeBuffer();
+  if (!b) {
+    state->Message = "No file open";
+    return;
+  }
+  b->ScrollDetached = false;
+  b->SelectAll();
+}
+
+}  // namespace vok

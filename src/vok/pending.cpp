@@ -1,0 +1,59 @@
+// Layers whose features are built later. Each is reached by its own name
+// from the dispatcher and does nothing yet, so no key or menu pretends to
+// work before its feature exists.
+#include "vok/app.h"
+
+namespace vok {
+
+void cliApp::handleMouse(const terminal::Key&) {}
+void cliApp::handleWheel(const terminal::Key&) {}
+
+void cliApp::closeAbout() { state->Mode = app::mode::kNormal; }
+
+void cliApp::handleThemeMenu(const terminal::Key&) {}
+
+// Escape leaves a menu so that no mode traps the keyboard.
+void cliApp::handleMenuKey(const terminal::Key& key) {
+  app::State& s = *state;
+  if (key.Name != "escape") return;
+  if (s.Mode == app::mode::kExperimental || s.Mode == app::mode::kPreferences) {
+    s.Mode = app::mode::kSettings;
+  } else {
+    s.Mode = app::mode::kNormal;
+  }
+  s.FileMenuIndex = 0;
+}
+
+void cliApp::togglePowerUser() {}
+
+std::string cliApp::previewKind(const editor::Buffer&) const { return std::string(); }
+bool cliApp::documentPreviewOn(const editor::Buffer&) const { return false; }
+bool cliApp::isImageName(const std::string&) const { return false; }
+bool cliApp::previewKey(const terminal::Key&) { return false; }
+void cliApp::previewGuard(const editor::Buffer&) {}
+bool cliApp::previewEditGuard(const editor::Buffer&) { return true; }
+void cliApp::toggleMarkdownRender() {}
+void cliApp::toggleTableView(editor::Buffer&) {}
+void cliApp::toggleHexView(editor::Buffer&) {}
+void cliApp::commitDocumentExport() { state->Mode = app::mode::kNormal; }
+
+bool cliApp::treeKey(const terminal::Key& key) {
+  app::State& s = *state;
+  if (key.Name == "escape") {
+    s.TreeFocused = false;
+    return true;
+  }
+  if (key.Name == "ctrl-b") return false;
+  s.TreeFocused = false;
+  return false;
+}
+bool cliApp::focusTreeSort() { return false; }
+void cliApp::setTreeSort(const std::string&) {}
+void cliApp::toggleFileTree() {}
+void cliApp::startNewFile() {}
+void cliApp::commitNewFile() { state->Mode = app::mode::kNormal; }
+void cliApp::commitRename() { state->Mode = app::mode::kNormal; }
+bool cliApp::handleSaveAsTreeKey(const terminal::Key&) { return false; }
+void cliApp::revealActiveFile() {}
+
+}  // namespace vok

@@ -1,0 +1,308 @@
+// The session of this workspace: taken after input, written in the
+// background, restored at start.
+//
+// Taking a snapshot only copies line-list references (the lines are immutable
+// and shared), so it is cheap on the main thread even for a 100 MB unsaved
+// buffer; turning it into JSON and writing the file happens on a writer
+// thread, so typing never waits for the disk. Only the newest pending
+// snapshot is written. At exit the write is done synchronously.
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
+#include <thread>
+
+#include "base/utf8.h"
+#include "filesync/filesync.h"
+#include "session/session.h"
+#include "vok/app.h"
+
+namespace vok {
+
+using session::Json;
+
+// One tab as the writer needs it; the text is still a shared line list.
+struct sessionTab {
+  std::optional<std::string> filename;
+  bool dirty = false;
+  int64_t row = 0, col = 0, scrollRow = 0, scrollVisual = 0, scrollCol = 0;
+  bool scrollDetached = false;
+  std::vector<int64_t> folded;
+  std::optional<bool> markdownView, tableView, hexView;
+  std::optional<editor::LineList> content;
+  bool writeDiskText = false;
+  std::optional<editor::SharedText> diskText;
+};
+
+struct sessionJob {
+  std::string workspace;
+  config::Env env;
+  std::vector<sessionTab> tabs;
+  int64_t active = 0;
+};
+
+namespace {
+
+Json encode(const sessionJob& job) {
+  Json tabs = Json::array();
+  for (const sessionTab& t : job.tabs) {
+    Json o;
+    o["filename"] = t.filename ? Json(*t.filename) : Json(nullptr);
+    o["dirty"] = t.dirty;
+    o["row"] = t.row;
+    o["col"] = t.col;
+    o["scrollRow"] = t.scrollRow;
+    o["scrollVisual"] = t.scrollVisual;
+    o["scrollCol"] = t.scrollCol;
+    o["scrollDetached"] = t.scrollDetached;
+    o["foldedRows"] = t.folded;
+    if (t.markdownView) o["markdownView"] = *t.markdownView;
+    if (t.tableView) o["tableView"] = *t.tableView;
+    if (t.hexView) o["hexView"] = *t.hexView;
+    if (t.content) o["content"] = t.content->Join("\n");
+    if (t.writeDiskText) o["diskText"] = t.diskText ? Json(t.diskText->str()) : Json(nullptr);
+    tabs.push_back(std::move(o));
+  }
+  return Json{{"active", job.active}, {"tabs", std::move(tabs)}};
+}
+
+base::Status writeJob(const sessionJob& job) {
+  return session::SaveWorkspaceSession(job.workspace, encode(job), job.env);
+}
+
+// A JSON number as an integer, truncated; anything else (or out of range) is 0.
+int64_t asInt(const Json& v) {
+  if (v.is_number_integer()) return v.get<int64_t>();
+  if (v.is_number_float()) {
+    double d = v.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) >= 9.0e18) return 0;
+    return static_cast<int64_t>(d);
+  }
+  return 0;
+}
+
+int64_t field(const Json& o, const char* key) {
+  auto it = o.find(key);
+  return it == o.end() ? 0 : asInt(*it);
+}
+
+std::optional<bool> flag(const Json& o, const char* key) {
+  auto it = o.find(key);
+  if (it == o.end() || !it->is_boolean()) return std::nullopt;
+  return it->get<bool>();
+}
+
+}  // namespace
+
+// Writes the newest submitted session on its own thread.
+class sessionWriter {
+ public:
+  sessionWriter() : thread_([this] { run(); }) {}
+  ~sessionWriter() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+
+  void Submit(sessionJob job) {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      pending_ = std::move(job);
+    }
+    cv_.notify_all();
+  }
+
+  // Waits until nothing is pending or being written.
+  void Drain() {
+    std::unique_lock<std::mutex> lock(mu_);
+    idle_.wait(lock, [this] { return !pending_ && !busy_; });
+  }
+
+  // The error of the last background write, once.
+  std::optional<std::string> TakeError() {
+    std::lock_guard<std::mutex> lock(mu_);
+    std::optional<std::string> e = std::move(error_);
+    error_.reset();
+    return e;
+  }
+
+ private:
+  void run() {
+    std::unique_lock<std::mutex> lock(mu_);
+    for (;;) {
+      cv_.wait(lock, [this] { return stop_ || pending_; });
+      if (!pending_) return;  // stopping with nothing left to write
+      sessionJob job = std::move(*pending_);
+      pending_.reset();
+      busy_ = true;
+      lock.unlock();
+      base::Status st = writeJob(job);
+      lock.lock();
+      busy_ = false;
+      if (!st.ok()) error_ = st.error().message();
+      idle_.notify_all();
+    }
+  }
+
+  std::mutex mu_;
+  std::condition_variable cv_, idle_;
+  std::optional<sessionJob> pending_;
+  std::optional<std::string> error_;
+  bool busy_ = false;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+sessionJob cliApp::sessionSnapshot() const {
+  const app::State& s = *state;
+  sessionJob job;
+  job.workspace = workspace;
+  job.env = env;
+  for (const BufferRef& b : s.Tabs) {
+    sessionTab t;
+    if (!b->Filename.empty()) t.filename = b->Filename;
+    t.dirty = b->Dirty;
+    t.row = b->Row;
+    t.col = b->Col;
+    t.scrollRow = b->ScrollRow;
+    t.scrollVisual = b->ScrollVisual;
+    t.scrollCol = b->ScrollCol;
+    t.scrollDetached = b->ScrollDetached;
+    t.folded.assign(b->FoldedRows.begin(), b->FoldedRows.end());
+    t.markdownView = b->MarkdownView;
+    t.tableView = b->TableView;
+    t.hexView = b->HexView;
+    if (b->Dirty || b->Filename.empty()) t.content = b->Lines;
+    if (!b->Filename.empty() && (b->Dirty || b->ExternalChange || b->ExternalMissing)) {
+      t.writeDiskText = true;
+      t.diskText = b->DiskText;
+    }
+    job.tabs.push_back(std::move(t));
+  }
+  int64_t last = static_cast<int64_t>(s.Tabs.size()) - 1;
+  job.active = s.Tabs.empty() ? 0 : std::clamp<int64_t>(s.Active, 0, last);
+  return job;
+}
+
+void cliApp::persistSession() { saveSession(true); }
+
+void cliApp::saveSession(bool wait) {
+  stopTimer(&sessionTimer);
+  if (wait) {
+    if (writer) writer->Drain();
+    if (base::Status st = writeJob(sessionSnapshot()); !st.ok()) {
+      state->Message = "Session save failed: " + st.error().message();
+    }
+    return;
+  }
+  if (!writer) writer = std::make_shared<sessionWriter>();
+  writer->Submit(sessionSnapshot());
+}
+
+void cliApp::collectSessionError() {
+  if (!writer) return;
+  if (std::optional<std::string> e = writer->TakeError()) {
+    state->Message = "Session save failed: " + *e;
+  }
+}
+
+void cliApp::scheduleSessionSave() {
+  sessionTimer.Reset(std::chrono::milliseconds(120));
+  if (config->AutoSave) autoSaveTimer.Reset(std::chrono::seconds(1));
+}
+
+bool cliApp::restoreSession() {
+  std::optional<Json> snap = session::LoadWorkspaceSession(workspace, env);
+  if (!snap || !snap->is_object()) return false;
+  auto tabsIt = snap->find("tabs");
+  if (tabsIt == snap->end() || !tabsIt->is_array() || tabsIt->empty()) return false;
+  app::State& s = *state;
+  size_t restored = 0;
+  for (const Json& o : *tabsIt) {
+    if (!o.is_object()) continue;
+    auto fn = o.find("filename");
+    if (fn == o.end() || !(fn->is_string() || fn->is_null())) continue;
+    std::string filename = fn->is_string() ? absPath(fn->get<std::string>()) : std::string();
+
+    std::optional<std::string> text;
+    auto content = o.find("content");
+    if (content != o.end() && content->is_string()) {
+      text = content->get<std::string>();
+    } else if (!filename.empty()) {
+      filesync::Snapshot disk = filesync::ReadDiskSnapshot(filename, fs, "");
+      if (disk.err || !disk.text) continue;  // a clean tab whose file is gone stays closed
+      text = std::move(disk.text);
+    } else {
+      text = std::string();
+    }
+
+    BufferRef b = editor::NewBuffer(filename, editor::SharedText(*text));
+    autoHexBinary(*b, *text);
+    if (auto v = flag(o, "markdownView")) b->MarkdownView = v;
+    if (auto v = flag(o, "tableView")) b->TableView = v;
+    if (auto v = flag(o, "hexView")) b->HexView = v;
+    if (auto v = flag(o, "dirty")) b->Dirty = *v;
+
+    int64_t last = std::max<int64_t>(0, b->LineCount() - 1);
+    b->Row = std::clamp<int64_t>(field(o, "row"), 0, last);
+    b->Col = b->PreferredCol = std::clamp<int64_t>(field(o, "col"), 0, b->LineLength(b->Row));
+    b->ScrollRow = std::clamp<int64_t>(field(o, "scrollRow"), 0, last);
+    b->ScrollVisual = std::max<int64_t>(0, field(o, "scrollVisual"));
+    b->ScrollCol = std::clamp<int64_t>(field(o, "scrollCol"), 0, b->Col);
+    if (auto v = flag(o, "scrollDetached")) b->ScrollDetached = *v;
+
+    auto folds = o.find("foldedRows");
+    if (folds != o.end() && folds->is_array()) {
+      for (const Json& f : *folds) {
+        if (f.is_number_integer()) {
+          int64_t r = f.get<int64_t>();
+          if (r >= 0 && r < b->LineCount()) b->FoldedRows.insert(r);
+        } else if (f.is_number_float()) {
+          double d = f.get<double>();
+          if (d == std::floor(d) && d >= 0 && d < static_cast<double>(b->LineCount())) {
+            b->FoldedRows.insert(static_cast<int64_t>(d));
+          }
+        }
+      }
+      b->PruneFolds(config->TabSize);
+      b->RevealRow(b->Row, config->TabSize);
+    }
+
+    if (!filename.empty()) restoreDiskState(*b, o);
+    s.Tabs.push_back(b);
+    ++restored;
+  }
+  if (restored == 0) return false;
+  s.Active = std::clamp<int64_t>(field(*snap, "active"), 0, static_cast<int64_t>(restored) - 1);
+  return true;
+}
+
+void cliApp::restoreDiskState(editor::Buffer& b, const Json& o) {
+  filesync::Snapshot disk = filesync::ReadDiskSnapshot(b.Filename, fs, "");
+  b.DiskSignature = disk.signature;
+  auto stored = o.find("diskText");
+  bool hasStored = stored != o.end() && stored->is_string();
+  if (hasStored) {
+    b.DiskText = editor::SharedText(stored->get<std::string>());
+  } else if (disk.text) {
+    b.DiskText = editor::SharedText(*disk.text);
+  } else {
+    b.DiskText.reset();
+  }
+  if (b.Dirty && disk.exists && disk.text) {
+    std::string_view base = hasStored ? std::string_view(b.DiskText->view()) : std::string_view();
+    bool differs = hasStored ? *disk.text != base : !b.Lines.EqualsText(*disk.text);
+    b.ExternalChange = differs;
+  } else if (b.Dirty && !disk.exists) {
+    b.ExternalMissing = b.DiskText.has_value();
+  } else if (!b.Dirty && disk.exists && disk.text && !b.Lines.EqualsText(*disk.text)) {
+    b.ReplaceFromDisk(editor::SharedText(*disk.text), config->TabSize);
+    b.DiskSignature = disk.signature;
+  }
+}
+
+}  // namespace vok

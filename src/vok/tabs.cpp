@@ -1,0 +1,346 @@
+// Tabs and the life of a file: open, save, reload, disk checks, auto-save,
+// close, reopen, quit.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "base/utf8.h"
+#include "filesync/filesync.h"
+#include "paths/paths.h"
+#include "platform/files.h"
+#include "vok/app.h"
+
+namespace vok {
+
+namespace {
+
+std::string parentDir(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return std::string();
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string absPath(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(path, ec);
+  if (ec) return std::filesystem::path(path).lexically_normal().string();
+  std::string out = p.lexically_normal().string();
+  if (out.size() > 1 && out.back() == '/') out.pop_back();
+  return out;
+}
+
+base::Status writeFileExclusive(const std::string& path, std::string_view bytes, int permission) {
+  return platform::WriteFileExclusive(path, bytes, permission);
+}
+
+std::string cliApp::home() const {
+  auto it = env.find("HOME");
+  return it == env.end() ? std::string() : it->second;
+}
+
+std::string cliApp::displayPath(const std::string& path) const {
+  return paths::DisplayPath(path, workspace, home());
+}
+
+// Sets the disk baseline of a buffer from a snapshot just read.
+static void setBaseline(editor::Buffer& b, const filesync::Snapshot& snap) {
+  b.DiskSignature = snap.signature;
+  if (snap.text) {
+    b.DiskText = editor::SharedText(*snap.text);
+  } else {
+    b.DiskText.reset();
+  }
+  b.ExternalChange = false;
+  b.ExternalMissing = false;
+}
+
+bool cliApp::openFile(const std::string& rawPath) {
+  app::State& s = *state;
+  std::string path = absPath(rawPath);
+  for (size_t i = 0; i < s.Tabs.size(); ++i) {
+    if (s.Tabs[i]->Filename == path) {
+      s.Active = static_cast<int64_t>(i);
+      revealActiveFile();
+      return true;
+    }
+  }
+  filesync::Snapshot snap = filesync::ReadDiskSnapshot(path, fs, "");
+  if (snap.err) {
+    s.Message = snap.err->message();
+    return false;
+  }
+  std::string text = snap.text ? *snap.text : std::string();
+  BufferRef b = editor::NewBuffer(path, editor::SharedText(text));
+  setBaseline(*b, snap);
+  autoHexBinary(*b, text);
+  s.Tabs.push_back(b);
+  s.Active = static_cast<int64_t>(s.Tabs.size()) - 1;
+  revealActiveFile();
+  return true;
+}
+
+void cliApp::autoHexBinary(editor::Buffer& buffer, std::string_view text) {
+  if (!config->OpenBinaryHex) return;
+  if (documentPreviewOn(buffer)) return;
+  if (config->ExperimentalImagePreview && isImageName(buffer.Name())) return;
+  if (buffer.HexView.has_value()) return;
+  if (!editor::IsBinaryText(text)) return;
+  buffer.HexView = true;
+  state->Message = "Binary file — hex view (Ctrl+H forces text)";
+}
+
+void cliApp::newBuffer() {
+  app::State& s = *state;
+  s.Tabs.push_back(editor::NewBuffer("", editor::SharedText("")));
+  s.Active = static_cast<int64_t>(s.Tabs.size()) - 1;
+}
+
+void cliApp::dropFileIndex() {
+  state->Files.clear();
+  fileIndexReady = false;
+  treeStale = true;
+}
+
+void cliApp::saveBuffer() {
+  app::State& s = *state;
+  BufferRef b = activeBuffer();
+  if (!b) {
+    s.Message = "No file open";
+    return;
+  }
+  if (b->Filename.empty()) {
+    showSaveAs();
+    return;
+  }
+  syncBufferFromDisk(*b, false);
+  if (b->ExternalChange || b->ExternalMissing) {
+    std::string token = app::confirm::Overwrite(b->Filename, b->DiskSignature);
+    if (s.Confirm != token) {
+      s.Confirm = token;
+      s.Message = b->ExternalMissing
+                      ? "File was deleted on disk — press Ctrl+S again to recreate it"
+                      : "File changed on disk — press Ctrl+S again to overwrite it";
+      return;
+    }
+  }
+  if (base::Status st = writeBufferFile(*b); !st.ok()) {
+    s.Message = "Save failed: " + st.error().message();
+    return;
+  }
+  s.Confirm.clear();
+  s.Message = "Saved " + displayPath(b->Filename);
+  dropFileIndex();
+}
+
+base::Status cliApp::writeBufferFile(editor::Buffer& b) {
+  if (base::Status st = platform::MakeDirectories(parentDir(b.Filename), 0755); !st.ok()) return st;
+  std::string text = b.Text();
+  if (base::Status st = platform::WriteFileInPlace(b.Filename, text, 0644); !st.ok()) return st;
+  b.Dirty = false;
+  filesync::Snapshot snap = filesync::ReadDiskSnapshot(b.Filename, fs, "");
+  if (!snap.err) {
+    // The text just written is the baseline; share it rather than keep a second copy.
+    if (snap.text && *snap.text == text) snap.text = std::move(text);
+    setBaseline(b, snap);
+  }
+  return base::Ok();
+}
+
+void cliApp::reloadActiveBuffer() {
+  app::State& s = *state;
+  BufferRef b = activeBuffer();
+  if (!b) return;
+  dropFileIndex();
+  std::string message = "Workspace refreshed";
+  if (!b->Filename.empty()) {
+    syncBufferFromDisk(*b, false);
+    filesync::Snapshot snap = filesync::ReadDiskSnapshot(b->Filename, fs, "");
+    if (snap.err) {
+      message = "Reload failed: " + snap.err->message();
+    } else if (!snap.exists) {
+      message = "File no longer exists on disk — buffer kept";
+    } else {
+      std::string token = app::confirm::Reload(b->Filename, snap.signature);
+      bool local = b->Dirty || b->ExternalChange;
+      if (local && s.Confirm != token) {
+        s.Confirm = token;
+        message = "Discard local edits? Press Ctrl+U again to reload from disk";
+      } else if (local) {
+        b->ReplaceFromDisk(editor::SharedText(snap.text.value_or("")), config->TabSize);
+        setBaseline(*b, snap);
+        s.Confirm.clear();
+        message = "Reloaded " + b->Name() + " from disk";
+      } else {
+        message = "File is up to date";
+      }
+    }
+  }
+  s.Message = message;
+}
+
+bool cliApp::syncBufferFromDisk(editor::Buffer& buffer, bool report) {
+  if (buffer.Filename.empty()) return false;
+  std::string known = buffer.ExternalChange || buffer.ExternalMissing ? "" : buffer.DiskSignature;
+  filesync::Snapshot snap = filesync::ReadDiskSnapshot(buffer.Filename, fs, known);
+  filesync::Reconciled r = filesync::ReconcileDiskSnapshot(buffer, snap, config->TabSize);
+  BufferRef active = activeBuffer();
+  if (report && active.get() == &buffer) {
+    const std::string& o = r.outcome;
+    if (o == "error") {
+      state->Message = "File check failed: " + (r.err ? r.err->message() : std::string());
+    } else if (o == "matched") {
+      state->Message = "File is up to date";
+    } else if (o == "missing") {
+      state->Message = "File deleted on disk — buffer kept; Ctrl+S twice to recreate";
+    } else if (o == "conflict") {
+      state->Message = "Changed on disk — local edits kept; Ctrl+U reloads or Ctrl+S overwrites";
+    } else if (o == "reloaded") {
+      state->Message = "Reloaded " + buffer.Name() + " from disk";
+    } else if (o == "reverted") {
+      state->Message = "Disk change reverted — local edits kept";
+    }
+  }
+  return r.changed;
+}
+
+bool cliApp::checkOpenFiles() {
+  bool changed = false;
+  BufferRef active = activeBuffer();
+  // A copy: a reload never adds or removes tabs, but keep the loop independent of that.
+  std::vector<BufferRef> tabs = state->Tabs;
+  for (const BufferRef& b : tabs) {
+    if (syncBufferFromDisk(*b, b == active)) changed = true;
+  }
+  return changed;
+}
+
+bool cliApp::autoSaveNow() {
+  if (!config->AutoSave) return false;
+  bool saved = false;
+  BufferRef active = activeBuffer();
+  std::vector<BufferRef> tabs = state->Tabs;
+  for (const BufferRef& b : tabs) {
+    if (b->Filename.empty()) continue;
+    b->RecomputeDirty();
+    if (!b->Dirty) continue;
+    syncBufferFromDisk(*b, b == active);
+    // A conflict or a deleted file is never overwritten behind the user's back.
+    if (b->ExternalChange || b->ExternalMissing) continue;
+    if (base::Status st = writeBufferFile(*b); !st.ok()) {
+      state->Message = "Auto-save failed: " + st.error().message();
+      continue;
+    }
+    saved = true;
+  }
+  return saved;
+}
+
+void cliApp::closeTab(int64_t index) {
+  app::State& s = *state;
+  if (index < 0 || index >= static_cast<int64_t>(s.Tabs.size())) return;
+  s.Active = index;
+  BufferRef b = s.Tabs[static_cast<size_t>(index)];
+  if (b->Dirty && s.Confirm != app::confirm::Close(index)) {
+    s.Confirm = app::confirm::Close(index);
+    s.Message = "Unsaved changes — close again to discard";
+    return;
+  }
+  rememberClosedTab(*b);
+  s.Tabs.erase(s.Tabs.begin() + index);
+  s.Active = std::max<int64_t>(0, std::min<int64_t>(index, static_cast<int64_t>(s.Tabs.size()) - 1));
+  s.Confirm.clear();
+  documents.passwords.erase(b.get());
+  if (previewBuffer == b) clearPreviewCaches();
+}
+
+void cliApp::clearPreviewCaches() {
+  previewBuffer.reset();
+  previewText.clear();
+  previewWidth = 0;
+  previewTheme.clear();
+  previewKindIs.clear();
+  previewPassword.clear();
+  previewLines.clear();
+  documents.locked = false;
+  documents.markdown.clear();
+}
+
+void cliApp::rememberClosedTab(const editor::Buffer& buffer) {
+  std::string text = buffer.Dirty || buffer.Filename.empty() ? buffer.Text() : std::string();
+  if (buffer.Filename.empty() && text.empty()) return;
+  closedTabs.push_back({buffer.Filename, std::move(text), buffer.Dirty, buffer.Row, buffer.Col,
+                        buffer.ScrollRow});
+  if (closedTabs.size() > kClosedTabsKept) {
+    closedTabs.erase(closedTabs.begin(), closedTabs.end() - kClosedTabsKept);
+  }
+}
+
+void cliApp::reopenClosedTab() {
+  if (closedTabs.empty()) {
+    state->Message = "No recently closed tab";
+    return;
+  }
+  closedTab t = std::move(closedTabs.back());
+  closedTabs.pop_back();
+  BufferRef b = restoreClosedTab(t.filename, t.text, t.dirty, t.row, t.col, t.scroll);
+  if (!b) return;
+  int64_t last = std::max<int64_t>(0, b->LineCount() - 1);
+  b->Row = std::clamp<int64_t>(t.row, 0, last);
+  b->Col = b->PreferredCol = std::clamp<int64_t>(t.col, 0, b->LineLength(b->Row));
+  b->ScrollRow = std::clamp<int64_t>(t.scroll, 0, last);
+  revealActiveFile();
+}
+
+BufferRef cliApp::restoreClosedTab(const std::string& filename, const std::string& text, bool dirty,
+                                   int64_t, int64_t, int64_t) {
+  app::State& s = *state;
+  if (!filename.empty() && !dirty) {
+    if (!openFile(filename)) return nullptr;
+    return activeBuffer();
+  }
+  if (!filename.empty()) {
+    for (size_t i = 0; i < s.Tabs.size(); ++i) {
+      if (s.Tabs[i]->Filename == filename) {
+        s.Active = static_cast<int64_t>(i);
+        s.Message = "That file is already open";
+        return s.Tabs[i];
+      }
+    }
+  }
+  BufferRef b = editor::NewBuffer(filename, editor::SharedText(text));
+  if (!filename.empty()) {
+    filesync::Snapshot snap = filesync::ReadDiskSnapshot(filename, fs, "");
+    if (!snap.err) {
+      setBaseline(*b, snap);
+      b->ReplaceText(editor::SharedText(text));
+    }
+  }
+  b->Dirty = true;
+  b->RecomputeDirty();
+  s.Tabs.push_back(b);
+  s.Active = static_cast<int64_t>(s.Tabs.size()) - 1;
+  return b;
+}
+
+void cliApp::quit() {
+  app::State& s = *state;
+  bool anyDirty = std::any_of(s.Tabs.begin(), s.Tabs.end(), [](const BufferRef& b) {
+    b->RecomputeDirty();
+    return b->Dirty;
+  });
+  if (!anyDirty || s.Confirm == app::confirm::kQuit) {
+    persistSession();
+    cleanup();
+    exitStatus = 0;
+    return;
+  }
+  s.Confirm = app::confirm::kQuit;
+  s.Message = "Unsaved changes — press Ctrl+Q again; this session will reopen";
+  render();
+}
+
+}  // namespace vok

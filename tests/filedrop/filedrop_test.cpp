@@ -1,0 +1,49 @@
+#include "filedrop/filedrop.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace filedrop {
+namespace {
+
+TEST(DecodeTerminalPath, Forms) {
+  struct Case {
+    std::string in;
+    std::optional<std::string> out;
+  } cases[] = {
+      {"  /tmp/a.txt \n", "/tmp/a.txt"},
+      {"'/tmp/my file.txt'", "/tmp/my file.txt"},
+      {"\"/tmp/my file.txt\"", "/tmp/my file.txt"},
+      {"/tmp/my\\ file.txt", "/tmp/my file.txt"},
+      {"C:\\docs\\a.txt", "C:docsa.txt"},  // backslash separators are escapes here
+      {"ends\\", "ends\\"},
+      {"file:///tmp/a%20b.txt", "/tmp/a b.txt"},
+      {"file://host/tmp/x", "/tmp/x"},
+      {"file://", std::nullopt},
+      {"fileX:///tmp/x", "fileX:///tmp/x"},
+      {"two\nlines", std::nullopt},
+      {std::string("nul\0byte", 8), std::nullopt},
+      {"   ", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(decodeTerminalPath(c.in), c.out) << c.in;
+}
+
+TEST(ResolveDroppedFile, OnlyExistingRegularFiles) {
+  char tmpl[] = "/tmp/vok-drop-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl;
+  std::ofstream(dir + "/a file.txt") << "x";
+  std::filesystem::create_directory(dir + "/sub");
+  EXPECT_EQ(ResolveDroppedFile("'a file.txt'", dir), dir + "/a file.txt");
+  EXPECT_EQ(ResolveDroppedFile(dir + "/a\\ file.txt", ""), dir + "/a file.txt");
+  EXPECT_EQ(ResolveDroppedFile("sub", dir), "");
+  EXPECT_EQ(ResolveDroppedFile("missing.txt", dir), "");
+  EXPECT_EQ(ResolveDroppedFile("hello world", dir), "");
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace filedrop

@@ -1,0 +1,70 @@
+// In-process application tests: a cliApp with fake screen and output, driven
+// by raw input bytes exactly as the event loop would, in a temporary workspace.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "vok/app.h"
+
+namespace vok::testing {
+
+inline std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void writeFile(const std::string& path, const std::string& text) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vok-app-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    root = tmpl;
+    std::filesystem::create_directories(root + "/home/.config");
+    std::filesystem::create_directories(root + "/work");
+    app = newApp();
+  }
+  void TearDown() override {
+    app.reset();
+    std::filesystem::remove_all(root);
+  }
+
+  // A fresh application on the same workspace and home, as after a restart.
+  std::unique_ptr<cliApp> newApp() {
+    auto a = std::make_unique<cliApp>();
+    a->env = {{"HOME", root + "/home"}, {"XDG_CONFIG_HOME", root + "/home/.config"}};
+    a->workspace = root + "/work";
+    a->treeRoot = a->workspace;
+    a->screen = [] { return std::pair<int, int>(80, 24); };
+    a->writeOut = [this](const std::string& s) { output += s; };
+    return a;
+  }
+
+  // Feeds raw terminal bytes and then lets the input settle, as the loop does.
+  void type(const std::string& bytes) {
+    app->handleInput(bytes);
+    app->flushInput();
+  }
+
+  std::string path(const std::string& rel) const { return root + "/work/" + rel; }
+  app::State& st() { return *app->state; }
+  editor::Buffer& buf() { return *app->activeBuffer(); }
+
+  std::string root;
+  std::string output;
+  std::unique_ptr<cliApp> app;
+};
+
+}  // namespace vok::testing

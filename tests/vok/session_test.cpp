@@ -1,0 +1,88 @@
+// The session file: what is written, and how forgiving reading it is.
+#include "session/session.h"
+#include "vok/fixture.h"
+
+namespace vok::testing {
+namespace {
+
+class SessionTest : public AppTest {
+ protected:
+  std::string sessionPath() const { return root + "/home/.config/vok/session.json"; }
+  void writeSession(const std::string& workspaceJson) {
+    writeFile(sessionPath(), "{\"version\": 1, \"workspaces\": {\"" + root + "/work\": " +
+                                 workspaceJson + "}}");
+  }
+};
+
+TEST_F(SessionTest, WrittenFormIsSortedIndentedAndKeepsOtherWorkspaces) {
+  writeFile(sessionPath(),
+            "{\"version\": 1, \"workspaces\": {\"/elsewhere\": {\"active\": 0, \"tabs\": []}}}");
+  writeFile(path("clean.txt"), "c");
+  ASSERT_TRUE(app->openFile(path("clean.txt")));
+  type("\x14" "draft");
+  app->persistSession();
+  std::string text = readFile(sessionPath());
+  EXPECT_EQ(text.back(), '\n');
+  session::Json j = session::Json::parse(text);
+  EXPECT_TRUE(j["workspaces"].contains("/elsewhere"));
+  const session::Json& tabs = j["workspaces"][root + "/work"]["tabs"];
+  ASSERT_EQ(tabs.size(), 2u);
+  EXPECT_FALSE(tabs[0].contains("content")) << "a clean file tab stores no text";
+  EXPECT_EQ(tabs[1]["content"], "draft");
+  EXPECT_TRUE(tabs[1]["filename"].is_null());
+  EXPECT_NE(text.find("\n          \"col\": 5,\n"), std::string::npos) << text;
+  EXPECT_LT(text.find("\"active\""), text.find("\"tabs\""));
+}
+
+TEST_F(SessionTest, ForeignVersionAndMalformedFilesCountAsEmpty) {
+  for (const char* content : {"{\"version\": 2, \"workspaces\": {}}", "not json", "[]",
+                              "{\"version\": 1}"}) {
+    writeFile(sessionPath(), content);
+    EXPECT_FALSE(app->restoreSession()) << content;
+  }
+}
+
+TEST_F(SessionTest, MalformedTabsAreSkippedAndNumbersClamped) {
+  writeSession(R"({"active": 7, "tabs": [
+      17,
+      {"content": "no filename key"},
+      {"filename": 3, "content": "bad filename"},
+      {"filename": null, "content": "a\nbb\nccc", "dirty": true, "row": 2.7, "col": 99,
+       "scrollRow": -4, "foldedRows": [1.5, -1, 50]},
+      {"filename": null, "content": "x", "row": "three", "col": 1e300}
+  ]})");
+  ASSERT_TRUE(app->restoreSession());
+  ASSERT_EQ(st().Tabs.size(), 2u);
+  EXPECT_EQ(st().Active, 1);
+  const editor::Buffer& first = *st().Tabs[0];
+  EXPECT_EQ(first.Row, 2);
+  EXPECT_EQ(first.Col, 3);
+  EXPECT_EQ(first.ScrollRow, 0);
+  EXPECT_TRUE(first.FoldedRows.empty());
+  EXPECT_TRUE(first.Dirty);
+  EXPECT_EQ(st().Tabs[1]->Row, 0);
+  EXPECT_EQ(st().Tabs[1]->Col, 0);
+}
+
+TEST_F(SessionTest, DiskStateIsReconciledOnRestore) {
+  writeFile(path("clean.txt"), "new disk text");
+  writeFile(path("dirty.txt"), "changed since");
+  writeSession(R"({"active": 0, "tabs": [
+      {"filename": ")" + path("clean.txt") + R"(", "dirty": false},
+      {"filename": ")" + path("dirty.txt") + R"(", "dirty": true, "content": "my edit",
+       "diskText": "original"},
+      {"filename": ")" + path("gone.txt") + R"(", "dirty": true, "content": "kept",
+       "diskText": "was here"},
+      {"filename": ")" + path("gone-clean.txt") + R"(", "dirty": false}
+  ]})");
+  ASSERT_TRUE(app->restoreSession());
+  ASSERT_EQ(st().Tabs.size(), 3u) << "a clean tab whose file is gone does not come back";
+  EXPECT_EQ(st().Tabs[0]->Text(), "new disk text");
+  EXPECT_FALSE(st().Tabs[0]->Dirty);
+  EXPECT_TRUE(st().Tabs[1]->ExternalChange);
+  EXPECT_EQ(st().Tabs[1]->Text(), "my edit");
+  EXPECT_TRUE(st().Tabs[2]->ExternalMissing);
+}
+
+}  // namespace
+}  // namespace vok::testing

@@ -21,3 +21,4 @@
 #include "editor/buffer.h"  // IWYU pragma: export
 #include "editor/fold.h"    // IWYU pragma: export
 #include "editor/lines.h"   // IWYU pragma: export
+#include "editor/search.h"  // IWYU pragma: export

@@ -303,6 +303,55 @@ void LineList::Set(size_t i, std::string line) {
   root_ = std::move(r);
 }
 
+void LineList::SetMany(std::vector<std::pair<size_t, std::string>> updates) {
+  if (updates.empty()) return;
+  auto r = std::make_shared<Root>(*root_);
+  size_t u = 0;
+  size_t gStart = 0;
+  for (size_t g = 0; g < r->groups.size() && u < updates.size(); ++g) {
+    const Group& oldGroup = *r->groups[g];
+    if (updates[u].first >= gStart + oldGroup.lines) {
+      gStart += oldGroup.lines;
+      continue;
+    }
+    auto grp = std::make_shared<Group>(oldGroup);
+    size_t cStart = gStart;
+    for (size_t c = 0; c < grp->chunks.size() && u < updates.size(); ++c) {
+      const Chunk& oldChunk = *grp->chunks[c];
+      const size_t cEnd = cStart + oldChunk.lines.size();
+      if (updates[u].first >= cEnd) {
+        cStart = cEnd;
+        continue;
+      }
+      // One new block holds every replaced line of this chunk.
+      size_t bytes = 0;
+      size_t v = u;
+      for (; v < updates.size() && updates[v].first < cEnd; ++v) bytes += updates[v].second.size();
+      auto block = std::make_shared<std::string>();
+      block->reserve(bytes);
+      for (size_t k = u; k < v; ++k) block->append(updates[k].second);
+      auto ch = std::make_shared<Chunk>(oldChunk);
+      size_t off = 0;
+      for (; u < v; ++u) {
+        const size_t len = updates[u].second.size();
+        std::string_view& slot = ch->lines[updates[u].first - cStart];
+        ch->bytes += static_cast<int64_t>(len) - static_cast<int64_t>(slot.size());
+        slot = len ? std::string_view(block->data() + off, len) : std::string_view();
+        off += len;
+      }
+      ch->owners.push_back(std::move(block));
+      ch->owners = liveOwners(ch->lines, std::move(ch->owners));
+      grp->bytes += ch->bytes - oldChunk.bytes;
+      grp->chunks[c] = std::move(ch);
+      cStart = cEnd;
+    }
+    r->bytes += grp->bytes - oldGroup.bytes;
+    r->groups[g] = std::move(grp);
+    gStart += oldGroup.lines;
+  }
+  root_ = std::move(r);
+}
+
 void LineList::Replace(size_t from, size_t to, const LineList& with) {
   const size_t n = size();
   to = std::min(to, n);

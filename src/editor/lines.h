@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace editor {
@@ -86,6 +87,9 @@ class LineList {
 
   // Edits. Each builds new nodes only along the changed path.
   void Set(size_t i, std::string line);
+  // Sets many lines at once, copying each touched chunk once. `updates` must
+  // be sorted by index without duplicates.
+  void SetMany(std::vector<std::pair<size_t, std::string>> updates);
   // Replaces lines [from, to) by the lines of `with`.
   void Replace(size_t from, size_t to, const LineList& with);
   void Insert(size_t at, std::string line);

@@ -72,8 +72,15 @@ TEST(LineList, RandomEditsMatchVector) {
   std::vector<Lines> models;
   for (int step = 0; step < 2000; ++step) {
     const size_t n = model.size();
-    const int op = static_cast<int>(rng() % 4);
-    if (op == 0 && n > 0) {
+    const int op = static_cast<int>(rng() % 5);
+    if (op == 4 && n > 0) {
+      std::vector<std::pair<size_t, std::string>> updates;
+      for (size_t i = rng() % 7; i < n; i += 1 + rng() % 300) {
+        model[i] = i % 3 ? "many " + std::to_string(step) : "";
+        updates.emplace_back(i, model[i]);
+      }
+      list.SetMany(updates);
+    } else if (op == 0 && n > 0) {
       const size_t i = rng() % n;
       model[i] = "set " + std::to_string(step);
       list.Set(i, model[i]);

@@ -1,0 +1,134 @@
+#include "editor/search.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/utf8.h"
+
+namespace editor {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(FindMatches, Basics) {
+  EXPECT_EQ(FindMatches(LineList{"aaaa"}, "aa"), (std::vector<Match>{{0, 0, 2}, {0, 2, 2}}));
+  EXPECT_EQ(FindMatches(LineList{"foo", "FOO x fOo"}, "Foo"),
+            (std::vector<Match>{{0, 0, 3}, {1, 0, 3}, {1, 6, 3}}));
+  // Columns are code points: two accented letters before the match.
+  EXPECT_EQ(FindMatches(LineList{"éÉx"}, "x"), (std::vector<Match>{{0, 2, 1}}));
+  EXPECT_EQ(FindMatches(LineList{"ÉCOLE école"}, "éc"), (std::vector<Match>{{0, 0, 2}, {0, 6, 2}}));
+  EXPECT_TRUE(FindMatches(LineList{"abc"}, "").empty());
+  // The Kelvin sign lowers to an ASCII "k".
+  EXPECT_EQ(FindMatches(LineList{"\xe2\x84\xaam"}, "km"), (std::vector<Match>{{0, 0, 2}}));
+  // An invalid byte is one column.
+  EXPECT_EQ(FindMatches(LineList{"\xff" "ab"}, "B"), (std::vector<Match>{{0, 2, 1}}));
+}
+
+// The byte-level fast path must agree with the plain code-point scan.
+TEST(FindMatches, FastPathMatchesPlainScan) {
+  std::mt19937 rng(11);
+  const std::vector<std::string> alphabet = {"a", "A", "b", "B", "ab", " ", "é", "É", "\xe2\x84\xaa", "k", "K", "\xff"};
+  auto plain = [](const LineList& lines, std::string_view query) {
+    std::vector<Match> out;
+    std::vector<char32_t> q;
+    for (size_t i = 0; i < query.size();) {
+      const base::Decoded d = base::Decode(query.substr(i));
+      q.push_back(LowerRune(d.rune));
+      i += static_cast<size_t>(d.size);
+    }
+    if (q.empty()) return out;
+    int64_t row = 0;
+    for (std::string_view line : lines) {
+      std::vector<char32_t> l;
+      for (size_t i = 0; i < line.size();) {
+        const base::Decoded d = base::Decode(line.substr(i));
+        l.push_back(LowerRune(d.rune));
+        i += static_cast<size_t>(d.size);
+      }
+      for (size_t a = 0; a + q.size() <= l.size();) {
+        if (std::equal(q.begin(), q.end(), l.begin() + static_cast<std::ptrdiff_t>(a))) {
+          out.push_back({row, static_cast<int64_t>(a), static_cast<int64_t>(q.size())});
+          a += q.size();
+        } else {
+          ++a;
+        }
+      }
+      ++row;
+    }
+    return out;
+  };
+  auto pick = [&](size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s += alphabet[rng() % alphabet.size()];
+    return s;
+  };
+  for (int round = 0; round < 300; ++round) {
+    Lines lines;
+    for (int i = 0; i < 6; ++i) lines.push_back(pick(rng() % 30));
+    const std::string query = pick(1 + rng() % 3);
+    const LineList list(lines);
+    ASSERT_EQ(FindMatches(list, query), plain(list, query)) << query;
+  }
+}
+
+TEST(FindMatchIndex, WrapsToTheFirst) {
+  const std::vector<Match> m = {{1, 5, 1}, {3, 0, 1}};
+  EXPECT_EQ(FindMatchIndex(m, {1, 6}), 1);
+  EXPECT_EQ(FindMatchIndex(m, {4, 0}), 0);
+  EXPECT_EQ(FindMatchIndex(m, {1, 5}), 0);
+  EXPECT_EQ(FindMatchIndex({}, {0, 0}), -1);
+}
+
+TEST(Replace, ReplaceMatch) {
+  auto b = NewBuffer("", "héllo world");
+  b->SelectionAnchor = Position{0, 0};
+  EXPECT_FALSE(b->ReplaceMatch({0, 8, 4}, "x"));
+  EXPECT_FALSE(b->ReplaceMatch({1, 0, 1}, "x"));
+  EXPECT_FALSE(b->ReplaceMatch({0, 0, 0}, "x"));
+  EXPECT_EQ(b->UndoDepth(), 0u);
+  EXPECT_TRUE(b->ReplaceMatch({0, 6, 5}, "thére"));
+  EXPECT_EQ(b->Lines[0], "héllo thére");
+  EXPECT_EQ(b->Col, 11);
+  EXPECT_FALSE(b->SelectionAnchor.has_value());
+  EXPECT_TRUE(b->Dirty);
+}
+
+TEST(Replace, ReplaceAllIsOneStep) {
+  auto b = NewBuffer("", "foo foo\nbar foo");
+  const std::vector<Match> m = FindMatches(b->Lines, "foo");
+  EXPECT_EQ(b->ReplaceAllMatches(m, "x"), 3);
+  EXPECT_EQ(b->Lines.ToVector(), (Lines{"x x", "bar x"}));
+  EXPECT_EQ(b->Row, 0);
+  EXPECT_EQ(b->Col, 1);
+  EXPECT_TRUE(b->Undo());
+  EXPECT_EQ(b->Text(), "foo foo\nbar foo");
+  EXPECT_FALSE(b->Undo());
+}
+
+TEST(Replace, ReplaceAllSkipsStaleMatchesButCountsThem) {
+  auto b = NewBuffer("", "abcdef\nxy");
+  // (1,1,5) runs past its line and is skipped; (5,0,1) is no line and is dropped.
+  const std::vector<Match> m = {{0, 1, 2}, {1, 1, 5}, {0, 4, 1}, {5, 0, 1}};
+  EXPECT_EQ(b->ReplaceAllMatches(m, "ü"), 3);
+  EXPECT_EQ(b->Lines.ToVector(), (Lines{"aüdüf", "xy"}));
+  EXPECT_EQ(b->Col, 2);
+  EXPECT_EQ(b->ReplaceAllMatches({{0, -1, 1}}, "z"), 0);
+}
+
+TEST(FuzzyMatch, Scores) {
+  EXPECT_DOUBLE_EQ(FuzzyMatch("ab", "ab"), 13.98);
+  EXPECT_DOUBLE_EQ(FuzzyMatch("b", "a/b"), 6.97);
+  EXPECT_DOUBLE_EQ(FuzzyMatch("ba", "ab"), -1);
+  EXPECT_DOUBLE_EQ(FuzzyMatch("AB", "xaB"), 1 + 4 - 0.03);
+  EXPECT_DOUBLE_EQ(FuzzyMatch("", "abc"), -0.03);
+  EXPECT_DOUBLE_EQ(FuzzyMatch("é", "x_É"), 1 + 6 - 0.03);
+  std::string longName(200, 'a');
+  longName[100] = 'x';
+  EXPECT_DOUBLE_EQ(FuzzyMatch("x", longName), 1 - 2.0);
+}
+
+}  // namespace
+}  // namespace editor

@@ -12,32 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/layout.h"
 #include "editor/lines.h"
+#include "editor/records.h"
 
 namespace editor {
-
-// A row is an index into Buffer::Lines; a column counts code points of that
-// line (an invalid UTF-8 byte counts as one).
-struct Position {
-  int64_t Row = 0;
-  int64_t Col = 0;
-  friend bool operator==(const Position&, const Position&) = default;
-};
-
-// An inclusive range of line indexes.
-struct LineRange {
-  int64_t Start = 0;
-  int64_t End = 0;
-  friend bool operator==(const LineRange&, const LineRange&) = default;
-};
-
-// One search hit: Length is the query's length in code points.
-struct Match {
-  int64_t Row = 0;
-  int64_t Col = 0;
-  int64_t Length = 0;
-  friend bool operator==(const Match&, const Match&) = default;
-};
 
 struct SelectionSpan {
   Position start;
@@ -123,6 +102,11 @@ class Buffer {
   void PruneFolds(int64_t tabSize);
   // The folded blocks as sorted, merged, inclusive line ranges (cached).
   std::vector<LineRange> HiddenRanges(int64_t tabSize) const;
+  // The visible lines without listing them (the same sequence as VisibleLineRows).
+  VisibleLines Visible(int64_t tabSize) const;
+  // Soft-wrap geometry of the visible lines at this width, kept between calls
+  // so that a frame costs what changed since the last one, not the file size.
+  const WrapLayout& Layout(int64_t width, int64_t tabSize) const;
   void Move(int64_t dx, int64_t dy, const std::vector<int64_t>& rows);
   void MoveHome();
   void MoveEnd();
@@ -156,6 +140,7 @@ class Buffer {
     std::map<int64_t, std::optional<LineRange>> ranges;
   };
   mutable FoldCache foldCache_;
+  mutable WrapLayout layout_;
 
   std::deque<snapshot> undoStack_;
   std::deque<snapshot> redoStack_;

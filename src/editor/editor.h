@@ -20,5 +20,8 @@
 
 #include "editor/buffer.h"  // IWYU pragma: export
 #include "editor/fold.h"    // IWYU pragma: export
+#include "editor/layout.h"  // IWYU pragma: export
 #include "editor/lines.h"   // IWYU pragma: export
+#include "editor/records.h" // IWYU pragma: export
 #include "editor/search.h"  // IWYU pragma: export
+#include "editor/wrap.h"    // IWYU pragma: export

@@ -111,6 +111,13 @@ std::vector<LineRange> Buffer::HiddenRanges(int64_t tabSize) const {
   return merged;
 }
 
+VisibleLines Buffer::Visible(int64_t tabSize) const { return VisibleLines(LineCount(), HiddenRanges(tabSize)); }
+
+const WrapLayout& Buffer::Layout(int64_t width, int64_t tabSize) const {
+  layout_.Sync(Lines, HiddenRanges(tabSize), width, tabSize);
+  return layout_;
+}
+
 std::string Buffer::ToggleFold(int64_t row, int64_t tabSize) {
   if (FoldedRows.count(row)) {
     FoldedRows.erase(row);

@@ -217,10 +217,23 @@ std::string_view LineList::operator[](size_t i) const {
   return root_->groups[l.g]->chunks[l.c]->lines[l.k];
 }
 
-LineList::ChunkRef LineList::ChunkAt(size_t i) const {
-  const Loc l = locate(*root_, i);
-  const Chunk& c = *root_->groups[l.g]->chunks[l.c];
-  return {&c, i - l.k, c.lines.size()};
+size_t LineList::GroupCount() const { return root_ ? root_->groups.size() : 0; }
+
+LineList::Node LineList::GroupAt(size_t g) const {
+  const GroupPtr& grp = root_->groups[g];
+  return {grp, g == 0 ? 0 : root_->ends[g - 1], grp->lines};
+}
+
+size_t LineList::ChunkCount(size_t g) const { return root_->groups[g]->chunks.size(); }
+
+LineList::Node LineList::ChunkAt(size_t g, size_t c) const {
+  const Group& grp = *root_->groups[g];
+  const size_t first = (g == 0 ? 0 : root_->ends[g - 1]) + (c == 0 ? 0 : grp.ends[c - 1]);
+  return {grp.chunks[c], first, grp.chunks[c]->lines.size()};
+}
+
+const std::string_view* LineList::ChunkLines(size_t g, size_t c) const {
+  return root_->groups[g]->chunks[c]->lines.data();
 }
 
 LineList::const_iterator LineList::begin() const {

@@ -105,14 +105,19 @@ class LineList {
   // at the expected offset are not compared byte by byte.
   bool EqualsText(std::string_view text) const;
 
-  // Identity of the chunk holding line i and the first line of that chunk;
-  // lets caches keep per-chunk results that survive edits elsewhere.
-  struct ChunkRef {
-    const void* id;
+  // The tree's nodes, for caches that keep per-node results: a node with the
+  // same id holds the same lines (ids keep their node alive, so they are never
+  // reused while held). `first` is the node's first line.
+  struct Node {
+    std::shared_ptr<const void> id;
     size_t first;
-    size_t count;
+    size_t lines;
   };
-  ChunkRef ChunkAt(size_t i) const;
+  size_t GroupCount() const;
+  Node GroupAt(size_t g) const;
+  size_t ChunkCount(size_t g) const;
+  Node ChunkAt(size_t g, size_t c) const;
+  const std::string_view* ChunkLines(size_t g, size_t c) const;
 
  private:
   friend class LineBuilder;

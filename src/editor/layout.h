@@ -1,0 +1,87 @@
+// Screen geometry of huge buffers without full lists.
+//
+// The viewport needs, every frame, the number of visual rows, the index of
+// the cursor's row and the rows of one screen. The plain functions (wrap.h,
+// fold.h) build lists over the whole file; these classes answer the same
+// questions from the folded ranges and from row counts cached per chunk of the
+// line tree. An edit changes one chunk, so only that chunk is measured again;
+// a new width or tab size measures every line once.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "editor/lines.h"
+#include "editor/records.h"
+
+namespace editor {
+
+// The lines left visible by sorted, disjoint hidden ranges (Buffer::HiddenRanges):
+// the same sequence as VisibleLineRows, without listing it.
+class VisibleLines {
+ public:
+  VisibleLines() = default;
+  VisibleLines(int64_t lineCount, std::vector<LineRange> hidden);
+
+  int64_t Count() const;
+  // The k-th visible line (k clamped to 0 … Count() − 1).
+  int64_t At(int64_t k) const;
+  // Position of `line` in the visible sequence, or -1 when it is hidden or no line.
+  int64_t PositionOf(int64_t line) const;
+  // Position of the first visible line at or after `line`; Count() when none.
+  int64_t PositionAtOrAfter(int64_t line) const;
+  // Up to `count` visible lines from position `from` on.
+  std::vector<int64_t> Slice(int64_t from, int64_t count) const;
+  const std::vector<LineRange>& Hidden() const { return hidden_; }
+
+ private:
+  int64_t lines_ = 0;
+  std::vector<LineRange> hidden_;
+  std::vector<int64_t> hiddenBefore_;  // lines hidden by ranges before range i
+};
+
+// Soft-wrap rows of the visible lines: equal to
+// BuildVisualRows(lines, width, tabSize, VisibleLineRows(...)) in every answer.
+class WrapLayout {
+ public:
+  // Brings the cache up to date; cheap when little changed since the last call.
+  void Sync(const LineList& lines, const std::vector<LineRange>& hidden, int64_t width, int64_t tabSize);
+
+  int64_t Count() const;
+  // VisualRowIndex of (row, col) in the full list.
+  int64_t IndexOf(int64_t row, int64_t col) const;
+  // The row at `index` (clamped to the list).
+  VisualRow At(int64_t index) const;
+  // Rows [first, first + count) of the full list, cut at its end.
+  std::vector<VisualRow> Window(int64_t first, int64_t count) const;
+
+ private:
+  struct ChunkRows {
+    std::shared_ptr<const void> id;
+    std::vector<int64_t> prefix;  // rows before each line of the chunk, and the total
+  };
+  struct GroupRows {
+    std::shared_ptr<const void> id;
+    std::vector<size_t> chunkFirst;  // first line of each chunk, relative to the group
+    std::vector<std::shared_ptr<const ChunkRows>> chunks;
+    std::vector<int64_t> chunkBefore;  // rows before each chunk, and the group total
+  };
+
+  int64_t rowsBefore(int64_t line) const;  // over all lines, folds ignored
+  int64_t lineAt(int64_t allIndex) const;  // the line holding a row of the unfolded list
+  int64_t hiddenRowsBefore(int64_t line) const;
+  std::vector<VisualRow> rowsOf(int64_t line) const;
+
+  LineList lines_;
+  int64_t width_ = -1;
+  int64_t tab_ = -1;
+  std::vector<GroupRows> groups_;
+  std::vector<size_t> groupFirst_;
+  std::vector<int64_t> groupBefore_;  // rows before each group, and the total
+  std::vector<LineRange> hiddenKey_;  // as last given, to notice changes
+  std::vector<LineRange> hidden_;
+  std::vector<int64_t> hiddenBefore_;  // rows hidden by ranges before range i, and the total
+};
+
+}  // namespace editor

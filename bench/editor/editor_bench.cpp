@@ -45,7 +45,7 @@ void ensureFile(const std::string& path) {
     std::snprintf(head, sizeof head, "2024-05-%02ld 12:%02ld:%02ld.%03ld [%s] ", 1 + line % 28, line / 60 % 60, line % 60,
                   line % 1000, levels[rng() % 5]);
     out += head;
-    const int n = 4 + static_cast<int>(rng() % 9);
+    const int n = 3 + static_cast<int>(rng() % 6);
     for (int i = 0; i < n; ++i) {
       out += words[rng() % (sizeof words / sizeof *words)];
       out += ' ';

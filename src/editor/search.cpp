@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "editor/runes.h"
@@ -58,27 +59,59 @@ class AsciiSearcher {
 
   void Find(std::string_view line, int64_t row, std::vector<Match>& out) const {
     const size_t m = q_.size();
-    const size_t n = line.size();
-    if (n < m) return;
-    const auto* s = reinterpret_cast<const unsigned char*>(line.data());
-    const auto* q = reinterpret_cast<const unsigned char*>(q_.data());
     size_t i = 0;
-    while (i <= n - m) {
-      const unsigned char last = s[i + m - 1];
-      if (kLower[last] == q[m - 1]) {
-        size_t j = 0;
-        while (j + 1 < m && kLower[s[i + j]] == q[j]) ++j;
-        if (j + 1 >= m) {
-          out.push_back(Match{row, static_cast<int64_t>(i), static_cast<int64_t>(m)});
-          i += m;
-          continue;
-        }
+    while (line.size() >= m && (i = next(line, i)) != std::string_view::npos) {
+      out.push_back(Match{row, static_cast<int64_t>(i), static_cast<int64_t>(m)});
+      i += m;
+    }
+  }
+
+  // Searches lines that lie back to back in memory, one separator byte apart,
+  // as one text: one scan instead of one per line. A hit that runs into the
+  // separator restarts the scan at the next line, as the line-by-line scan would.
+  void FindRun(const std::string_view* lines, size_t count, int64_t firstRow, std::vector<Match>& out) const {
+    const size_t m = q_.size();
+    const char* base = lines[0].data();
+    const std::string_view text(base, static_cast<size_t>(lines[count - 1].data() + lines[count - 1].size() - base));
+    size_t j = 0;
+    size_t lineStart = 0;
+    size_t i = 0;
+    while (text.size() >= m && (i = next(text, i)) != std::string_view::npos) {
+      while (i > lineStart + lines[j].size()) {
+        lineStart += lines[j].size() + 1;
+        ++j;
       }
-      i += shift_[last];
+      if (i + m <= lineStart + lines[j].size()) {
+        out.push_back(Match{firstRow + static_cast<int64_t>(j), static_cast<int64_t>(i - lineStart), static_cast<int64_t>(m)});
+        i += m;
+      } else {
+        if (++j == count) return;
+        lineStart += lines[j - 1].size() + 1;
+        i = lineStart;
+      }
     }
   }
 
  private:
+  // The first match at or after `from`, or npos.
+  size_t next(std::string_view text, size_t from) const {
+    const size_t m = q_.size();
+    const size_t n = text.size();
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* q = reinterpret_cast<const unsigned char*>(q_.data());
+    size_t i = from;
+    while (i + m <= n) {
+      const unsigned char last = s[i + m - 1];
+      if (kLower[last] == q[m - 1]) {
+        size_t j = 0;
+        while (j + 1 < m && kLower[s[i + j]] == q[j]) ++j;
+        if (j + 1 >= m) return i;
+      }
+      i += shift_[last];
+    }
+    return std::string_view::npos;
+  }
+
   std::string q_;
   std::array<size_t, 256> shift_{};
 };
@@ -114,8 +147,7 @@ std::vector<Match> FindMatches(const LineList& lines, std::string_view query) {
   std::optional<AsciiSearcher> ascii;
   if (asciiQuery) ascii.emplace(q);
   std::vector<char32_t> buf;
-  int64_t row = 0;
-  for (std::string_view line : lines) {
+  auto oneLine = [&](std::string_view line, int64_t row) {
     if (base::IsAscii(line)) {
       // An ASCII line only lowers to ASCII, so it cannot hold a query that
       // has any other character.
@@ -126,7 +158,37 @@ std::vector<Match> FindMatches(const LineList& lines, std::string_view query) {
       lowerRunes(line, buf);
       findGeneral(buf, q, row, out);
     }
-    ++row;
+  };
+  const bool runs = asciiQuery && std::find(q.begin(), q.end(), U'\n') == q.end();
+  for (size_t g = 0; g < lines.GroupCount(); ++g) {
+    for (size_t c = 0; c < lines.ChunkCount(g); ++c) {
+      const LineList::Node node = lines.ChunkAt(g, c);
+      const std::string_view* ls = lines.ChunkLines(g, c);
+      const auto firstRow = static_cast<int64_t>(node.first);
+      size_t k = 0;
+      while (k < node.lines) {
+        size_t e = k + 1;
+        if (runs) {
+          while (e < node.lines && !ls[e].empty() && !ls[e - 1].empty() &&
+                 reinterpret_cast<uintptr_t>(ls[e].data()) ==
+                     reinterpret_cast<uintptr_t>(ls[e - 1].data()) + ls[e - 1].size() + 1) {
+            ++e;
+          }
+        }
+        if (e - k >= 2) {
+          const std::string_view run(ls[k].data(),
+                                     static_cast<size_t>(ls[e - 1].data() + ls[e - 1].size() - ls[k].data()));
+          if (base::IsAscii(run)) {
+            ascii->FindRun(ls + k, e - k, firstRow + static_cast<int64_t>(k), out);
+          } else {
+            for (size_t r = k; r < e; ++r) oneLine(ls[r], firstRow + static_cast<int64_t>(r));
+          }
+        } else {
+          oneLine(ls[k], firstRow + static_cast<int64_t>(k));
+        }
+        k = e;
+      }
+    }
   }
   return out;
 }

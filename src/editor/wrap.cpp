@@ -35,6 +35,8 @@ class Cells {
  private:
   Cell cellOf(char32_t c) const {
     if (c == '\t') return {tab_, true};
+    // ASCII: one cell, except NUL, which takes none.
+    if (c < 0x80) return {c == 0 ? 0 : 1, c == ' ' || (c >= 0x09 && c <= 0x0D)};
     return {textwidth::RuneWidth(c), detail::isSpace(c)};
   }
   std::string_view line_;

@@ -23,6 +23,10 @@ TEST(FindMatches, Basics) {
   EXPECT_TRUE(FindMatches(LineList{"abc"}, "").empty());
   // The Kelvin sign lowers to an ASCII "k".
   EXPECT_EQ(FindMatches(LineList{"\xe2\x84\xaam"}, "km"), (std::vector<Match>{{0, 0, 2}}));
+  // A match never runs over a line end, also where the lines are cut at "\r".
+  EXPECT_TRUE(FindMatches(SplitLines(SharedText("xa\rbx")), "a\rb").empty());
+  EXPECT_EQ(FindMatches(SplitLines(SharedText("ab\nab\n\nxab")), "AB"),
+            (std::vector<Match>{{0, 0, 2}, {1, 0, 2}, {3, 1, 2}}));
   // An invalid byte is one column.
   EXPECT_EQ(FindMatches(LineList{"\xff" "ab"}, "B"), (std::vector<Match>{{0, 2, 1}}));
 }
@@ -60,17 +64,26 @@ TEST(FindMatches, FastPathMatchesPlainScan) {
     }
     return out;
   };
+  bool asciiOnly = false;
+  const std::vector<std::string> asciiAlphabet = {"a", "A", "b", "B", "ab", " ", "k", "K"};
   auto pick = [&](size_t n) {
+    const auto& from = asciiOnly ? asciiAlphabet : alphabet;
     std::string s;
-    for (size_t i = 0; i < n; ++i) s += alphabet[rng() % alphabet.size()];
+    for (size_t i = 0; i < n; ++i) s += from[rng() % from.size()];
     return s;
   };
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 400; ++round) {
+    asciiOnly = round % 2 == 0;
     Lines lines;
     for (int i = 0; i < 6; ++i) lines.push_back(pick(rng() % 30));
     const std::string query = pick(1 + rng() % 3);
     const LineList list(lines);
     ASSERT_EQ(FindMatches(list, query), plain(list, query)) << query;
+    // Lines split from one text lie back to back and are searched as runs.
+    std::string joined;
+    for (const std::string& l : lines) joined += l + (rng() % 4 ? "\n" : "\r");
+    const LineList split = SplitLines(SharedText(joined));
+    ASSERT_EQ(FindMatches(split, query), plain(split, query)) << query;
   }
 }
 

@@ -119,5 +119,22 @@ TEST(Pdf, PasswordsOpenOnlyWithTheRightOne) {
   EXPECT_EQ(*md, "# Locked\n\nThe secret text.\n");
 }
 
+TEST(Pdf, UnsupportedEncryptionIsNotAPasswordQuestion) {
+  std::string doc = makePdf({{{12, 72, 700, "text"}}});
+  const std::string root = "/Root 1 0 R >>";
+  doc.replace(doc.rfind(root), root.size(), "/Root 1 0 R /Encrypt << /Filter /Unknown /V 1 /R 1 >> /ID [<00> <00>] >>");
+  base::Result<std::string> md = convertPdf(doc);
+  ASSERT_FALSE(md.ok());
+  EXPECT_EQ(md.error().message().rfind("unsupported PDF encryption: ", 0), 0u) << md.error().message();
+  EXPECT_NE(md.error().message().find("Unknown"), std::string::npos);
+}
+
+TEST(Pdf, MalformedFilesNameTheProblem) {
+  base::Result<std::string> md = convertPdf("%PDF-1.4\nnothing else");
+  ASSERT_FALSE(md.ok());
+  EXPECT_EQ(md.error().message().rfind("malformed PDF: ", 0), 0u) << md.error().message();
+  EXPECT_GT(md.error().message().size(), std::string("malformed PDF: ").size());
+}
+
 }  // namespace
 }  // namespace convert::testing

@@ -21,7 +21,10 @@
 //
 // Limits: rotated pages and vertical writing are read as if upright; a page
 // whose reading throws is counted as unreadable, but a fault that kills the
-// process ends the conversion (the parent reports the signal).
+// process ends the conversion (the parent reports the signal). The C++
+// interface opens an iconv converter for every word it returns, which makes
+// extraction about twice as costly as the library's own text tool; the core
+// text device would avoid it, but its interface is not a stable one.
 #pragma once
 
 #include <memory>

@@ -160,22 +160,22 @@ class Scanner {
   size_t spaceFrom_ = npos, spaceEnd_ = 0;
 };
 
-void appendLink(const Styles& st, const SpanMatch& m, const std::string& base, std::vector<Run>& out) {
+void appendLink(const Styles& st, const SpanMatch& m, std::string_view base, std::vector<Run>& out) {
   const std::string_view label = m.g2;
   const std::string_view dest = m.g3;
   if (!m.g1.empty()) {
     std::string text = "\U0001F5BC ";
     text += isBlank(label) ? std::string_view("image") : label;
-    out.push_back({sanitize(text), base + st.muted});
+    out.push_back({sanitize(text), st.combine(base, st.muted)});
     return;
   }
   const std::string_view shown = isBlank(label) ? dest : label;
-  appendInline(st, shown, base + std::string(kUnderline) + st.cyan, out);
+  appendInline(st, shown, st.combine(st.combine(base, kUnderline), st.cyan), out);
   if (!dest.empty() && dest != shown && dest.front() != '#') {
     std::string suffix = " (";
     suffix += dest;
     suffix += ')';
-    out.push_back({sanitize(suffix), base + st.muted});
+    out.push_back({sanitize(suffix), st.combine(base, st.muted)});
   }
 }
 
@@ -202,7 +202,7 @@ SpanMatch matchAutolink(std::string_view text) {
   return Scanner(text).autolink(0);
 }
 
-void appendInline(const Styles& st, std::string_view t, const std::string& base, std::vector<Run>& out) {
+void appendInline(const Styles& st, std::string_view t, std::string_view base, std::vector<Run>& out) {
   Scanner sc(t);
   std::string buf;
   const auto flush = [&] {
@@ -221,7 +221,7 @@ void appendInline(const Styles& st, std::string_view t, const std::string& base,
       return;
     }
     flush();
-    appendInline(st, dl.inner, base + std::string(style), out);
+    appendInline(st, dl.inner, st.combine(base, style), out);
     i += dl.consumed;
   };
 
@@ -243,7 +243,7 @@ void appendInline(const Styles& st, std::string_view t, const std::string& base,
         const SpanMatch m = sc.codeSpan(i);
         if (m.matched && m.g1.size() == m.g3.size()) {
           flush();
-          out.push_back({sanitize(trimSpace(m.g2)), base + st.amber});
+          out.push_back({sanitize(trimSpace(m.g2)), st.combine(base, st.amber)});
           i += m.end;
         } else {
           buf += c;
@@ -255,7 +255,7 @@ void appendInline(const Styles& st, std::string_view t, const std::string& base,
         const SpanMatch m = sc.autolink(i);
         if (m.matched) {
           flush();
-          out.push_back({sanitize(m.g1), base + std::string(kUnderline) + st.cyan});
+          out.push_back({sanitize(m.g1), st.combine(st.combine(base, kUnderline), st.cyan)});
           i += m.end;
         } else {
           buf += c;
@@ -303,7 +303,7 @@ void appendInline(const Styles& st, std::string_view t, const std::string& base,
   flush();
 }
 
-std::vector<Run> renderInline(const Styles& st, std::string_view text, const std::string& base) {
+std::vector<Run> renderInline(const Styles& st, std::string_view text, std::string_view base) {
   std::vector<Run> out;
   out.reserve(4);
   appendInline(st, text, base, out);
@@ -312,7 +312,7 @@ std::vector<Run> renderInline(const Styles& st, std::string_view text, const std
 
 std::string plainInline(const Styles& st, std::string_view text) {
   std::string joined;
-  for (const Run& r : renderInline(st, text, std::string())) joined += r.text;
+  for (const Run& r : renderInline(st, text, {})) joined += r.text;
   return std::string(trimSpace(joined));
 }
 

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +26,14 @@ struct Styles {
   std::string ink, muted, cyan, green, amber, canvas;
   std::string restore;  // reset, canvas background, ink: the panel's base style
   static Styles Current();
+
+  // The style `base` followed by `add`, kept here for the life of this object
+  // so that runs can refer to it instead of each holding its own copy.
+  std::string_view combine(std::string_view base, std::string_view add) const;
+
+ private:
+  mutable std::set<std::string, std::less<>> combined_;
+  mutable std::string scratch_;
 };
 
 // Every pattern the package uses, compiled once on first use. The heading,
@@ -59,13 +69,13 @@ std::string sanitize(std::string&& s);
 
 // --- inline rendering (inline.cpp) ---
 struct Run {
-  std::string text;   // sanitised
-  std::string style;  // concatenated escape sequences, empty for plain text
+  std::string text;        // sanitised
+  std::string_view style;  // escape sequences, empty for plain text; owned by Styles
 };
 
 // Appends the runs of `text` rendered with `base` as the enclosing style.
-void appendInline(const Styles& st, std::string_view text, const std::string& base, std::vector<Run>& out);
-std::vector<Run> renderInline(const Styles& st, std::string_view text, const std::string& base);
+void appendInline(const Styles& st, std::string_view text, std::string_view base, std::vector<Run>& out);
+std::vector<Run> renderInline(const Styles& st, std::string_view text, std::string_view base);
 std::string plainInline(const Styles& st, std::string_view text);
 
 struct Delimited {

@@ -109,7 +109,7 @@ std::string rule(const Renderer& r) { return r.styles->muted + repeat("─", r.w
 
 std::vector<std::string> heading(const Renderer& r, size_t level, std::string_view text) {
   const Styles& st = *r.styles;
-  const std::string style = level <= 2 ? std::string(kBold) + st.cyan : st.cyan;
+  const std::string_view style = level <= 2 ? st.combine(kBold, st.cyan) : std::string_view(st.cyan);
   std::vector<std::string> lines = wrap(st, renderInline(st, text, style), r.width, "", "");
   if (level == 1) {
     const int64_t n = std::min(r.width, displayWidth(lines.back()));
@@ -126,8 +126,11 @@ std::vector<std::string> code(const Renderer& r, const std::vector<std::string_v
   out.reserve(codeLines.size());
   for (std::string_view text : codeLines) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    const std::string clipped = terminal::Clip(sanitize(text), static_cast<int>(std::max<int64_t>(r.width - 2, 1)));
-    std::string line = "  ";
+    // Clip sanitises before it measures, so the text goes to it directly.
+    const std::string clipped = terminal::Clip(text, static_cast<int>(std::max<int64_t>(r.width - 2, 1)));
+    std::string line;
+    line.reserve(2 + st.muted.size() + clipped.size() + st.restore.size());
+    line += "  ";
     if (colour) {
       line += (*r.highlight)(clipped, extension);
     } else {
@@ -198,7 +201,7 @@ Block list(const Renderer& r, const Lines& lines, size_t i) {
     const int64_t markerWidth = displayWidth(marker);
     const std::string first = pad + st.cyan + marker + st.restore;
     const std::string other = pad + std::string(static_cast<size_t>(markerWidth), ' ');
-    for (std::string& line : wrapPrefixed(st, renderInline(st, text, std::string()), r.width, first, other,
+    for (std::string& line : wrapPrefixed(st, renderInline(st, text, {}), r.width, first, other,
                                           static_cast<int64_t>(pad.size()) + markerWidth)) {
       b.lines.push_back(std::move(line));
     }
@@ -222,7 +225,7 @@ Block paragraph(const Renderer& r, const Lines& lines, size_t i) {
     text += trimSpace(lines[j]);
   }
   const Styles& st = *r.styles;
-  return {wrap(st, renderInline(st, text, std::string()), r.width, "", ""), j};
+  return {wrap(st, renderInline(st, text, {}), r.width, "", ""), j};
 }
 
 // Renders `lines` into `out`. Block quotes render their content with the same

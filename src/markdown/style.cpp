@@ -19,4 +19,18 @@ Styles Styles::Current() {
   return s;
 }
 
+std::string_view Styles::combine(std::string_view base, std::string_view add) const {
+  if (base.empty()) {
+    // The common case: the plain style plus one sequence, often a theme colour.
+    for (const std::string* own : {&muted, &cyan, &green, &amber}) {
+      if (add == *own) return *own;
+    }
+  }
+  scratch_.assign(base);
+  scratch_ += add;
+  const auto found = combined_.find(scratch_);
+  if (found != combined_.end()) return *found;
+  return *combined_.insert(scratch_).first;
+}
+
 }  // namespace markdown

@@ -16,7 +16,7 @@ int64_t columnsToRemove(const std::vector<int64_t>& widths, int64_t level) {
 }
 
 std::string tableRow(const Styles& st, const std::vector<std::string>& cells, const std::vector<int64_t>& widths,
-                     const std::string& base, const std::vector<int>& aligns) {
+                     std::string_view base, const std::vector<int>& aligns) {
   std::string out;
   for (size_t k = 0; k < widths.size(); ++k) {
     if (k > 0) {
@@ -134,7 +134,7 @@ Block table(const Renderer& r, const Lines& lines, size_t i) {
   widths = fitColumns(std::move(widths), r.width);
 
   Block b;
-  b.lines.push_back(tableRow(st, header, widths, std::string(kBold) + st.cyan, aligns));
+  b.lines.push_back(tableRow(st, header, widths, st.combine(kBold, st.cyan), aligns));
   std::string rule = st.muted;
   for (size_t k = 0; k < c; ++k) {
     if (k > 0) rule += "─┼─";
@@ -142,7 +142,7 @@ Block table(const Renderer& r, const Lines& lines, size_t i) {
   }
   rule += st.restore;
   b.lines.push_back(std::move(rule));
-  for (const auto& row : rows) b.lines.push_back(tableRow(st, row, widths, std::string(), aligns));
+  for (const auto& row : rows) b.lines.push_back(tableRow(st, row, widths, {}, aligns));
   b.next = j;
   return b;
 }

@@ -18,7 +18,9 @@ namespace {
 constexpr size_t npos = std::string_view::npos;
 
 // The character class \s of the patterns: ASCII white space without \v.
-bool isPatternSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+bool isPatternSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
 
 bool isEscapable(char c) {
   static constexpr std::string_view kEscapable = "\\`*_{}[]()#+-.!|~<>\"'";
@@ -27,7 +29,14 @@ bool isEscapable(char c) {
 
 bool isSpecial(char c) {
   switch (c) {
-    case '\\': case '`': case '<': case '[': case '!': case '*': case '_': case '~':
+    case '\\':
+    case '`':
+    case '<':
+    case '[':
+    case '!':
+    case '*':
+    case '_':
+    case '~':
       return true;
     default:
       return false;
@@ -160,7 +169,8 @@ class Scanner {
   size_t spaceFrom_ = npos, spaceEnd_ = 0;
 };
 
-void appendLink(const Styles& st, const SpanMatch& m, std::string_view base, std::vector<Run>& out) {
+void appendLink(const Styles& st, const SpanMatch& m, std::string_view base,
+                std::vector<Run>& out) {
   const std::string_view label = m.g2;
   const std::string_view dest = m.g3;
   if (!m.g1.empty()) {
@@ -202,7 +212,8 @@ SpanMatch matchAutolink(std::string_view text) {
   return Scanner(text).autolink(0);
 }
 
-void appendInline(const Styles& st, std::string_view t, std::string_view base, std::vector<Run>& out) {
+void appendInline(const Styles& st, std::string_view t, std::string_view base,
+                  std::vector<Run>& out) {
   Scanner sc(t);
   std::string buf;
   const auto flush = [&] {

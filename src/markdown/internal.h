@@ -62,7 +62,7 @@ bool isUnicodeSpace(char32_t c);
 std::string_view trimSpace(std::string_view s);  // Unicode white space, both ends
 bool isBlank(std::string_view s);
 std::string stripSGR(std::string_view s);
-bool isVisiblyBlank(std::string_view s);  // blank once SGR sequences are removed
+bool isVisiblyBlank(std::string_view s);   // blank once SGR sequences are removed
 int64_t displayWidth(std::string_view s);  // cells, SGR sequences not counted
 std::string sanitize(std::string_view s);
 std::string sanitize(std::string&& s);
@@ -74,7 +74,8 @@ struct Run {
 };
 
 // Appends the runs of `text` rendered with `base` as the enclosing style.
-void appendInline(const Styles& st, std::string_view text, std::string_view base, std::vector<Run>& out);
+void appendInline(const Styles& st, std::string_view text, std::string_view base,
+                  std::vector<Run>& out);
 std::vector<Run> renderInline(const Styles& st, std::string_view text, std::string_view base);
 std::string plainInline(const Styles& st, std::string_view text);
 
@@ -89,7 +90,7 @@ Delimited delimited(std::string_view text, std::string_view d);
 // `text`; exposed for the tests that compare them with RE2.
 struct SpanMatch {
   bool matched = false;
-  size_t end = 0;             // bytes consumed
+  size_t end = 0;               // bytes consumed
   std::string_view g1, g2, g3;  // groups as in the pattern
 };
 SpanMatch matchCodeSpan(std::string_view text);
@@ -122,8 +123,8 @@ SplitText splitAtWidth(std::string_view text, int64_t w);
 
 // `maxLines` stops after that many lines (a table cell shows only its first).
 std::vector<std::string> wrapPrefixed(const Styles& st, const std::vector<Run>& runs, int64_t width,
-                                      std::string_view first, std::string_view other, int64_t reserved,
-                                      size_t maxLines = SIZE_MAX);
+                                      std::string_view first, std::string_view other,
+                                      int64_t reserved, size_t maxLines = SIZE_MAX);
 std::vector<std::string> wrap(const Styles& st, const std::vector<Run>& runs, int64_t width,
                               std::string_view first, std::string_view other);
 
@@ -158,7 +159,8 @@ struct Block {
 bool isTableStart(const Lines& lines, size_t i);
 std::vector<std::string> splitCells(std::string_view line);
 // 0 left, 1 centre, 2 right
-std::vector<int> columnAlignments(const std::vector<std::string>& delimiterCells, size_t headerCount);
+std::vector<int> columnAlignments(const std::vector<std::string>& delimiterCells,
+                                  size_t headerCount);
 // Column widths after shrinking the widest columns towards `width`.
 std::vector<int64_t> fitColumns(std::vector<int64_t> widths, int64_t width);
 Block table(const Renderer& r, const Lines& lines, size_t i);

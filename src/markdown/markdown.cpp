@@ -69,10 +69,6 @@ size_t quoteLength(std::string_view line) {
   return k + 1 + (k + 1 < line.size() && line[k + 1] == ' ' ? 1 : 0);
 }
 
-namespace {
-
-}  // namespace
-
 // The list pattern, followed by hand: it runs on every line of every
 // paragraph and list, and its trailing "(.*)$" would make the regular
 // expression walk each whole line.
@@ -105,11 +101,14 @@ std::string repeat(std::string_view s, int64_t n) {
   return out;
 }
 
-std::string rule(const Renderer& r) { return r.styles->muted + repeat("─", r.width) + r.styles->restore; }
+std::string rule(const Renderer& r) {
+  return r.styles->muted + repeat("─", r.width) + r.styles->restore;
+}
 
 std::vector<std::string> heading(const Renderer& r, size_t level, std::string_view text) {
   const Styles& st = *r.styles;
-  const std::string_view style = level <= 2 ? st.combine(kBold, st.cyan) : std::string_view(st.cyan);
+  const std::string_view style =
+      level <= 2 ? st.combine(kBold, st.cyan) : std::string_view(st.cyan);
   std::vector<std::string> lines = wrap(st, renderInline(st, text, style), r.width, "", "");
   if (level == 1) {
     const int64_t n = std::min(r.width, displayWidth(lines.back()));
@@ -127,7 +126,8 @@ std::vector<std::string> code(const Renderer& r, const std::vector<std::string_v
   for (std::string_view text : codeLines) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     // Clip sanitises before it measures, so the text goes to it directly.
-    const std::string clipped = terminal::Clip(text, static_cast<int>(std::max<int64_t>(r.width - 2, 1)));
+    const std::string clipped =
+        terminal::Clip(text, static_cast<int>(std::max<int64_t>(r.width - 2, 1)));
     std::string line;
     line.reserve(2 + st.muted.size() + clipped.size() + st.restore.size());
     line += "  ";
@@ -192,9 +192,12 @@ Block list(const Renderer& r, const Lines& lines, size_t i) {
     for (const char c : item.indent) indent += c == '\t' ? 2 : 1;
     const std::string pad = repeat("  ", std::min<int64_t>(indent / 2, 6));
     const char m = item.marker.front();
-    const std::string marker = (m == '-' || m == '*' || m == '+') ? "• " : std::string(item.marker) + " ";
+    const std::string marker =
+        (m == '-' || m == '*' || m == '+') ? "• " : std::string(item.marker) + " ";
     std::string text(item.text);
-    for (++j; j < lines.size() && !isBlank(lines[j]) && !matchList(lines[j]) && !isIndentedCode(lines[j]); ++j) {
+    for (++j; j < lines.size() && !isBlank(lines[j]) && !matchList(lines[j]) &&
+              !isIndentedCode(lines[j]);
+         ++j) {
       text += ' ';
       text += trimSpace(lines[j]);
     }
@@ -213,8 +216,9 @@ Block list(const Renderer& r, const Lines& lines, size_t i) {
 bool endsParagraph(const Lines& lines, size_t j) {
   const std::string_view line = lines[j];
   std::string_view a, b;
-  return isBlank(line) || isThematicBreak(line) || matchHeading(line, a, b) || matchFence(line, a, b) ||
-         quoteLength(line) != npos || matchList(line) || isTableStart(lines, j);
+  return isBlank(line) || isThematicBreak(line) || matchHeading(line, a, b) ||
+         matchFence(line, a, b) || quoteLength(line) != npos || matchList(line) ||
+         isTableStart(lines, j);
 }
 
 Block paragraph(const Renderer& r, const Lines& lines, size_t i) {
@@ -231,7 +235,8 @@ Block paragraph(const Renderer& r, const Lines& lines, size_t i) {
 // Renders `lines` into `out`. Block quotes render their content with the same
 // rules at a narrower width; that nesting runs on an explicit stack of passes
 // rather than by recursion, so any depth of ">" fits in the call stack.
-void blocks(const Renderer& top, Lines lines, std::vector<OutLine>& out, std::vector<Heading>& headings) {
+void blocks(const Renderer& top, Lines lines, std::vector<OutLine>& out,
+            std::vector<Heading>& headings) {
   struct Pass {
     Lines lines;
     size_t index;
@@ -328,7 +333,9 @@ Lines splitLines(std::string_view source) {
   }
 }
 
-bool blankOutput(const OutLine& line) { return line.depth == 0 && isVisiblyBlank(line.body); }
+bool blankOutput(const OutLine& line) {
+  return line.depth == 0 && isVisiblyBlank(line.body);
+}
 
 }  // namespace
 
@@ -360,19 +367,21 @@ std::string_view languageExtension(std::string_view info) {
     std::string_view word, extension;
   };
   static constexpr Entry kTable[] = {
-      {"c", ".c"},       {"h", ".c"},         {"cc", ".cpp"},    {"cpp", ".cpp"},         {"c++", ".cpp"},
-      {"css", ".css"},   {"go", ".go"},       {"golang", ".go"}, {"java", ".java"},       {"js", ".js"},
-      {"jsx", ".js"},    {"node", ".js"},     {"javascript", ".js"}, {"json", ".json"},   {"html", ".html"},
-      {"py", ".py"},     {"python", ".py"},   {"rb", ".rb"},     {"ruby", ".rb"},         {"rs", ".rs"},
-      {"rust", ".rs"},   {"sh", ".sh"},       {"zsh", ".sh"},    {"bash", ".sh"},         {"shell", ".sh"},
-      {"console", ".sh"}, {"ts", ".ts"},      {"tsx", ".ts"},    {"typescript", ".ts"},   {"yml", ".yaml"},
-      {"yaml", ".yaml"},
+      {"c", ".c"},           {"h", ".c"},        {"cc", ".cpp"},    {"cpp", ".cpp"},
+      {"c++", ".cpp"},       {"css", ".css"},    {"go", ".go"},     {"golang", ".go"},
+      {"java", ".java"},     {"js", ".js"},      {"jsx", ".js"},    {"node", ".js"},
+      {"javascript", ".js"}, {"json", ".json"},  {"html", ".html"}, {"py", ".py"},
+      {"python", ".py"},     {"rb", ".rb"},      {"ruby", ".rb"},   {"rs", ".rs"},
+      {"rust", ".rs"},       {"sh", ".sh"},      {"zsh", ".sh"},    {"bash", ".sh"},
+      {"shell", ".sh"},      {"console", ".sh"}, {"ts", ".ts"},     {"tsx", ".ts"},
+      {"typescript", ".ts"}, {"yml", ".yaml"},   {"yaml", ".yaml"},
   };
   std::string lower;
   std::string_view s = trimSpace(info);
   while (!s.empty()) {
     const base::Decoded d = base::Decode(s);
-    base::AppendUtf8(lower, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(d.rune))));
+    base::AppendUtf8(
+        lower, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(d.rune))));
     s.remove_prefix(static_cast<size_t>(d.size));
   }
   for (const Entry& e : kTable) {

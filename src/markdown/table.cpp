@@ -15,8 +15,9 @@ int64_t columnsToRemove(const std::vector<int64_t>& widths, int64_t level) {
   return steps;
 }
 
-std::string tableRow(const Styles& st, const std::vector<std::string>& cells, const std::vector<int64_t>& widths,
-                     std::string_view base, const std::vector<int>& aligns) {
+std::string tableRow(const Styles& st, const std::vector<std::string>& cells,
+                     const std::vector<int64_t>& widths, std::string_view base,
+                     const std::vector<int>& aligns) {
   std::string out;
   for (size_t k = 0; k < widths.size(); ++k) {
     if (k > 0) {
@@ -26,7 +27,8 @@ std::string tableRow(const Styles& st, const std::vector<std::string>& cells, co
     }
     const std::string_view text = k < cells.size() ? trimSpace(cells[k]) : std::string_view();
     // Only the first wrapped line shows: a cell never makes its row taller.
-    const std::string line = wrapPrefixed(st, renderInline(st, text, base), widths[k], "", "", 0, 1).front();
+    const std::string line =
+        wrapPrefixed(st, renderInline(st, text, base), widths[k], "", "", 0, 1).front();
     const auto fill = static_cast<size_t>(std::max<int64_t>(0, widths[k] - displayWidth(line)));
     // Columns beyond the delimiter row have no alignment of their own: left.
     const int align = k < aligns.size() ? aligns[k] : 0;
@@ -70,7 +72,8 @@ std::vector<std::string> splitCells(std::string_view line) {
   return cells;
 }
 
-std::vector<int> columnAlignments(const std::vector<std::string>& delimiterCells, size_t headerCount) {
+std::vector<int> columnAlignments(const std::vector<std::string>& delimiterCells,
+                                  size_t headerCount) {
   std::vector<int> aligns(std::max(headerCount, delimiterCells.size()), 0);
   for (size_t k = 0; k < delimiterCells.size(); ++k) {
     const std::string_view c = trimSpace(delimiterCells[k]);
@@ -127,7 +130,8 @@ Block table(const Renderer& r, const Lines& lines, size_t i) {
   std::vector<int64_t> widths(c, 0);
   const auto measure = [&](const std::vector<std::string>& row) {
     // The raw cell counts, surrounding spaces and markup included.
-    for (size_t k = 0; k < row.size(); ++k) widths[k] = std::max(widths[k], displayWidth(sanitize(row[k])));
+    for (size_t k = 0; k < row.size(); ++k)
+      widths[k] = std::max(widths[k], displayWidth(sanitize(row[k])));
   };
   measure(header);
   for (const auto& row : rows) measure(row);

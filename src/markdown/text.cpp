@@ -27,9 +27,20 @@ const Patterns& patterns() {
 
 bool isUnicodeSpace(char32_t c) {
   switch (c) {
-    case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
-    case 0x202F: case 0x205F: case 0x3000:
+    case '\t':
+    case '\n':
+    case '\v':
+    case '\f':
+    case '\r':
+    case ' ':
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
       return true;
     default:
       return c >= 0x2000 && c <= 0x200A;
@@ -50,7 +61,8 @@ size_t trailingSpace(std::string_view s) {
     }
     // Step back to the lead byte of the last sequence and decode it.
     size_t start = end - 1;
-    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80)
+      --start;
     const base::Decoded d = base::Decode(s.substr(start, end - start));
     if (!d.valid || start + static_cast<size_t>(d.size) != end || !isUnicodeSpace(d.rune)) break;
     end = start;
@@ -78,7 +90,9 @@ std::string_view trimSpace(std::string_view s) {
   return s;
 }
 
-bool isBlank(std::string_view s) { return trimSpace(s).empty(); }
+bool isBlank(std::string_view s) {
+  return trimSpace(s).empty();
+}
 
 namespace {
 

@@ -10,7 +10,8 @@ namespace {
 
 constexpr std::string_view kSpaceToken = " ";
 
-void appendPiece(std::string& buf, std::string_view text, std::string_view style, const std::string& restore) {
+void appendPiece(std::string& buf, std::string_view text, std::string_view style,
+                 const std::string& restore) {
   if (style.empty()) {
     buf += text;
     return;
@@ -90,8 +91,8 @@ SplitText splitAtWidth(std::string_view text, int64_t w) {
 }
 
 std::vector<std::string> wrapPrefixed(const Styles& st, const std::vector<Run>& runs, int64_t width,
-                                      std::string_view first, std::string_view other, int64_t reserved,
-                                      size_t maxLines) {
+                                      std::string_view first, std::string_view other,
+                                      int64_t reserved, size_t maxLines) {
   const int64_t a = std::max<int64_t>(1, width - std::max(reserved, displayWidth(other)));
   Words ws = words(runs);
   std::vector<std::string> lines;

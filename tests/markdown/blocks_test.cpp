@@ -68,7 +68,8 @@ TEST(Render, HeadingListAndLineNumbersAfterTrimming) {
   EXPECT_EQ(r.Headings[0].Level, 1);
   EXPECT_EQ(r.Headings[0].Text, "One link (u) *");
   EXPECT_EQ(r.Headings[0].Line, 2);
-  EXPECT_EQ(testing::tags(r.Lines[2]), "{b}{cyan}One{R} {b}{cyan}{u}{cyan}link{R} {b}{cyan}{muted}(u){R} {b}{cyan}*{R}");
+  EXPECT_EQ(testing::tags(r.Lines[2]),
+            "{b}{cyan}One{R} {b}{cyan}{u}{cyan}link{R} {b}{cyan}{muted}(u){R} {b}{cyan}*{R}");
   EXPECT_EQ(r.Headings[1].Level, 2);
   EXPECT_EQ(r.Headings[1].Text, "Two");
   EXPECT_EQ(testing::tags(r.Lines[r.Headings[1].Line]), "{b}{cyan}Two{R}");
@@ -126,7 +127,8 @@ TEST(Render, CodeLinesAreClippedNotWrapped) {
 }
 
 TEST(Render, IndentedCode) {
-  EXPECT_EQ(render("    a\n\n\tb\n\n\nc"), (L{"  {muted}a{R}", "  {muted}{R}", "  {muted}  b{R}", "", "c"}));
+  EXPECT_EQ(render("    a\n\n\tb\n\n\nc"),
+            (L{"  {muted}a{R}", "  {muted}{R}", "  {muted}  b{R}", "", "c"}));
   // Indented lines continue a paragraph.
   EXPECT_EQ(render("text\n    more"), (L{"text more"}));
 }
@@ -216,7 +218,8 @@ TEST(Render, ColoursComeFromTheActiveTheme) {
   terminal::ApplyTheme("midnight");
   const RenderResult r = Render("---", 8);
   terminal::ApplyTheme("terminal");
-  EXPECT_EQ(r.Lines[0], "\033[38;2;105;113;126m────────\033[0m\033[48;2;15;17;21m\033[38;2;209;213;219m");
+  EXPECT_EQ(r.Lines[0],
+            "\033[38;2;105;113;126m────────\033[0m\033[48;2;15;17;21m\033[38;2;209;213;219m");
 }
 
 TEST(QuoteLength, AgreesWithThePattern) {
@@ -255,9 +258,21 @@ TEST(ListMatch, AgreesWithThePattern) {
 
 TEST(LanguageExtension, MapsInfoWords) {
   const std::pair<const char*, const char*> cases[] = {
-      {"c", ".c"},     {"H", ".c"},        {"c++", ".cpp"}, {"golang", ".go"}, {"JavaScript", ".js"},
-      {"json", ".json"}, {" Python ", ".py"}, {"console", ".sh"}, {"tsx", ".ts"}, {"yml", ".yaml"},
-      {"rust", ".rs"}, {"text", ""},       {"", ""},        {"pyth", ""},      {"c#", ""},
+      {"c", ".c"},
+      {"H", ".c"},
+      {"c++", ".cpp"},
+      {"golang", ".go"},
+      {"JavaScript", ".js"},
+      {"json", ".json"},
+      {" Python ", ".py"},
+      {"console", ".sh"},
+      {"tsx", ".ts"},
+      {"yml", ".yaml"},
+      {"rust", ".rs"},
+      {"text", ""},
+      {"", ""},
+      {"pyth", ""},
+      {"c#", ""},
   };
   for (const auto& [word, ext] : cases) EXPECT_EQ(languageExtension(word), ext) << word;
 }

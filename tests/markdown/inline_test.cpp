@@ -43,7 +43,8 @@ TEST(Inline, Cases) {
       {"<mailto:a@b>", "{u}{cyan}mailto:a@b{R}"},
       {"<ftp://x> <http:>", "<ftp://x> <http:>"},
       // Emphasis.
-      {"**bold** __b__ *it* _it_ ~~gone~~", "{b}bold{R} {b}b{R} {green}it{R} {green}it{R} {dim}gone{R}"},
+      {"**bold** __b__ *it* _it_ ~~gone~~",
+       "{b}bold{R} {b}b{R} {green}it{R} {green}it{R} {dim}gone{R}"},
       {"**open", "**open"},
       {"****", "****"},
       {"a ~ b", "a ~ b"},
@@ -75,14 +76,16 @@ TEST(Inline, Delimited) {
 TEST(Inline, MatchersAgreeWithThePatterns) {
   std::mt19937 rng(7);
   const std::string alphabet = "`[]()!<>\"\\ \t\n\v\fax:/";
-  const std::string prefixes[] = {"", "`", "``", "[", "![", "<", "<http:", "<https:", "<mailto:", "[a](", "[a](b \""};
+  const std::string prefixes[] = {"",       "`",       "``",       "[",    "![",      "<",
+                                  "<http:", "<https:", "<mailto:", "[a](", "[a](b \""};
   struct Case {
     const RE2& re;
     SpanMatch (*match)(std::string_view);
     int groups;
   };
   const Patterns& p = patterns();
-  const Case cases[] = {{p.codeSpan, matchCodeSpan, 3}, {p.link, matchLink, 3}, {p.autolink, matchAutolink, 1}};
+  const Case cases[] = {
+      {p.codeSpan, matchCodeSpan, 3}, {p.link, matchLink, 3}, {p.autolink, matchAutolink, 1}};
   for (int iter = 0; iter < 20000; ++iter) {
     std::string s = prefixes[rng() % std::size(prefixes)];
     const size_t len = rng() % 12;
@@ -95,7 +98,8 @@ TEST(Inline, MatchersAgreeWithThePatterns) {
       if (!want) continue;
       EXPECT_EQ(got.end, g[0].size()) << s;
       const std::string_view gg[] = {got.g1, got.g2, got.g3};
-      for (int k = 1; k <= c.groups; ++k) EXPECT_EQ(gg[k - 1], std::string_view(g[k])) << s << " group " << k;
+      for (int k = 1; k <= c.groups; ++k)
+        EXPECT_EQ(gg[k - 1], std::string_view(g[k])) << s << " group " << k;
     }
   }
 }

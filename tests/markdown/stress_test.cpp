@@ -33,13 +33,16 @@ void checkLines(std::string_view doc, int64_t width) {
       rest.remove_prefix(bar.size());
       inner = std::max<int64_t>(inner - 2, 8);
     }
-    if (rest.find("│") != std::string_view::npos || rest.find("┼") != std::string_view::npos) continue;
+    if (rest.find("│") != std::string_view::npos || rest.find("┼") != std::string_view::npos)
+      continue;
     const int64_t used = displayWidth(rest);
     if (used <= inner) continue;
     // A list item at most 12 columns of pad and an 11-column marker deep, plus
     // one wide character that cannot be cut.
-    const bool listLine = !rest.empty() && (rest[0] == ' ' || rest.substr(0, 3) == "•" || (rest[0] >= '0' && rest[0] <= '9'));
-    ASSERT_TRUE(listLine && inner <= 25) << "line of " << used << " columns at width " << inner << ": " << plain;
+    const bool listLine = !rest.empty() && (rest[0] == ' ' || rest.substr(0, 3) == "•" ||
+                                            (rest[0] >= '0' && rest[0] <= '9'));
+    ASSERT_TRUE(listLine && inner <= 25)
+        << "line of " << used << " columns at width " << inner << ": " << plain;
   }
   for (const Heading& h : r.Headings) {
     ASSERT_GE(h.Line, 0);
@@ -97,7 +100,8 @@ TEST(Stress, LongLines) {
 TEST(Stress, ManyLines) {
   std::string items, code, para;
   for (int k = 0; k < 20000; ++k) {
-    items += std::string(static_cast<size_t>(k % 17), ' ') + (k % 3 ? "- " : "123456789. ") + "it*em* w\n";
+    items += std::string(static_cast<size_t>(k % 17), ' ') + (k % 3 ? "- " : "123456789. ") +
+             "it*em* w\n";
     para += "word `x` [l](u)\n";
   }
   code = "```\n" + repeat("\tcode line\n", 50000);
@@ -135,6 +139,7 @@ TEST(Stress, WideTables) {
 }
 
 TEST(Stress, RandomDocuments) {
+  // clang-format off
   const char* tokens[] = {
       "#",   "## ", "###### ", "> ",   ">",     "- ",    "* ",   "+ ",   "1. ",   "12) ", "```",   "~~~",
       "```py", "    ", "\t",   "|",   "---",   ":--",   "--:",  "*",    "**",    "_",    "__",    "~~",
@@ -142,6 +147,7 @@ TEST(Stress, RandomDocuments) {
       "longwordlongwordlongword", "中文字", "🖼", "\x1b[31m", "\x1b", "\x07", "\r", "\r\n", "\n", "\n",
       "\n\n", " ",   " ",       "é",   "e\u0301", "\xff", "[a](b)", "`c`", "a|b\n-|-\n", "\u00a0",
   };
+  // clang-format on
   std::mt19937 rng(1234);
   for (int iter = 0; iter < 3000; ++iter) {
     std::string doc;

@@ -20,12 +20,17 @@ TEST(Table, DrawsHeaderRuleAndAlignedRows) {
       "|:-----|:---:|-----:|\n"
       "| a | 1 | x |\n"
       "| bb | 22 | `y` |\n";
-  EXPECT_EQ(render(doc, 80), (L{
-                                 "{b}{cyan}Name{R}  " + kBar + " {b}{cyan}Qty{R} " + kBar + "  {b}{cyan}Note{R}",
-                                 "{muted}──────" "─┼─" "─────" "─┼─" "──────{R}",
-                                 "a     " + kBar + "  1  " + kBar + "     x",
-                                 "bb    " + kBar + " 22  " + kBar + "     {amber}y{R}",
-                             }));
+  EXPECT_EQ(render(doc, 80),
+            (L{
+                "{b}{cyan}Name{R}  " + kBar + " {b}{cyan}Qty{R} " + kBar + "  {b}{cyan}Note{R}",
+                "{muted}──────"
+                "─┼─"
+                "─────"
+                "─┼─"
+                "──────{R}",
+                "a     " + kBar + "  1  " + kBar + "     x",
+                "bb    " + kBar + " 22  " + kBar + "     {amber}y{R}",
+            }));
 }
 
 TEST(Table, OuterPipesAreOptionalAndEscapedPipesStayInTheCell) {
@@ -35,16 +40,22 @@ TEST(Table, OuterPipesAreOptionalAndEscapedPipesStayInTheCell) {
 }
 
 TEST(Table, ShortRowsGetEmptyCellsAndLongRowsExtraColumns) {
-  EXPECT_EQ(render("a|b\n-|-:\n1|\n2|3|4"), (L{
-                                               "{b}{cyan}a{R}" + kBar + "{b}{cyan}b{R}" + kBar + " ",
-                                               "{muted}─" "─┼─" "─" "─┼─" "─{R}",
-                                               "1" + kBar + " " + kBar + " ",
-                                               "2" + kBar + "3" + kBar + "4",
-                                           }));
+  EXPECT_EQ(render("a|b\n-|-:\n1|\n2|3|4"),
+            (L{
+                "{b}{cyan}a{R}" + kBar + "{b}{cyan}b{R}" + kBar + " ",
+                "{muted}─"
+                "─┼─"
+                "─"
+                "─┼─"
+                "─{R}",
+                "1" + kBar + " " + kBar + " ",
+                "2" + kBar + "3" + kBar + "4",
+            }));
 }
 
 TEST(Table, Alignments) {
-  EXPECT_EQ(columnAlignments({":-:", "--:", ":--", "---", " :---: "}, 7), (std::vector<int>{1, 2, 0, 0, 1, 0, 0}));
+  EXPECT_EQ(columnAlignments({":-:", "--:", ":--", "---", " :---: "}, 7),
+            (std::vector<int>{1, 2, 0, 0, 1, 0, 0}));
 }
 
 TEST(Table, Detection) {
@@ -95,13 +106,21 @@ TEST(Table, NarrowColumnsShowTheFirstWrappedLineOnly) {
       "| one two three | abcdefghijklmnop | x |\n";
   const std::vector<std::string> lines = render(doc, 20);
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[1], "{muted}────" "─┼─" "─────" "─┼─" "─────{R}");
+  EXPECT_EQ(lines[1],
+            "{muted}────"
+            "─┼─"
+            "─────"
+            "─┼─"
+            "─────{R}");
   EXPECT_EQ(lines[2], "one " + kBar + "abcde" + kBar + "x    ");
 }
 
 TEST(Table, EndsAtALineWithoutAPipe) {
-  EXPECT_EQ(render("a|b\n-|-\n1|2\nafter"),
-            (L{"{b}{cyan}a{R}" + kBar + "{b}{cyan}b{R}", "{muted}─" "─┼─" "─{R}", "1" + kBar + "2", "", "after"}));
+  EXPECT_EQ(render("a|b\n-|-\n1|2\nafter"), (L{"{b}{cyan}a{R}" + kBar + "{b}{cyan}b{R}",
+                                               "{muted}─"
+                                               "─┼─"
+                                               "─{R}",
+                                               "1" + kBar + "2", "", "after"}));
 }
 
 }  // namespace

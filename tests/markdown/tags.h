@@ -15,9 +15,9 @@ namespace markdown::testing {
 inline std::string tags(std::string s) {
   const Styles st = Styles::Current();
   const std::pair<std::string, std::string> table[] = {
-      {st.restore, "{R}"},         {std::string(kBold), "{b}"}, {std::string(kUnderline), "{u}"},
+      {st.restore, "{R}"},          {std::string(kBold), "{b}"}, {std::string(kUnderline), "{u}"},
       {std::string(kDim), "{dim}"}, {st.muted, "{muted}"},       {st.cyan, "{cyan}"},
-      {st.green, "{green}"},       {st.amber, "{amber}"},
+      {st.green, "{green}"},        {st.amber, "{amber}"},
   };
   for (const auto& [seq, tag] : table) {
     for (size_t at = s.find(seq); at != std::string::npos; at = s.find(seq, at + tag.size())) {

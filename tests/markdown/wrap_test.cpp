@@ -12,7 +12,9 @@ namespace {
 using testing::L;
 using testing::tags;
 
-std::vector<Run> plain(std::string text) { return {Run{std::move(text), ""}}; }
+std::vector<Run> plain(std::string text) {
+  return {Run{std::move(text), ""}};
+}
 
 TEST(Wrap, SpacesAndTabsBecomeOneSpace) {
   const Styles st = Styles::Current();
@@ -42,7 +44,8 @@ TEST(Wrap, PrefixesAndReservedWidth) {
   EXPECT_EQ(tags(wrapPrefixed(st, plain("aaa bbb ccc ddddddddd"), 10, first, "   ", 3)),
             (L{"{cyan}1. {R}aaa bbb", "   ccc", "   ddddddd", "   dd"}));
   // The wider of the reserved width and the other prefix decides, for every line.
-  EXPECT_EQ(wrapPrefixed(st, plain("aa bb cc"), 8, "", "      ", 0), (L{"aa", "      bb", "      cc"}));
+  EXPECT_EQ(wrapPrefixed(st, plain("aa bb cc"), 8, "", "      ", 0),
+            (L{"aa", "      bb", "      cc"}));
   // Nothing left: one column per line.
   EXPECT_EQ(wrapPrefixed(st, plain("ab c"), 4, "[[[[", "....", 4), (L{"[[[[a", "....b", "....c"}));
 }

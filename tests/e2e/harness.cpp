@@ -205,6 +205,15 @@ bool Session::WaitFor(const std::function<bool()>& cond, std::chrono::millisecon
   }
 }
 
+bool Session::WaitReady(std::chrono::milliseconds timeout) {
+  // Every frame starts by hiding the cursor, after the modes were entered.
+  bool drawn = WaitFor([&] {
+    size_t modes = raw_.find("\033[?1049h");
+    return modes != std::string::npos && raw_.find("\033[?25l", modes) != std::string::npos;
+  }, timeout);
+  return drawn && Settle();
+}
+
 bool Session::WaitForText(std::string_view text, std::chrono::milliseconds timeout) {
   return WaitFor([&] { return ScreenText().find(text) != std::string::npos; }, timeout);
 }

@@ -79,6 +79,10 @@ class Session {
   // Reads output until `cond` holds; false on timeout.
   bool WaitFor(const std::function<bool()>& cond, std::chrono::milliseconds timeout = 10s);
   bool WaitForText(std::string_view text, std::chrono::milliseconds timeout = 10s);
+  // Waits until the program has entered its terminal modes and drawn, then
+  // for the output to settle. Keys sent earlier could be lost: entering raw
+  // mode discards unread input.
+  bool WaitReady(std::chrono::milliseconds timeout = 20s);
   // Waits for the program to end; the exit status, or 128 + signal, or nothing on timeout.
   std::optional<int> WaitExit(std::chrono::milliseconds timeout = 10s);
 

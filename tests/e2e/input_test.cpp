@@ -34,7 +34,7 @@ TEST(Input, TypingArrowsPasteAndLoneEscape) {
   o.cwd = work.path();
   o.args = {"doc.txt"};
   Session s(o);
-  ASSERT_TRUE(s.Settle()) << s.Dump();
+  ASSERT_TRUE(s.WaitReady()) << s.Dump();
 
   s.Send("héllo");
   s.Send("\x1b[D\x1b[D");  // two Left arrows
@@ -65,7 +65,7 @@ TEST(Input, TypingArrowsPasteAndLoneEscape) {
 
 TEST(Settings, CreatedPrivateWithDefaultsOnFirstStart) {
   Session s;
-  ASSERT_TRUE(s.Settle()) << s.Dump();
+  ASSERT_TRUE(s.WaitReady()) << s.Dump();
   std::string dir = s.Home() + "/.config/vok";
   struct stat st;
   ASSERT_EQ(::stat(dir.c_str(), &st), 0);

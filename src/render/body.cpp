@@ -1,0 +1,349 @@
+#include "render/body.h"
+
+#include <re2/re2.h>
+
+#include <algorithm>
+#include <array>
+
+#include "base/utf8.h"
+#include "render/frame.h"
+#include "render/style.h"
+#include "terminal/terminal.h"
+#include "textwidth/textwidth.h"
+
+namespace render {
+
+using style::appendMove;
+using style::appendSpaces;
+using style::background;
+using style::kBold;
+using style::kReset;
+using style::palette;
+
+namespace {
+
+enum class Kind { kPlain, kScript, kMarkdown };
+
+Kind kindOf(std::string_view ext) {
+  static constexpr std::array<std::string_view, 8> kScript = {".js", ".mjs", ".cjs", ".ts",
+                                                              ".tsx", ".jsx", ".json", ".css"};
+  if (std::find(kScript.begin(), kScript.end(), ext) != kScript.end()) return Kind::kScript;
+  if (ext == ".md" || ext == ".markdown") return Kind::kMarkdown;
+  return Kind::kPlain;
+}
+
+// The colouring patterns, compiled on first use and shared by every frame.
+struct Patterns {
+  RE2 string{R"(("(?:[^"\\]|\\.)*"|'(?:[^'\\]|\\.)*'))"};
+  RE2 keyword{
+      R"(\b(const|let|var|function|class|return|import|export|from|if|else|for|while|async|await|true|false|null)\b)"};
+  RE2 comment{R"((//.*)$)"};
+  RE2 heading{R"(^\s*#)"};
+  RE2 codeSpan{R"((`[^`]+`))"};
+};
+
+const Patterns& patterns() {
+  static const Patterns p;
+  return p;
+}
+
+// A rewrite that wraps group 1 in `before` and `after`. Colour strings hold
+// no backslashes today, but a theme string must never be read as a group
+// reference, so they are escaped anyway.
+std::string wrapRewrite(std::string_view before, std::string_view after) {
+  std::string out;
+  auto add = [&out](std::string_view s) {
+    for (char c : s) {
+      if (c == '\\') out += '\\';
+      out += c;
+    }
+  };
+  add(before);
+  out += "\\1";
+  add(after);
+  return out;
+}
+
+// Byte offsets of the code points of a line, counted only as far as `limit`
+// code points: a window never needs to look past its end, so a very long line
+// costs only what is on screen. offsets.size() - 1 is min(code points, limit).
+struct RuneIndex {
+  std::vector<uint32_t> offsets;
+
+  RuneIndex(std::string_view line, int64_t limit) {
+    offsets.reserve(static_cast<size_t>(std::min<int64_t>(limit, static_cast<int64_t>(line.size()))) + 1);
+    size_t i = 0;
+    int64_t count = 0;
+    offsets.push_back(0);
+    while (i < line.size() && count < limit) {
+      const auto c = static_cast<unsigned char>(line[i]);
+      i += c < 0x80 ? 1 : static_cast<size_t>(std::max(1, base::Decode(line.substr(i)).size));
+      offsets.push_back(static_cast<uint32_t>(i));
+      ++count;
+    }
+  }
+
+  int64_t count() const { return static_cast<int64_t>(offsets.size()) - 1; }
+
+  // Code points [from, to), clamped to what was indexed.
+  std::string_view slice(std::string_view line, int64_t from, int64_t to) const {
+    const int64_t n = count();
+    from = std::clamp<int64_t>(from, 0, n);
+    to = std::clamp<int64_t>(to, 0, n);
+    if (to <= from) return {};
+    return line.substr(offsets[static_cast<size_t>(from)], offsets[static_cast<size_t>(to)] - offsets[static_cast<size_t>(from)]);
+  }
+};
+
+// hi when v >= hi, then lo when the result is below lo.
+int64_t clampTo(int64_t v, int64_t lo, int64_t hi) {
+  if (v >= hi) v = hi;
+  if (v < lo) v = lo;
+  return v;
+}
+
+std::string plainText(std::string_view text, const config::Config& cfg) {
+  return terminal::SanitizeControls(expandTabs(text, cfg));
+}
+
+// The first non-blank line after a header decides whether the header has a
+// block, so this stops there instead of walking the whole block the way the
+// full range computation must: a header near the top of a large indented
+// file would otherwise cost the whole file on every frame.
+bool headsBlock(const editor::LineList& lines, int64_t row, int64_t tabSize) {
+  const auto n = static_cast<int64_t>(lines.size());
+  if (row < 0 || row >= n - 1) return false;
+  const std::string_view header = lines[static_cast<size_t>(row)];
+  if (editor::IsBlankLine(header)) return false;
+  const int64_t t = tabSize < 2 ? 1 : tabSize;
+  const int64_t base = editor::IndentationWidth(header, t);
+  for (int64_t j = row + 1; j < n; ++j) {
+    const std::string_view line = lines[static_cast<size_t>(j)];
+    if (editor::IsBlankLine(line)) continue;
+    return editor::IndentationWidth(line, t) > base;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string expandTabs(std::string_view text, const config::Config& cfg) {
+  const size_t width = cfg.TabSize < 1 ? 1 : static_cast<size_t>(cfg.TabSize);
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\t') {
+      out.append(width, ' ');
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string SyntaxLine(std::string_view text, std::string_view ext, const config::Config& cfg) {
+  std::string out = plainText(text, cfg);
+  const Kind kind = kindOf(ext);
+  if (kind == Kind::kPlain) return out;
+  const auto& pal = palette();
+  const Patterns& re = patterns();
+  if (kind == Kind::kScript) {
+    // Each pass sees the colour sequences of the one before, so a keyword
+    // inside a string literal is still coloured as a keyword.
+    RE2::GlobalReplace(&out, re.string, wrapRewrite(pal.Green, pal.Ink));
+    RE2::GlobalReplace(&out, re.keyword, wrapRewrite(pal.Blue, pal.Ink));
+    RE2::GlobalReplace(&out, re.comment, wrapRewrite(pal.Muted, pal.Ink));
+    return out;
+  }
+  if (RE2::PartialMatch(out, re.heading)) {
+    std::string heading;
+    heading.reserve(out.size() + 32);
+    heading += kBold;
+    heading += pal.Cyan;
+    heading += out;
+    heading += kReset;
+    heading += background().Canvas;
+    return heading;
+  }
+  RE2::GlobalReplace(&out, re.codeSpan, wrapRewrite(pal.Amber, pal.Ink));
+  return out;
+}
+
+DrawnLine RenderBufferLine(const app::State& state, const config::Config& cfg, const editor::Buffer& buffer,
+                           int64_t line, std::string_view ext, int64_t start, int64_t end) {
+  const auto& pal = palette();
+  const auto& bg = background();
+  const std::string_view text = buffer.Lines[static_cast<size_t>(line)];
+  const int64_t a = start;
+  const int64_t b = end;
+  // Counting stops one past the window: every rule below only compares the
+  // line length with values up to the window's end, so a longer line behaves
+  // exactly as if its length were that bound.
+  const RuneIndex idx(text, std::max<int64_t>({a, b, 0}) + 1);
+  const int64_t n = idx.count();
+  const int64_t s = clampTo(a, 0, n);
+  const int64_t e = std::max(s, std::min(b, n));
+
+  DrawnLine res;
+  res.Width = textwidth::StringWidth(expandTabs(idx.slice(text, s, e), cfg));
+  std::string& out = res.Text;
+
+  if (state.Mode == app::mode::kFind && !state.FindMatches.empty()) {
+    // Matches come in row order, so the row's matches are found by binary
+    // search instead of a walk over every match of the file.
+    const auto& all = state.FindMatches;
+    const auto first = std::lower_bound(all.begin(), all.end(), line,
+                                        [](const editor::Match& m, int64_t row) { return m.Row < row; });
+    std::vector<const editor::Match*> hits;
+    for (auto it = first; it != all.end() && it->Row == line; ++it) {
+      if (it->Col < b && it->Col + it->Length > a) hits.push_back(&*it);
+    }
+    if (!hits.empty()) {
+      const editor::Match* current = nullptr;
+      if (state.ResultIndex >= 0 && state.ResultIndex < static_cast<int64_t>(all.size())) {
+        current = &all[static_cast<size_t>(state.ResultIndex)];
+      }
+      int64_t v = a;
+      for (const editor::Match* m : hits) {
+        const int64_t w = clampTo(v, 0, n);
+        const int64_t p = std::min(std::max({m->Col, a, v}), n);
+        out += SyntaxLine(idx.slice(text, w, std::max(w, p)), ext, cfg);
+        v = std::min(b, m->Col + m->Length);
+        const int64_t from = std::max<int64_t>(p, 0);
+        const std::string piece = plainText(idx.slice(text, from, std::max(std::min(v, n), p)), cfg);
+        if (current && *current == *m) {
+          out += bg.Cyan;
+          out += pal.Ink;
+          out += kBold;
+          out += piece;
+          out += kReset;
+          out += bg.Canvas;
+          out += pal.Ink;
+        } else {
+          out += bg.Raised;
+          out += pal.Amber;
+          out += piece;
+          out += bg.Canvas;
+          out += pal.Ink;
+        }
+      }
+      const int64_t tailFrom = clampTo(v, 0, n);
+      out += SyntaxLine(idx.slice(text, tailFrom, std::max(tailFrom, std::min(b, n))), ext, cfg);
+      return res;
+    }
+  }
+
+  const editor::Position cursor{buffer.Row, buffer.Col};
+  if (buffer.SelectionAnchor && *buffer.SelectionAnchor != cursor) {
+    const editor::Position anchor = *buffer.SelectionAnchor;
+    const bool anchorFirst = anchor.Row < cursor.Row || (anchor.Row == cursor.Row && anchor.Col < cursor.Col);
+    const editor::Position from = anchorFirst ? anchor : cursor;
+    const editor::Position to = anchorFirst ? cursor : anchor;
+    if (line >= from.Row && line <= to.Row) {
+      const int64_t m = e - s;
+      const int64_t fromCol = line == from.Row ? from.Col : 0;
+      const int64_t toCol = line == to.Row ? to.Col : n;
+      const int64_t c = clampTo(fromCol - a, 0, m);
+      const int64_t d = std::max(c, clampTo(toCol - a, 0, m));
+      out += plainText(idx.slice(text, s, s + c), cfg);
+      if (d > c) {
+        out += bg.Cyan;
+        out += pal.Ink;
+        out += plainText(idx.slice(text, s + c, s + d), cfg);
+        out += bg.Canvas;
+        out += pal.Ink;
+      }
+      out += plainText(idx.slice(text, s + d, e), cfg);
+      if (line < to.Row && a <= n && n <= b) {
+        out += bg.Cyan;
+        out += ' ';
+        out += bg.Canvas;
+        out += pal.Ink;
+        res.Width += 1;
+      }
+      return res;
+    }
+  }
+
+  out = SyntaxLine(idx.slice(text, s, e), ext, cfg);
+  return res;
+}
+
+std::string_view FoldMarker(const editor::Buffer& buffer, int64_t line, int64_t tabSize) {
+  if (buffer.FoldedRows.count(line) != 0) return "▸";
+  if (headsBlock(buffer.Lines, line, tabSize)) return "▾";
+  return " ";
+}
+
+int64_t GutterWidth(const editor::Buffer* buffer, const config::Config& cfg) {
+  if (buffer == nullptr) return 0;
+  if (!cfg.ShowLineNumbers) return 2;
+  return static_cast<int64_t>(std::to_string(buffer->LineCount()).size()) + 3;
+}
+
+void renderBody(const app::State& state, const config::Config& cfg, const editor::Buffer& buffer, int64_t treeWidth,
+                std::string& out, std::vector<app::FoldHit>& foldHits, const Frame& frame) {
+  const auto& pal = palette();
+  const auto& bg = background();
+  const std::string ext = fileExtension(buffer.Filename);
+  const int64_t top = topRow(frame);
+  const int64_t lineCount = buffer.LineCount();
+  const int64_t scrollPos = positionOf(frame.VisibleRows, buffer.ScrollRow);
+  const auto visibleCount = static_cast<int64_t>(frame.VisibleRows.size());
+
+  for (int64_t j = 0; j < frame.BodyRows; ++j) {
+    const int64_t r = top + j + 1;
+    appendMove(out, r, treeWidth + 1);
+    out += bg.Canvas;
+    out += pal.Ink;
+
+    int64_t li = -1;
+    const editor::VisualRow* vr = nullptr;
+    if (frame.VisualRows) {
+      const int64_t k = buffer.ScrollVisual + j - frame.VisualRowsFirst;
+      if (k >= 0 && k < static_cast<int64_t>(frame.VisualRows->size())) {
+        vr = &(*frame.VisualRows)[static_cast<size_t>(k)];
+        li = vr->LineIndex;
+      }
+    } else {
+      const int64_t k = scrollPos + j;
+      if (k >= 0 && k < visibleCount) li = frame.VisibleRows[static_cast<size_t>(k)];
+    }
+    if (li < 0 || li >= lineCount) {
+      appendSpaces(out, frame.Columns - treeWidth);
+      out += kReset;
+      continue;
+    }
+
+    const bool continuation = vr != nullptr && vr->Continuation;
+    if (frame.Gutter >= 1) {
+      std::string number = continuation ? std::string("·") : std::to_string(li + 1);
+      const std::string_view marker = continuation ? std::string_view(" ") : FoldMarker(buffer, li, cfg.TabSize);
+      out += pal.Muted;
+      if (cfg.ShowLineNumbers) {
+        appendSpaces(out, frame.Gutter - textwidth::StringWidth(number) - 2);
+        out += number;
+      }
+      out += marker;
+      out += ' ';
+      out += pal.Ink;
+      if (!continuation && marker != " ") {
+        foldHits.push_back(app::FoldHit{r, treeWidth + frame.Gutter - 1, treeWidth + frame.Gutter, li});
+      }
+    }
+
+    DrawnLine drawn;
+    if (vr != nullptr) {
+      drawn = RenderBufferLine(state, cfg, buffer, li, ext, vr->Start, vr->End);
+    } else {
+      const std::string_view text = buffer.Lines[static_cast<size_t>(li)];
+      const int64_t endCol = editor::FitColumns(text, buffer.ScrollCol, frame.TextWidth, cfg.TabSize);
+      drawn = RenderBufferLine(state, cfg, buffer, li, ext, buffer.ScrollCol, endCol);
+    }
+    out += drawn.Text;
+    appendSpaces(out, frame.Columns - (treeWidth + frame.Gutter + drawn.Width));
+    out += kReset;
+  }
+}
+
+}  // namespace render

@@ -1,0 +1,33 @@
+// Package render: one complete screen image per redraw.
+//
+// RenderFrame is a function from the application state, the settings and the
+// layout record (Frame, filled by the viewport pass) to a single string that
+// repaints the whole terminal, plus the clickable areas recorded while
+// drawing. The shell writes the string in one write and copies the hits into
+// State for the mouse handling.
+//
+// Key decision: every frame clears the screen and draws everything again,
+// with no cache and no difference against the previous frame. That keeps the
+// drawing free of invalidation logic; the price is that composing a frame
+// must stay cheap, so nothing here walks a whole file: the body touches only
+// the lines and visual rows on screen (positions in the visible-row list are
+// found by binary search, find matches of a row likewise), and fold markers
+// look only as far as the first non-blank line below a header. The rejected
+// alternative, a cell grid diffed against the last frame, would save output
+// bytes but adds state that must be invalidated on every theme, resize and
+// scroll change.
+//
+// Known limits: text is cut on code-point boundaries, so a wide character can
+// leave one cell of a row unused; syntax colouring is a handful of regular
+// expressions per line (strings, keywords, comments, markdown headings and
+// code spans), not a parser, and knows nothing of multi-line constructs.
+#pragma once
+
+#include "render/about.h"    // IWYU pragma: export
+#include "render/body.h"     // IWYU pragma: export
+#include "render/explorer.h" // IWYU pragma: export
+#include "render/find.h"     // IWYU pragma: export
+#include "render/frame.h"    // IWYU pragma: export
+#include "render/preview.h"  // IWYU pragma: export
+#include "render/status.h"   // IWYU pragma: export
+#include "render/toolbar.h"  // IWYU pragma: export

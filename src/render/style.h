@@ -1,0 +1,34 @@
+// Fixed escape sequences and small helpers shared by the drawing files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "terminal/terminal.h"
+
+namespace render::style {
+
+inline constexpr std::string_view kReset = "\033[0m";
+inline constexpr std::string_view kBold = "\033[1m";
+inline constexpr std::string_view kDim = "\033[2m";
+inline constexpr std::string_view kUnderline = "\033[4m";
+inline constexpr std::string_view kHideCursor = "\033[?25l";
+inline constexpr std::string_view kShowCursor = "\033[?25h";
+inline constexpr std::string_view kClearHome = "\033[2J\033[H";
+
+// The active theme's colours; read anew for every frame so a theme change
+// shows at once.
+inline const terminal::Palette& palette() { return terminal::Current().Palette; }
+inline const terminal::Background& background() { return terminal::Current().Background; }
+
+// Appends the cursor move to a 1-based row and column without building a
+// temporary string; every frame writes hundreds of them.
+void appendMove(std::string& out, int64_t row, int64_t col);
+
+// Appends n spaces (nothing when n <= 0).
+inline void appendSpaces(std::string& out, int64_t n) {
+  if (n > 0) out.append(static_cast<size_t>(n), ' ');
+}
+
+}  // namespace render::style

@@ -1,0 +1,206 @@
+#include "render/body.h"
+
+#include <gtest/gtest.h>
+
+#include "render/frame.h"
+#include "render/show.h"
+
+namespace {
+
+using rendertest::EditorFrame;
+using rendertest::MakeBuffer;
+using rendertest::RowAt;
+using rendertest::Show;
+
+class BodyTest : public ::testing::Test {
+ protected:
+  void SetUp() override { rendertest::UseMidnight(); }
+
+  // Draws the body of `frame` and returns it in the readable notation.
+  std::string Body(const render::Frame& frame) {
+    out.clear();
+    folds.clear();
+    render::renderBody(state, cfg, *frame.Buffer, frame.TreeWidth, out, folds, frame);
+    return Show(out);
+  }
+
+  app::State state;
+  config::Config cfg;
+  std::string out;
+  std::vector<app::FoldHit> folds;
+};
+
+TEST(FileExtension, LowerCasedAndOnlyAfterTheLastSeparator) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"notes.MD", ".md"},       {"archive.tar.js", ".js"}, {"dir.js\\readme", ""},
+      {"/a.b/Makefile", ""},     {".bashrc", ".bashrc"},    {"x.", "."},
+  };
+  for (const auto& [name, ext] : cases) EXPECT_EQ(render::fileExtension(name), ext) << name;
+}
+
+TEST_F(BodyTest, SyntaxColouring) {
+  struct Case {
+    std::string text, ext, want;
+  };
+  const std::vector<Case> cases = {
+      // A keyword inside a string turns blue and the literal goes on in Ink.
+      {R"(const s = "a return b";)", ".js", R"(<Blue>const<Ink> s = <Green>"a <Blue>return<Ink> b"<Ink>;)"},
+      // "//" inside a string starts a comment.
+      {R"(let u = "http://x";)", ".ts", R"(<Blue>let<Ink> u = <Green>"http:<Muted>//x"<Ink>;<Ink>)"},
+      {"x = 'it\\'s' // done", ".json", "x = <Green>'it\\'s'<Ink> <Muted>// done<Ink>"},
+      {"returned", ".js", "returned"},
+      {"   # Title", ".md", "<b><Cyan>   # Title~[Canvas]"},
+      {"use `x` here", ".markdown", "use <Amber>`x`<Ink> here"},
+      {"const x = 'a'", ".txt", "const x = 'a'"},
+      {"const", "", "const"},
+      {std::string("a\x1b" "b\0c\x7f", 6), ".txt", "a·bc·"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Show(render::SyntaxLine(c.text, c.ext, cfg)), c.want) << c.text;
+}
+
+TEST_F(BodyTest, TabsAreAFixedNumberOfSpaces) {
+  cfg.TabSize = 4;
+  EXPECT_EQ(render::expandTabs("\ta\tbc\t", cfg), "    a    bc    ");
+  cfg.TabSize = 0;  // shown as one space rather than swallowed
+  EXPECT_EQ(render::expandTabs("a\tb", cfg), "a b");
+  cfg.TabSize = 2;
+  auto buf = MakeBuffer("/w/a.txt", "\t漢x");
+  const render::DrawnLine d = render::RenderBufferLine(state, cfg, *buf, 0, ".txt", 0, 3);
+  EXPECT_EQ(d.Text, "  漢x");
+  EXPECT_EQ(d.Width, 5);
+}
+
+TEST_F(BodyTest, GutterPadsTheNumberAndRowsBelowTheTextAreBlank) {
+  std::string text;
+  for (int i = 0; i < 1234; ++i) text += "x\n";
+  text.pop_back();
+  auto frame = EditorFrame(MakeBuffer("/w/a.txt", text), cfg, 30, 10);
+  EXPECT_EQ(frame.Gutter, 7);
+  const std::string body = Body(frame);
+  EXPECT_EQ(RowAt(body, 7, 1), "[Canvas]<Ink><Muted>    5  <Ink>x" + std::string(22, ' ') + "~");
+
+  auto shortFrame = EditorFrame(MakeBuffer("/w/a.txt", "a"), cfg, 12, 6);
+  const std::string shortBody = Body(shortFrame);
+  EXPECT_EQ(RowAt(shortBody, 3, 1), "[Canvas]<Ink><Muted> 1  <Ink>a" + std::string(7, ' ') + "~");
+  EXPECT_EQ(RowAt(shortBody, 4, 1), "[Canvas]<Ink>" + std::string(12, ' ') + "~");
+  EXPECT_EQ(RowAt(shortBody, 5, 1), "[Canvas]<Ink>" + std::string(12, ' ') + "~");
+}
+
+TEST_F(BodyTest, FoldMarkersAndTheirHits) {
+  auto buf = MakeBuffer("/w/a.py", "a:\n  b\n\n  c\nd\n\n");
+  EXPECT_EQ(render::FoldMarker(*buf, 0, 2), "▾");
+  EXPECT_EQ(render::FoldMarker(*buf, 1, 2), " ");
+  EXPECT_EQ(render::FoldMarker(*buf, 4, 2), " ");  // only blank lines below
+  EXPECT_EQ(render::FoldMarker(*buf, 6, 2), " ");  // the last line never folds
+  buf->FoldedRows.insert(0);
+  EXPECT_EQ(render::FoldMarker(*buf, 0, 2), "▸");
+
+  cfg.ShowLineNumbers = false;
+  auto frame = EditorFrame(buf, cfg, 20, 8);
+  frame.TreeWidth = 3;  // the hit follows the body's left edge
+  frame.VisibleRows = {0, 4, 5, 6};
+  const std::string body = Body(frame);
+  EXPECT_EQ(RowAt(body, 3, 4), "[Canvas]<Ink><Muted>▸ <Ink>a:" + std::string(13, ' ') + "~");
+  ASSERT_EQ(folds.size(), 1u);
+  EXPECT_EQ(folds[0].Row, 3);
+  EXPECT_EQ(folds[0].Start, 4);
+  EXPECT_EQ(folds[0].End, 5);
+  EXPECT_EQ(folds[0].LineIndex, 0);
+  EXPECT_EQ(RowAt(body, 4, 4), "[Canvas]<Ink><Muted>  <Ink>d" + std::string(14, ' ') + "~");
+}
+
+TEST_F(BodyTest, ContinuationRowsShowADotAndNoFoldHit) {
+  auto buf = MakeBuffer("/w/a.txt", "hello world foo\n  x");
+  auto frame = EditorFrame(buf, cfg, 16, 6);
+  frame.VisualRows = std::vector<editor::VisualRow>{{0, 0, 6, false}, {0, 6, 15, true}, {1, 0, 3, false}};
+  const std::string body = Body(frame);
+  EXPECT_EQ(RowAt(body, 3, 1), "[Canvas]<Ink><Muted> 1▾ <Ink>hello " + std::string(6, ' ') + "~");
+  EXPECT_EQ(RowAt(body, 4, 1), "[Canvas]<Ink><Muted> ·  <Ink>world foo" + std::string(3, ' ') + "~");
+  EXPECT_EQ(RowAt(body, 5, 1), "[Canvas]<Ink><Muted> 2  <Ink>  x" + std::string(9, ' ') + "~");
+  ASSERT_EQ(folds.size(), 1u);
+  EXPECT_EQ(folds[0].Row, 3);
+
+  // A window of visual rows numbered from VisualRowsFirst draws the same.
+  buf->ScrollVisual = 1;
+  frame.VisualRowsFirst = 1;
+  frame.VisualRows = std::vector<editor::VisualRow>{{0, 6, 15, true}, {1, 0, 3, false}};
+  EXPECT_EQ(RowAt(Body(frame), 3, 1), "[Canvas]<Ink><Muted> ·  <Ink>world foo" + std::string(3, ' ') + "~");
+}
+
+TEST_F(BodyTest, SelectionEndingAtColumnZeroHighlightsTheLineBreaksBeforeIt) {
+  auto buf = MakeBuffer("/w/a.js", "if\nif\nif");
+  buf->SelectionAnchor = editor::Position{0, 1};
+  buf->Row = 2;
+  buf->Col = 0;
+  auto frame = EditorFrame(buf, cfg, 12, 6);
+  const std::string body = Body(frame);
+  const std::string gutter = "[Canvas]<Ink><Muted> 1  <Ink>";
+  EXPECT_EQ(RowAt(body, 3, 1), gutter + "i[Cyan]<Ink>f[Canvas]<Ink>[Cyan] [Canvas]<Ink>" + std::string(5, ' ') + "~");
+  EXPECT_EQ(RowAt(body, 4, 1),
+            "[Canvas]<Ink><Muted> 2  <Ink>[Cyan]<Ink>if[Canvas]<Ink>[Cyan] [Canvas]<Ink>" + std::string(5, ' ') + "~");
+  // The end row intersects the selection, so it is drawn plain (no keyword colour).
+  EXPECT_EQ(RowAt(body, 5, 1), "[Canvas]<Ink><Muted> 3  <Ink>if" + std::string(6, ' ') + "~");
+}
+
+TEST_F(BodyTest, LineScrolledPastItsEndShowsOnlySpaces) {
+  auto buf = MakeBuffer("/w/a.txt", "abc\nabcdefgh");
+  buf->SelectionAnchor = editor::Position{0, 0};
+  buf->Row = 1;
+  buf->Col = 8;
+  buf->ScrollCol = 5;
+  auto frame = EditorFrame(buf, cfg, 12, 6);
+  const std::string body = Body(frame);
+  // The line end is left of the window: no selected line break either.
+  EXPECT_EQ(RowAt(body, 3, 1), "[Canvas]<Ink><Muted> 1  <Ink>" + std::string(8, ' ') + "~");
+  EXPECT_EQ(RowAt(body, 4, 1), "[Canvas]<Ink><Muted> 2  <Ink>[Cyan]<Ink>fgh[Canvas]<Ink>" + std::string(5, ' ') + "~");
+}
+
+TEST_F(BodyTest, FindMatchesWinOverTheSelection) {
+  auto buf = MakeBuffer("/w/a.js", "foo if foo\nfoo");
+  buf->SelectionAnchor = editor::Position{0, 0};
+  buf->Row = 1;
+  buf->Col = 3;
+  state.Mode = app::mode::kFind;
+  state.FindMatches = {{0, 0, 3}, {0, 7, 3}, {1, 0, 3}};
+  state.ResultIndex = 1;
+  const render::DrawnLine d = render::RenderBufferLine(state, cfg, *buf, 0, ".js", 0, 10);
+  // Gaps keep their syntax colouring; the current match is bold on cyan.
+  EXPECT_EQ(Show(d.Text), "[Raised]<Amber>foo[Canvas]<Ink> <Blue>if<Ink> [Cyan]<Ink><b>foo~[Canvas]<Ink>");
+  EXPECT_EQ(d.Width, 10);
+  // A window that starts inside a match draws only its visible part.
+  EXPECT_EQ(Show(render::RenderBufferLine(state, cfg, *buf, 0, ".js", 8, 10).Text),
+            "[Cyan]<Ink><b>oo~[Canvas]<Ink>");
+  // Outside find mode the same row shows the selection instead.
+  state.Mode = app::mode::kNormal;
+  EXPECT_EQ(Show(render::RenderBufferLine(state, cfg, *buf, 0, ".js", 0, 10).Text),
+            "[Cyan]<Ink>foo if foo[Canvas]<Ink>[Cyan] [Canvas]<Ink>");
+}
+
+TEST_F(BodyTest, ControlCharactersArePrintableInEveryHighlight) {
+  auto buf = MakeBuffer("/w/a.txt", std::string("a\x1b" "b\0c", 5));
+  EXPECT_EQ(render::RenderBufferLine(state, cfg, *buf, 0, ".txt", 0, 5).Text, "a·bc");
+
+  state.Mode = app::mode::kFind;
+  state.FindMatches = {{0, 1, 1}};
+  state.ResultIndex = 5;  // out of range: no current match
+  EXPECT_EQ(Show(render::RenderBufferLine(state, cfg, *buf, 0, ".txt", 0, 5).Text),
+            "a[Raised]<Amber>·[Canvas]<Ink>bc");
+
+  state.Mode = app::mode::kNormal;
+  buf->SelectionAnchor = editor::Position{0, 0};
+  buf->Col = 2;
+  EXPECT_EQ(Show(render::RenderBufferLine(state, cfg, *buf, 0, ".txt", 0, 5).Text),
+            "[Cyan]<Ink>a·[Canvas]<Ink>bc");
+}
+
+TEST(GutterWidth, DigitsPlusThreeOrTwo) {
+  config::Config cfg;
+  EXPECT_EQ(render::GutterWidth(nullptr, cfg), 0);
+  std::string text(999, '\n');  // 1,000 lines
+  auto buf = MakeBuffer("", text);
+  EXPECT_EQ(render::GutterWidth(buf.get(), cfg), 7);
+  cfg.ShowLineNumbers = false;
+  EXPECT_EQ(render::GutterWidth(buf.get(), cfg), 2);
+}
+
+}  // namespace

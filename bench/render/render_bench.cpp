@@ -1,0 +1,150 @@
+// Time to compose one full frame (200 x 60) of the editor view.
+//
+// The frame is redrawn from scratch on every key press, so composing it must
+// not grow with the file: the same frame over a 100 MB, 1.3 million-line
+// buffer must cost about what it costs over a small script. The Frame is
+// built once outside the timed loop, as the viewport pass would hand it over
+// (full visible-row and visual-row lists, to show that their length does not
+// matter to the drawing).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "render/render.h"
+#include "terminal/terminal.h"
+
+namespace {
+
+constexpr int64_t kColumns = 200;
+constexpr int64_t kRows = 60;
+
+// Script lines of the usual mix: keywords, strings, comments, indentation.
+std::string ScriptText(int64_t lines) {
+  static const char* const kLines[] = {
+      "export async function handleRequest%lld(request, response, options = {}) {",
+      "  const value = request.query['key'] || \"default value for the request\";",
+      "  if (value === null) return response.status(404).send('missing'); // not found",
+      "  for (let i = 0; i < items.length; i++) { total += items[i].price * 2; }",
+      "  await fetch(`https://example.com/api/${id}`).then((r) => r.json()).catch(log);",
+      "\tlet message = \"tab-indented line with a 'quoted' word and more text\";",
+      "  return { status: 'ok', total, message, value, request: request.id }; // done",
+      "} // end of handler, followed by the next one in this generated module file",
+  };
+  std::string out;
+  out.reserve(static_cast<size_t>(lines) * 80);
+  char buf[160];
+  for (int64_t i = 0; i < lines; ++i) {
+    const char* pattern = kLines[i % 8];
+    const int n = std::snprintf(buf, sizeof buf, pattern, static_cast<long long>(i));
+    out.append(buf, static_cast<size_t>(n));
+    out += '\n';
+  }
+  return out;
+}
+
+struct Scene {
+  std::shared_ptr<editor::Buffer> buffer;
+  app::State state;
+  config::Config cfg;
+  render::Frame frame;
+};
+
+// Splits every line into rows of at most `width` code points (ASCII text),
+// standing in for the soft-wrap layout the viewport pass provides.
+std::vector<editor::VisualRow> WrapRows(const editor::Buffer& buf, int64_t width) {
+  std::vector<editor::VisualRow> rows;
+  rows.reserve(buf.Lines.size() * 2);
+  int64_t i = 0;
+  for (std::string_view line : buf.Lines) {
+    const auto n = static_cast<int64_t>(line.size());
+    if (n == 0) rows.push_back({i, 0, 0, false});
+    for (int64_t f = 0; f < n; f += width) rows.push_back({i, f, std::min(n, f + width), f > 0});
+    ++i;
+  }
+  return rows;
+}
+
+std::unique_ptr<Scene> MakeScene(const std::shared_ptr<editor::Buffer>& buf, bool wrap, bool middle) {
+  auto s = std::make_unique<Scene>();
+  s->buffer = buf;
+  s->cfg.WordWrap = wrap;
+  s->state.Tabs = {buf};
+  render::Frame& f = s->frame;
+  f.Buffer = buf;
+  f.Columns = kColumns;
+  f.Rows = kRows;
+  f.BodyRows = kRows - 3;
+  f.Top = 2;
+  f.Version = "bench";
+  f.Gutter = render::GutterWidth(buf.get(), s->cfg);
+  f.TextWidth = kColumns - f.Gutter - 1;
+  f.VisibleRows.resize(buf->Lines.size());
+  for (size_t i = 0; i < f.VisibleRows.size(); ++i) f.VisibleRows[i] = static_cast<int64_t>(i);
+  buf->Row = middle ? buf->LineCount() / 2 : 0;
+  buf->Col = 10;
+  buf->ScrollRow = middle ? buf->Row - 20 : 0;
+  if (wrap) {
+    f.VisualRows = WrapRows(*buf, f.TextWidth);
+    int64_t k = 0;
+    while ((*f.VisualRows)[static_cast<size_t>(k)].LineIndex < buf->Row) ++k;
+    f.CursorVisual = k;
+    buf->ScrollVisual = std::max<int64_t>(0, k - 20);
+  }
+  return s;
+}
+
+const std::shared_ptr<editor::Buffer>& LargeBuffer() {
+  static const auto buf = editor::NewBuffer("/bench/large.js", editor::SharedText(ScriptText(1'300'000)));
+  return buf;
+}
+
+const std::shared_ptr<editor::Buffer>& SmallBuffer() {
+  static const auto buf = editor::NewBuffer("/bench/app.js", editor::SharedText(ScriptText(2'000)));
+  return buf;
+}
+
+void RunFrames(benchmark::State& bs, Scene& scene) {
+  size_t bytes = 0;
+  for (auto _ : bs) {
+    render::FrameResult res = render::RenderFrame(scene.state, scene.cfg, scene.frame);
+    bytes = res.Text.size();
+    benchmark::DoNotOptimize(res);
+  }
+  bs.counters["frame_bytes"] = static_cast<double>(bytes);
+}
+
+// Args: wrap (0/1), cursor in the middle (0/1).
+void BM_FrameScript(benchmark::State& bs) {
+  terminal::ApplyTheme("midnight");
+  auto scene = MakeScene(SmallBuffer(), bs.range(0) != 0, bs.range(1) != 0);
+  RunFrames(bs, *scene);
+}
+BENCHMARK(BM_FrameScript)->ArgNames({"wrap", "middle"})->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_FrameLarge(benchmark::State& bs) {
+  terminal::ApplyTheme("midnight");
+  bs.counters["file_mb"] = static_cast<double>(LargeBuffer()->Lines.ByteSize()) / 1e6;
+  auto scene = MakeScene(LargeBuffer(), bs.range(0) != 0, bs.range(1) != 0);
+  RunFrames(bs, *scene);
+}
+BENCHMARK(BM_FrameLarge)->ArgNames({"wrap", "middle"})->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+// Find mode over the large file: every eighth line holds a match, and the
+// drawing must find the rows' matches without walking them all.
+void BM_FrameLargeFind(benchmark::State& bs) {
+  terminal::ApplyTheme("midnight");
+  auto scene = MakeScene(LargeBuffer(), false, true);
+  scene->state.Mode = app::mode::kFind;
+  for (int64_t i = 1; i < LargeBuffer()->LineCount(); i += 8) scene->state.FindMatches.push_back({i, 8, 5});
+  scene->state.ResultIndex = static_cast<int64_t>(scene->state.FindMatches.size() / 2);
+  RunFrames(bs, *scene);
+}
+BENCHMARK(BM_FrameLargeFind)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

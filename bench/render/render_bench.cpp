@@ -51,21 +51,6 @@ struct Scene {
   render::Frame frame;
 };
 
-// Splits every line into rows of at most `width` code points (ASCII text),
-// standing in for the soft-wrap layout the viewport pass provides.
-std::vector<editor::VisualRow> WrapRows(const editor::Buffer& buf, int64_t width) {
-  std::vector<editor::VisualRow> rows;
-  rows.reserve(buf.Lines.size() * 2);
-  int64_t i = 0;
-  for (std::string_view line : buf.Lines) {
-    const auto n = static_cast<int64_t>(line.size());
-    if (n == 0) rows.push_back({i, 0, 0, false});
-    for (int64_t f = 0; f < n; f += width) rows.push_back({i, f, std::min(n, f + width), f > 0});
-    ++i;
-  }
-  return rows;
-}
-
 std::unique_ptr<Scene> MakeScene(const std::shared_ptr<editor::Buffer>& buf, bool wrap, bool middle) {
   auto s = std::make_unique<Scene>();
   s->buffer = buf;
@@ -86,7 +71,7 @@ std::unique_ptr<Scene> MakeScene(const std::shared_ptr<editor::Buffer>& buf, boo
   buf->Col = 10;
   buf->ScrollRow = middle ? buf->Row - 20 : 0;
   if (wrap) {
-    f.VisualRows = WrapRows(*buf, f.TextWidth);
+    f.VisualRows = editor::BuildVisualRows(buf->Lines, f.TextWidth, s->cfg.TabSize);
     int64_t k = 0;
     while ((*f.VisualRows)[static_cast<size_t>(k)].LineIndex < buf->Row) ++k;
     f.CursorVisual = k;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "base/utf8.h"
 #include "render/frame.h"
@@ -179,7 +180,8 @@ DrawnLine RenderBufferLine(const app::State& state, const config::Config& cfg, c
   // Counting stops one past the window: every rule below only compares the
   // line length with values up to the window's end, so a longer line behaves
   // exactly as if its length were that bound.
-  const RuneIndex idx(text, std::max<int64_t>({a, b, 0}) + 1);
+  const int64_t reach = std::max<int64_t>({a, b, 0});
+  const RuneIndex idx(text, reach < INT64_MAX ? reach + 1 : reach);
   const int64_t n = idx.count();
   const int64_t s = clampTo(a, 0, n);
   const int64_t e = std::max(s, std::min(b, n));

@@ -51,7 +51,8 @@ struct Scene {
   render::Frame frame;
 };
 
-std::unique_ptr<Scene> MakeScene(const std::shared_ptr<editor::Buffer>& buf, bool wrap, bool middle) {
+std::unique_ptr<Scene> MakeScene(const std::shared_ptr<editor::Buffer>& buf, bool wrap,
+                                 bool middle) {
   auto s = std::make_unique<Scene>();
   s->buffer = buf;
   s->cfg.WordWrap = wrap;
@@ -81,7 +82,8 @@ std::unique_ptr<Scene> MakeScene(const std::shared_ptr<editor::Buffer>& buf, boo
 }
 
 const std::shared_ptr<editor::Buffer>& LargeBuffer() {
-  static const auto buf = editor::NewBuffer("/bench/large.js", editor::SharedText(ScriptText(1'300'000)));
+  static const auto buf =
+      editor::NewBuffer("/bench/large.js", editor::SharedText(ScriptText(1'300'000)));
   return buf;
 }
 
@@ -106,7 +108,12 @@ void BM_FrameScript(benchmark::State& bs) {
   auto scene = MakeScene(SmallBuffer(), bs.range(0) != 0, bs.range(1) != 0);
   RunFrames(bs, *scene);
 }
-BENCHMARK(BM_FrameScript)->ArgNames({"wrap", "middle"})->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})
+BENCHMARK(BM_FrameScript)
+    ->ArgNames({"wrap", "middle"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
     ->Unit(benchmark::kMicrosecond);
 
 void BM_FrameLarge(benchmark::State& bs) {
@@ -115,7 +122,12 @@ void BM_FrameLarge(benchmark::State& bs) {
   auto scene = MakeScene(LargeBuffer(), bs.range(0) != 0, bs.range(1) != 0);
   RunFrames(bs, *scene);
 }
-BENCHMARK(BM_FrameLarge)->ArgNames({"wrap", "middle"})->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})
+BENCHMARK(BM_FrameLarge)
+    ->ArgNames({"wrap", "middle"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
     ->Unit(benchmark::kMicrosecond);
 
 // Find mode over the large file: every eighth line holds a match, and the
@@ -124,7 +136,8 @@ void BM_FrameLargeFind(benchmark::State& bs) {
   terminal::ApplyTheme("midnight");
   auto scene = MakeScene(LargeBuffer(), false, true);
   scene->state.Mode = app::mode::kFind;
-  for (int64_t i = 1; i < LargeBuffer()->LineCount(); i += 8) scene->state.FindMatches.push_back({i, 8, 5});
+  for (int64_t i = 1; i < LargeBuffer()->LineCount(); i += 8)
+    scene->state.FindMatches.push_back({i, 8, 5});
   scene->state.ResultIndex = static_cast<int64_t>(scene->state.FindMatches.size() / 2);
   RunFrames(bs, *scene);
 }

@@ -26,7 +26,7 @@ namespace {
 enum class Kind { kPlain, kScript, kMarkdown };
 
 Kind kindOf(std::string_view ext) {
-  static constexpr std::array<std::string_view, 8> kScript = {".js", ".mjs", ".cjs", ".ts",
+  static constexpr std::array<std::string_view, 8> kScript = {".js",  ".mjs", ".cjs",  ".ts",
                                                               ".tsx", ".jsx", ".json", ".css"};
   if (std::find(kScript.begin(), kScript.end(), ext) != kScript.end()) return Kind::kScript;
   if (ext == ".md" || ext == ".markdown") return Kind::kMarkdown;
@@ -72,7 +72,8 @@ struct RuneIndex {
   std::vector<uint32_t> offsets;
 
   RuneIndex(std::string_view line, int64_t limit) {
-    offsets.reserve(static_cast<size_t>(std::min<int64_t>(limit, static_cast<int64_t>(line.size()))) + 1);
+    offsets.reserve(
+        static_cast<size_t>(std::min<int64_t>(limit, static_cast<int64_t>(line.size()))) + 1);
     size_t i = 0;
     int64_t count = 0;
     offsets.push_back(0);
@@ -92,7 +93,8 @@ struct RuneIndex {
     from = std::clamp<int64_t>(from, 0, n);
     to = std::clamp<int64_t>(to, 0, n);
     if (to <= from) return {};
-    return line.substr(offsets[static_cast<size_t>(from)], offsets[static_cast<size_t>(to)] - offsets[static_cast<size_t>(from)]);
+    return line.substr(offsets[static_cast<size_t>(from)],
+                       offsets[static_cast<size_t>(to)] - offsets[static_cast<size_t>(from)]);
   }
 };
 
@@ -170,8 +172,9 @@ std::string SyntaxLine(std::string_view text, std::string_view ext, const config
   return out;
 }
 
-DrawnLine RenderBufferLine(const app::State& state, const config::Config& cfg, const editor::Buffer& buffer,
-                           int64_t line, std::string_view ext, int64_t start, int64_t end) {
+DrawnLine RenderBufferLine(const app::State& state, const config::Config& cfg,
+                           const editor::Buffer& buffer, int64_t line, std::string_view ext,
+                           int64_t start, int64_t end) {
   const auto& pal = palette();
   const auto& bg = background();
   const std::string_view text = buffer.Lines[static_cast<size_t>(line)];
@@ -194,8 +197,9 @@ DrawnLine RenderBufferLine(const app::State& state, const config::Config& cfg, c
     // Matches come in row order, so the row's matches are found by binary
     // search instead of a walk over every match of the file.
     const auto& all = state.FindMatches;
-    const auto first = std::lower_bound(all.begin(), all.end(), line,
-                                        [](const editor::Match& m, int64_t row) { return m.Row < row; });
+    const auto first =
+        std::lower_bound(all.begin(), all.end(), line,
+                         [](const editor::Match& m, int64_t row) { return m.Row < row; });
     std::vector<const editor::Match*> hits;
     for (auto it = first; it != all.end() && it->Row == line; ++it) {
       if (it->Col < b && it->Col + it->Length > a) hits.push_back(&*it);
@@ -212,7 +216,8 @@ DrawnLine RenderBufferLine(const app::State& state, const config::Config& cfg, c
         out += SyntaxLine(idx.slice(text, w, std::max(w, p)), ext, cfg);
         v = std::min(b, m->Col + m->Length);
         const int64_t from = std::max<int64_t>(p, 0);
-        const std::string piece = plainText(idx.slice(text, from, std::max(std::min(v, n), p)), cfg);
+        const std::string piece =
+            plainText(idx.slice(text, from, std::max(std::min(v, n), p)), cfg);
         if (current && *current == *m) {
           out += bg.Cyan;
           out += pal.Ink;
@@ -238,7 +243,8 @@ DrawnLine RenderBufferLine(const app::State& state, const config::Config& cfg, c
   const editor::Position cursor{buffer.Row, buffer.Col};
   if (buffer.SelectionAnchor && *buffer.SelectionAnchor != cursor) {
     const editor::Position anchor = *buffer.SelectionAnchor;
-    const bool anchorFirst = anchor.Row < cursor.Row || (anchor.Row == cursor.Row && anchor.Col < cursor.Col);
+    const bool anchorFirst =
+        anchor.Row < cursor.Row || (anchor.Row == cursor.Row && anchor.Col < cursor.Col);
     const editor::Position from = anchorFirst ? anchor : cursor;
     const editor::Position to = anchorFirst ? cursor : anchor;
     if (line >= from.Row && line <= to.Row) {
@@ -283,8 +289,9 @@ int64_t GutterWidth(const editor::Buffer* buffer, const config::Config& cfg) {
   return static_cast<int64_t>(std::to_string(buffer->LineCount()).size()) + 3;
 }
 
-void renderBody(const app::State& state, const config::Config& cfg, const editor::Buffer& buffer, int64_t treeWidth,
-                std::string& out, std::vector<app::FoldHit>& foldHits, const Frame& frame) {
+void renderBody(const app::State& state, const config::Config& cfg, const editor::Buffer& buffer,
+                int64_t treeWidth, std::string& out, std::vector<app::FoldHit>& foldHits,
+                const Frame& frame) {
   const auto& pal = palette();
   const auto& bg = background();
   const std::string ext = fileExtension(buffer.Filename);
@@ -320,7 +327,8 @@ void renderBody(const app::State& state, const config::Config& cfg, const editor
     const bool continuation = vr != nullptr && vr->Continuation;
     if (frame.Gutter >= 1) {
       std::string number = continuation ? std::string("·") : std::to_string(li + 1);
-      const std::string_view marker = continuation ? std::string_view(" ") : FoldMarker(buffer, li, cfg.TabSize);
+      const std::string_view marker =
+          continuation ? std::string_view(" ") : FoldMarker(buffer, li, cfg.TabSize);
       out += pal.Muted;
       if (cfg.ShowLineNumbers) {
         appendSpaces(out, frame.Gutter - textwidth::StringWidth(number) - 2);
@@ -330,7 +338,8 @@ void renderBody(const app::State& state, const config::Config& cfg, const editor
       out += ' ';
       out += pal.Ink;
       if (!continuation && marker != " ") {
-        foldHits.push_back(app::FoldHit{r, treeWidth + frame.Gutter - 1, treeWidth + frame.Gutter, li});
+        foldHits.push_back(
+            app::FoldHit{r, treeWidth + frame.Gutter - 1, treeWidth + frame.Gutter, li});
       }
     }
 
@@ -339,7 +348,8 @@ void renderBody(const app::State& state, const config::Config& cfg, const editor
       drawn = RenderBufferLine(state, cfg, buffer, li, ext, vr->Start, vr->End);
     } else {
       const std::string_view text = buffer.Lines[static_cast<size_t>(li)];
-      const int64_t endCol = editor::FitColumns(text, buffer.ScrollCol, frame.TextWidth, cfg.TabSize);
+      const int64_t endCol =
+          editor::FitColumns(text, buffer.ScrollCol, frame.TextWidth, cfg.TabSize);
       drawn = RenderBufferLine(state, cfg, buffer, li, ext, buffer.ScrollCol, endCol);
     }
     out += drawn.Text;

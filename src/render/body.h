@@ -29,16 +29,18 @@ struct DrawnLine {
 
 // Code points [start, end) of line `line` drawn with find, selection or syntax
 // colouring. `line` must be a valid line index.
-DrawnLine RenderBufferLine(const app::State& state, const config::Config& cfg, const editor::Buffer& buffer,
-                           int64_t line, std::string_view ext, int64_t start, int64_t end);
+DrawnLine RenderBufferLine(const app::State& state, const config::Config& cfg,
+                           const editor::Buffer& buffer, int64_t line, std::string_view ext,
+                           int64_t start, int64_t end);
 
 // "▸" for a folded header, "▾" for a line that heads a foldable block,
 // otherwise a space.
 std::string_view FoldMarker(const editor::Buffer& buffer, int64_t line, int64_t tabSize);
 
 // Appends every body row of the editor view and the fold markers' hits.
-void renderBody(const app::State& state, const config::Config& cfg, const editor::Buffer& buffer, int64_t treeWidth,
-                std::string& out, std::vector<app::FoldHit>& foldHits, const Frame& frame);
+void renderBody(const app::State& state, const config::Config& cfg, const editor::Buffer& buffer,
+                int64_t treeWidth, std::string& out, std::vector<app::FoldHit>& foldHits,
+                const Frame& frame);
 
 // Gutter width: 0 without a buffer; digits of the line count + 3 with line
 // numbers, otherwise 2 (fold marker and a space).

@@ -50,7 +50,8 @@ constexpr std::array<SortSegment, 5> kSortSegments = {{
     {"tm", "modified", false, 2},
 }};
 
-void appendSortControl(const app::State& state, const config::Config& cfg, bool focusedRow, std::string& out) {
+void appendSortControl(const app::State& state, const config::Config& cfg, bool focusedRow,
+                       std::string& out) {
   const auto& pal = palette();
   const auto& bg = background();
   for (const SortSegment& seg : kSortSegments) {
@@ -83,8 +84,8 @@ void appendSortControl(const app::State& state, const config::Config& cfg, bool 
 
 }  // namespace
 
-void renderExplorer(const app::State& state, const config::Config& cfg, const Frame& frame, std::string& out,
-                    FrameResult& result) {
+void renderExplorer(const app::State& state, const config::Config& cfg, const Frame& frame,
+                    std::string& out, FrameResult& result) {
   const auto& pal = palette();
   const auto& bg = background();
   const int64_t top = topRow(frame);
@@ -113,7 +114,8 @@ void renderExplorer(const app::State& state, const config::Config& cfg, const Fr
     if (entry.Rel == newFilePlaceholderRel()) {
       out += bg.Cyan;
       out += pal.Ink;
-      out += terminal::Fill("+ " + terminal::SanitizeControls(entry.Name) + "▌", static_cast<int>(tw - 1));
+      out += terminal::Fill("+ " + terminal::SanitizeControls(entry.Name) + "▌",
+                            static_cast<int>(tw - 1));
       out += kReset;
       out += separator;
       continue;
@@ -144,7 +146,8 @@ void renderExplorer(const app::State& state, const config::Config& cfg, const Fr
       const bool previewable = (cfg.OpenDocumentRendered && isDocumentPreviewName(entry.Name)) ||
                                (cfg.ExperimentalImagePreview && isImagePreviewName(entry.Name));
       if (isBinaryName(entry.Name) && !previewable) entryStyle = std::string(kDim) + pal.Muted;
-      if (frame.Buffer && !entry.Path.empty() && entry.Path == activeFile) entryStyle = pal.Cyan + std::string(kBold);
+      if (frame.Buffer && !entry.Path.empty() && entry.Path == activeFile)
+        entryStyle = pal.Cyan + std::string(kBold);
     }
     if (selected) entryStyle = bg.Cyan + pal.Ink;
 

@@ -19,7 +19,7 @@ inline const std::string& newFilePlaceholderRel() {
 
 // Draws the panel into columns 1 to TreeWidth of the body rows and records
 // TreeHits, TreeSortHits and TreeIconHit.
-void renderExplorer(const app::State& state, const config::Config& cfg, const Frame& frame, std::string& out,
-                    FrameResult& result);
+void renderExplorer(const app::State& state, const config::Config& cfg, const Frame& frame,
+                    std::string& out, FrameResult& result);
 
 }  // namespace render

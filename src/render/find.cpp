@@ -3,6 +3,8 @@
 
 namespace render {
 
-FindWidget RenderFindWidget(const app::State&, int64_t) { return {}; }
+FindWidget RenderFindWidget(const app::State&, int64_t) {
+  return {};
+}
 
 }  // namespace render

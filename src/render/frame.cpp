@@ -41,7 +41,9 @@ std::string windowTitle(const Frame& frame) {
   return terminal::SetTitle(title);
 }
 
-int64_t runeCount(std::string_view s) { return static_cast<int64_t>(base::CountRunes(s)); }
+int64_t runeCount(std::string_view s) {
+  return static_cast<int64_t>(base::CountRunes(s));
+}
 
 void renderWelcome(std::string& out, const Frame& frame) {
   const auto& pal = palette();
@@ -88,7 +90,8 @@ void renderWelcome(std::string& out, const Frame& frame) {
     widest = std::max(widest, runeCount(rows[i]));
   }
   const int64_t col = frame.TreeWidth + 1 + std::max<int64_t>(0, (area - widest) / 2);
-  for (size_t i = 0; i < rows.size(); ++i) line(r0 + 3 + static_cast<int64_t>(i), col, pal.Muted, rows[i]);
+  for (size_t i = 0; i < rows.size(); ++i)
+    line(r0 + 3 + static_cast<int64_t>(i), col, pal.Muted, rows[i]);
 }
 
 }  // namespace
@@ -113,11 +116,13 @@ std::string editorCursor(const app::State& state, const config::Config& cfg, con
     if (k < 0 || k >= static_cast<int64_t>(frame.VisualRows->size())) return {};
     from = (*frame.VisualRows)[static_cast<size_t>(k)].Start;
   } else {
-    row = top + 1 + positionOf(frame.VisibleRows, buf->Row) - positionOf(frame.VisibleRows, buf->ScrollRow);
+    row = top + 1 + positionOf(frame.VisibleRows, buf->Row) -
+          positionOf(frame.VisibleRows, buf->ScrollRow);
   }
   if (row < top + 1 || row >= frame.Rows) return {};
   const std::string_view line = buf->Lines[static_cast<size_t>(buf->Row)];
-  int64_t col = frame.TreeWidth + frame.Gutter + 1 + editor::VisualColumn(line, from, buf->Col, cfg.TabSize);
+  int64_t col =
+      frame.TreeWidth + frame.Gutter + 1 + editor::VisualColumn(line, from, buf->Col, cfg.TabSize);
   col = std::min(col, frame.Columns);
   std::string out;
   appendMove(out, row, col);
@@ -141,7 +146,10 @@ FrameResult RenderFrame(const app::State& state, const config::Config& cfg, cons
   res.TreeLabelHit = tabs.TreeLabel;
 
   std::string& out = res.Text;
-  out.reserve(static_cast<size_t>(std::max<int64_t>(frame.Columns, 1) * std::max<int64_t>(frame.Rows, 1)) * 4 + 4096);
+  out.reserve(
+      static_cast<size_t>(std::max<int64_t>(frame.Columns, 1) * std::max<int64_t>(frame.Rows, 1)) *
+          4 +
+      4096);
   out += windowTitle(frame);
   out += style::kHideCursor;
   out += style::kClearHome;
@@ -217,11 +225,12 @@ std::string fileExtension(std::string_view name) {
 
 bool isBinaryName(std::string_view name) {
   static constexpr std::array<std::string_view, 52> kBinary = {
-      ".png", ".jpg",  ".jpeg", ".gif",  ".webp", ".bmp",   ".ico",  ".icns", ".heic", ".psd",  ".pdf",
-      ".docx", ".pptx", ".ppt",  ".zip",  ".gz",   ".tgz",   ".bz2",  ".xz",   ".7z",   ".rar",  ".tar",
-      ".jar", ".exe",  ".dll",  ".so",   ".dylib", ".a",    ".o",    ".bin",  ".dat",  ".db",   ".sqlite",
-      ".wasm", ".class", ".dmg", ".iso",  ".pkg",  ".mp3",   ".mp4",  ".m4a",  ".mov",  ".avi",  ".mkv",
-      ".wav", ".flac", ".ogg",  ".ttf",  ".otf",  ".woff",  ".woff2", ".eot"};
+      ".png",  ".jpg", ".jpeg", ".gif",  ".webp", ".bmp",    ".ico",  ".icns",  ".heic",
+      ".psd",  ".pdf", ".docx", ".pptx", ".ppt",  ".zip",    ".gz",   ".tgz",   ".bz2",
+      ".xz",   ".7z",  ".rar",  ".tar",  ".jar",  ".exe",    ".dll",  ".so",    ".dylib",
+      ".a",    ".o",   ".bin",  ".dat",  ".db",   ".sqlite", ".wasm", ".class", ".dmg",
+      ".iso",  ".pkg", ".mp3",  ".mp4",  ".m4a",  ".mov",    ".avi",  ".mkv",   ".wav",
+      ".flac", ".ogg", ".ttf",  ".otf",  ".woff", ".woff2",  ".eot"};
   return extensionIn(name, kBinary);
 }
 

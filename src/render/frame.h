@@ -110,7 +110,9 @@ bool isImagePreviewName(std::string_view name);
 int nameTailWidth(std::string_view name);
 
 // The row of the tab strip, reading the unset value 0 as 2.
-inline int64_t topRow(const Frame& frame) { return frame.Top == 0 ? 2 : frame.Top; }
+inline int64_t topRow(const Frame& frame) {
+  return frame.Top == 0 ? 2 : frame.Top;
+}
 
 // Position of `row` in the ascending list, or -1.
 int64_t positionOf(const std::vector<int64_t>& rows, int64_t row);

@@ -14,6 +14,7 @@ void renderPreview(int64_t treeWidth, std::string& out, FrameResult& result, con
 
 // Draws the outline panel right of column `lastPreviewColumn`, or its open
 // toggle when the panel is closed.
-void renderOutline(int64_t lastPreviewColumn, std::string& out, FrameResult& result, const Frame& frame);
+void renderOutline(int64_t lastPreviewColumn, std::string& out, FrameResult& result,
+                   const Frame& frame);
 
 }  // namespace render

@@ -23,11 +23,11 @@
 // code spans), not a parser, and knows nothing of multi-line constructs.
 #pragma once
 
-#include "render/about.h"    // IWYU pragma: export
-#include "render/body.h"     // IWYU pragma: export
-#include "render/explorer.h" // IWYU pragma: export
-#include "render/find.h"     // IWYU pragma: export
-#include "render/frame.h"    // IWYU pragma: export
-#include "render/preview.h"  // IWYU pragma: export
-#include "render/status.h"   // IWYU pragma: export
-#include "render/toolbar.h"  // IWYU pragma: export
+#include "render/about.h"     // IWYU pragma: export
+#include "render/body.h"      // IWYU pragma: export
+#include "render/explorer.h"  // IWYU pragma: export
+#include "render/find.h"      // IWYU pragma: export
+#include "render/frame.h"     // IWYU pragma: export
+#include "render/preview.h"   // IWYU pragma: export
+#include "render/status.h"    // IWYU pragma: export
+#include "render/toolbar.h"   // IWYU pragma: export

@@ -7,8 +7,9 @@
 
 namespace render {
 
-void renderStatusAndOverlays(const app::State& state, const config::Config& cfg, int64_t, std::string& out,
-                             FrameResult& result, const Frame& frame, const ToolbarResult&) {
+void renderStatusAndOverlays(const app::State& state, const config::Config& cfg, int64_t,
+                             std::string& out, FrameResult& result, const Frame& frame,
+                             const ToolbarResult&) {
   if (state.Mode == app::mode::kFind) {
     FindWidget widget = RenderFindWidget(state, frame.Columns);
     out += widget.Text;
@@ -20,6 +21,8 @@ void renderStatusAndOverlays(const app::State& state, const config::Config& cfg,
   }
 }
 
-std::string renderPopup(std::string_view, const Frame&) { return std::string(style::kHideCursor); }
+std::string renderPopup(std::string_view, const Frame&) {
+  return std::string(style::kHideCursor);
+}
 
 }  // namespace render

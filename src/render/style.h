@@ -19,8 +19,12 @@ inline constexpr std::string_view kClearHome = "\033[2J\033[H";
 
 // The active theme's colours; read anew for every frame so a theme change
 // shows at once.
-inline const terminal::Palette& palette() { return terminal::Current().Palette; }
-inline const terminal::Background& background() { return terminal::Current().Background; }
+inline const terminal::Palette& palette() {
+  return terminal::Current().Palette;
+}
+inline const terminal::Background& background() {
+  return terminal::Current().Background;
+}
 
 // Appends the cursor move to a 1-based row and column without building a
 // temporary string; every frame writes hundreds of them.

@@ -68,8 +68,8 @@ ToolbarResult RenderToolbar(const app::State& state, const config::Config&, int6
   return res;
 }
 
-TabsResult RenderTabs(const app::State& state, const config::Config& cfg, int64_t width, int64_t treeWidth,
-                      std::string_view treeRoot) {
+TabsResult RenderTabs(const app::State& state, const config::Config& cfg, int64_t width,
+                      int64_t treeWidth, std::string_view treeRoot) {
   const auto& pal = palette();
   const auto& bg = background();
   TabsResult res;

@@ -29,7 +29,7 @@ struct TabsResult {
 
 // The tab strip: the explorer header (root label and open/close arrow), then
 // the tabs that fit, each at most 28 columns with its separator.
-TabsResult RenderTabs(const app::State& state, const config::Config& cfg, int64_t width, int64_t treeWidth,
-                      std::string_view treeRoot);
+TabsResult RenderTabs(const app::State& state, const config::Config& cfg, int64_t width,
+                      int64_t treeWidth, std::string_view treeRoot);
 
 }  // namespace render

@@ -32,8 +32,8 @@ class BodyTest : public ::testing::Test {
 
 TEST(FileExtension, LowerCasedAndOnlyAfterTheLastSeparator) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"notes.MD", ".md"},       {"archive.tar.js", ".js"}, {"dir.js\\readme", ""},
-      {"/a.b/Makefile", ""},     {".bashrc", ".bashrc"},    {"x.", "."},
+      {"notes.MD", ".md"},   {"archive.tar.js", ".js"}, {"dir.js\\readme", ""},
+      {"/a.b/Makefile", ""}, {".bashrc", ".bashrc"},    {"x.", "."},
   };
   for (const auto& [name, ext] : cases) EXPECT_EQ(render::fileExtension(name), ext) << name;
 }
@@ -44,18 +44,24 @@ TEST_F(BodyTest, SyntaxColouring) {
   };
   const std::vector<Case> cases = {
       // A keyword inside a string turns blue and the literal goes on in Ink.
-      {R"(const s = "a return b";)", ".js", R"(<Blue>const<Ink> s = <Green>"a <Blue>return<Ink> b"<Ink>;)"},
+      {R"(const s = "a return b";)", ".js",
+       R"(<Blue>const<Ink> s = <Green>"a <Blue>return<Ink> b"<Ink>;)"},
       // "//" inside a string starts a comment.
-      {R"(let u = "http://x";)", ".ts", R"(<Blue>let<Ink> u = <Green>"http:<Muted>//x"<Ink>;<Ink>)"},
+      {R"(let u = "http://x";)", ".ts",
+       R"(<Blue>let<Ink> u = <Green>"http:<Muted>//x"<Ink>;<Ink>)"},
       {"x = 'it\\'s' // done", ".json", "x = <Green>'it\\'s'<Ink> <Muted>// done<Ink>"},
       {"returned", ".js", "returned"},
       {"   # Title", ".md", "<b><Cyan>   # Title~[Canvas]"},
       {"use `x` here", ".markdown", "use <Amber>`x`<Ink> here"},
       {"const x = 'a'", ".txt", "const x = 'a'"},
       {"const", "", "const"},
-      {std::string("a\x1b" "b\0c\x7f", 6), ".txt", "a·bc·"},
+      {std::string("a\x1b"
+                   "b\0c\x7f",
+                   6),
+       ".txt", "a·bc·"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Show(render::SyntaxLine(c.text, c.ext, cfg)), c.want) << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(Show(render::SyntaxLine(c.text, c.ext, cfg)), c.want) << c.text;
 }
 
 TEST_F(BodyTest, TabsAreAFixedNumberOfSpaces) {
@@ -112,10 +118,12 @@ TEST_F(BodyTest, FoldMarkersAndTheirHits) {
 TEST_F(BodyTest, ContinuationRowsShowADotAndNoFoldHit) {
   auto buf = MakeBuffer("/w/a.txt", "hello world foo\n  x");
   auto frame = EditorFrame(buf, cfg, 16, 6);
-  frame.VisualRows = std::vector<editor::VisualRow>{{0, 0, 6, false}, {0, 6, 15, true}, {1, 0, 3, false}};
+  frame.VisualRows =
+      std::vector<editor::VisualRow>{{0, 0, 6, false}, {0, 6, 15, true}, {1, 0, 3, false}};
   const std::string body = Body(frame);
   EXPECT_EQ(RowAt(body, 3, 1), "[Canvas]<Ink><Muted> 1▾ <Ink>hello " + std::string(6, ' ') + "~");
-  EXPECT_EQ(RowAt(body, 4, 1), "[Canvas]<Ink><Muted> ·  <Ink>world foo" + std::string(3, ' ') + "~");
+  EXPECT_EQ(RowAt(body, 4, 1),
+            "[Canvas]<Ink><Muted> ·  <Ink>world foo" + std::string(3, ' ') + "~");
   EXPECT_EQ(RowAt(body, 5, 1), "[Canvas]<Ink><Muted> 2  <Ink>  x" + std::string(9, ' ') + "~");
   ASSERT_EQ(folds.size(), 1u);
   EXPECT_EQ(folds[0].Row, 3);
@@ -124,7 +132,8 @@ TEST_F(BodyTest, ContinuationRowsShowADotAndNoFoldHit) {
   buf->ScrollVisual = 1;
   frame.VisualRowsFirst = 1;
   frame.VisualRows = std::vector<editor::VisualRow>{{0, 6, 15, true}, {1, 0, 3, false}};
-  EXPECT_EQ(RowAt(Body(frame), 3, 1), "[Canvas]<Ink><Muted> ·  <Ink>world foo" + std::string(3, ' ') + "~");
+  EXPECT_EQ(RowAt(Body(frame), 3, 1),
+            "[Canvas]<Ink><Muted> ·  <Ink>world foo" + std::string(3, ' ') + "~");
 }
 
 TEST_F(BodyTest, SelectionEndingAtColumnZeroHighlightsTheLineBreaksBeforeIt) {
@@ -135,9 +144,11 @@ TEST_F(BodyTest, SelectionEndingAtColumnZeroHighlightsTheLineBreaksBeforeIt) {
   auto frame = EditorFrame(buf, cfg, 12, 6);
   const std::string body = Body(frame);
   const std::string gutter = "[Canvas]<Ink><Muted> 1  <Ink>";
-  EXPECT_EQ(RowAt(body, 3, 1), gutter + "i[Cyan]<Ink>f[Canvas]<Ink>[Cyan] [Canvas]<Ink>" + std::string(5, ' ') + "~");
+  EXPECT_EQ(RowAt(body, 3, 1),
+            gutter + "i[Cyan]<Ink>f[Canvas]<Ink>[Cyan] [Canvas]<Ink>" + std::string(5, ' ') + "~");
   EXPECT_EQ(RowAt(body, 4, 1),
-            "[Canvas]<Ink><Muted> 2  <Ink>[Cyan]<Ink>if[Canvas]<Ink>[Cyan] [Canvas]<Ink>" + std::string(5, ' ') + "~");
+            "[Canvas]<Ink><Muted> 2  <Ink>[Cyan]<Ink>if[Canvas]<Ink>[Cyan] [Canvas]<Ink>" +
+                std::string(5, ' ') + "~");
   // The end row intersects the selection, so it is drawn plain (no keyword colour).
   EXPECT_EQ(RowAt(body, 5, 1), "[Canvas]<Ink><Muted> 3  <Ink>if" + std::string(6, ' ') + "~");
 }
@@ -152,7 +163,8 @@ TEST_F(BodyTest, LineScrolledPastItsEndShowsOnlySpaces) {
   const std::string body = Body(frame);
   // The line end is left of the window: no selected line break either.
   EXPECT_EQ(RowAt(body, 3, 1), "[Canvas]<Ink><Muted> 1  <Ink>" + std::string(8, ' ') + "~");
-  EXPECT_EQ(RowAt(body, 4, 1), "[Canvas]<Ink><Muted> 2  <Ink>[Cyan]<Ink>fgh[Canvas]<Ink>" + std::string(5, ' ') + "~");
+  EXPECT_EQ(RowAt(body, 4, 1),
+            "[Canvas]<Ink><Muted> 2  <Ink>[Cyan]<Ink>fgh[Canvas]<Ink>" + std::string(5, ' ') + "~");
 }
 
 TEST_F(BodyTest, FindMatchesWinOverTheSelection) {
@@ -165,7 +177,8 @@ TEST_F(BodyTest, FindMatchesWinOverTheSelection) {
   state.ResultIndex = 1;
   const render::DrawnLine d = render::RenderBufferLine(state, cfg, *buf, 0, ".js", 0, 10);
   // Gaps keep their syntax colouring; the current match is bold on cyan.
-  EXPECT_EQ(Show(d.Text), "[Raised]<Amber>foo[Canvas]<Ink> <Blue>if<Ink> [Cyan]<Ink><b>foo~[Canvas]<Ink>");
+  EXPECT_EQ(Show(d.Text),
+            "[Raised]<Amber>foo[Canvas]<Ink> <Blue>if<Ink> [Cyan]<Ink><b>foo~[Canvas]<Ink>");
   EXPECT_EQ(d.Width, 10);
   // A window that starts inside a match draws only its visible part.
   EXPECT_EQ(Show(render::RenderBufferLine(state, cfg, *buf, 0, ".js", 8, 10).Text),
@@ -177,7 +190,9 @@ TEST_F(BodyTest, FindMatchesWinOverTheSelection) {
 }
 
 TEST_F(BodyTest, ControlCharactersArePrintableInEveryHighlight) {
-  auto buf = MakeBuffer("/w/a.txt", std::string("a\x1b" "b\0c", 5));
+  auto buf = MakeBuffer("/w/a.txt", std::string("a\x1b"
+                                                "b\0c",
+                                                5));
   EXPECT_EQ(render::RenderBufferLine(state, cfg, *buf, 0, ".txt", 0, 5).Text, "a·bc");
 
   state.Mode = app::mode::kFind;

@@ -78,8 +78,8 @@ TEST_F(ExplorerTest, RowsMarkersAndHits) {
   EXPECT_TRUE(result.TreeHits[0].IsDir);
 
   frame.TreeWidth = 40;
-  EXPECT_EQ(RowAt(Draw(), 6, 1), "[Canvas]<Muted>" + std::string(16, ' ') + "  deep.c" + std::string(15, ' ') + "~" +
-                                     kSep);
+  EXPECT_EQ(RowAt(Draw(), 6, 1), "[Canvas]<Muted>" + std::string(16, ' ') + "  deep.c" +
+                                     std::string(15, ' ') + "~" + kSep);
 }
 
 TEST_F(ExplorerTest, ScrollThumb) {
@@ -112,9 +112,11 @@ TEST_F(ExplorerTest, SortControlOnTheParentRow) {
   frame.TreeWidth = 30;
   frame.TreeEntries = {Parent(), File("a.txt")};
   cfg.TreeSort = "ext";
-  EXPECT_EQ(RowAt(Draw(), 3, 1), "[Canvas]<Muted>▴ .." + std::string(16, ' ') +
-                                     "~[Canvas]<dim><Ink>Az~[Canvas]<dim><Ink>|~[Canvas]<Blue><b>ext"
-                                     "~[Canvas]<dim><Ink>|~[Canvas]<dim><Ink>tm~" + kSep);
+  EXPECT_EQ(RowAt(Draw(), 3, 1),
+            "[Canvas]<Muted>▴ .." + std::string(16, ' ') +
+                "~[Canvas]<dim><Ink>Az~[Canvas]<dim><Ink>|~[Canvas]<Blue><b>ext"
+                "~[Canvas]<dim><Ink>|~[Canvas]<dim><Ink>tm~" +
+                kSep);
   ASSERT_EQ(result.TreeSortHits.size(), 3u);
   const std::vector<std::tuple<int64_t, int64_t, std::string>> want = {
       {21, 22, ""}, {24, 26, "ext"}, {28, 29, "modified"}};
@@ -132,16 +134,18 @@ TEST_F(ExplorerTest, SortControlOnTheParentRow) {
   state.TreeSelection = 0;
   state.TreeSortFocused = true;
   state.TreeSortIndex = 2;
-  EXPECT_EQ(RowAt(Draw(), 3, 1), "[Canvas][Cyan]<Ink>▴ .." + std::string(16, ' ') +
-                                     "~[Cyan]<Ink><b><u>Az~[Cyan]<Ink>|~[Cyan]<Ink>ext~[Cyan]<Ink>|~[Cyan]<Ink>tm~" +
-                                     kSep);
+  EXPECT_EQ(RowAt(Draw(), 3, 1),
+            "[Canvas][Cyan]<Ink>▴ .." + std::string(16, ' ') +
+                "~[Cyan]<Ink><b><u>Az~[Cyan]<Ink>|~[Cyan]<Ink>ext~[Cyan]<Ink>|~[Cyan]<Ink>tm~" +
+                kSep);
   EXPECT_EQ(result.TreeIconHit.Row, 0);  // ".." never carries the menu icon
 
   // A parent row whose text leaves fewer than 11 columns has no control.
   frame.TreeWidth = 20;
   frame.TreeEntries = {Parent("parent-folder")};
   state = app::State{};
-  EXPECT_EQ(RowAt(Draw(), 3, 1), "[Canvas]<Muted>▴ parent-folder" + std::string(4, ' ') + "~" + kSep);
+  EXPECT_EQ(RowAt(Draw(), 3, 1),
+            "[Canvas]<Muted>▴ parent-folder" + std::string(4, ' ') + "~" + kSep);
   EXPECT_TRUE(result.TreeSortHits.empty());
 }
 
@@ -167,9 +171,9 @@ TEST_F(ExplorerTest, StylesOfBinaryPreviewableAndOpenFiles) {
     std::string style;
   };
   const std::vector<Case> cases = {
-      {"x.png", true, false, "<dim><Muted>"}, {"x.png", true, true, "<Muted>"},
+      {"x.png", true, false, "<dim><Muted>"},  {"x.png", true, true, "<Muted>"},
       {"x.PDF", false, false, "<dim><Muted>"}, {"x.pdf", true, false, "<Muted>"},
-      {"x.zip", true, true, "<dim><Muted>"},  {"x.txt", false, false, "<Muted>"},
+      {"x.zip", true, true, "<dim><Muted>"},   {"x.txt", false, false, "<Muted>"},
   };
   for (const Case& c : cases) {
     cfg.OpenDocumentRendered = c.documents;
@@ -185,7 +189,9 @@ TEST_F(ExplorerTest, StylesOfBinaryPreviewableAndOpenFiles) {
 TEST_F(ExplorerTest, NewFilePlaceholderRow) {
   filetree::Entry placeholder;
   placeholder.Rel = render::newFilePlaceholderRel();
-  placeholder.Name = "dr\x07" "aft";
+  placeholder.Name =
+      "dr\x07"
+      "aft";
   frame.TreeEntries = {File("a.txt"), placeholder};
   EXPECT_EQ(RowAt(Draw(), 4, 1), "[Canvas][Cyan]<Ink>+ dr·aft▌  ~" + kSep);
   EXPECT_EQ(result.TreeHits.size(), 1u);
@@ -197,8 +203,8 @@ TEST(TreePanelWidth, Rules) {
     int64_t setting, columns, want;
   };
   const std::vector<Case> cases = {
-      {true, 40, 70, 35}, {true, 40, 59, 0}, {true, 30, 60, 30}, {true, 10, 80, 12},
-      {true, 0, 100, 24}, {false, 24, 100, 0},
+      {true, 40, 70, 35}, {true, 40, 59, 0},  {true, 30, 60, 30},
+      {true, 10, 80, 12}, {true, 0, 100, 24}, {false, 24, 100, 0},
   };
   for (const Case& c : cases) {
     config::Config cfg;

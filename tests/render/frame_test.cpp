@@ -58,11 +58,15 @@ TEST_F(FrameTest, WelcomeBlockIsCentredRightOfTheExplorer) {
   // r0 = 3 + (21 - 6) / 2 = 10; the area is 56 columns from column 25.
   EXPECT_NE(shown.find("@10,46[Canvas]<b><Cyan>VOK is Vokapad~"), std::string::npos);
   EXPECT_NE(shown.find("@13,31[Canvas]<Muted>Ctrl+N  "), std::string::npos);
-  EXPECT_NE(shown.find("@15,31[Canvas]<Muted>Ctrl+V  paste             Ctrl+Q  quit~"), std::string::npos);
+  EXPECT_NE(shown.find("@15,31[Canvas]<Muted>Ctrl+V  paste             Ctrl+Q  quit~"),
+            std::string::npos);
 }
 
 TEST_F(FrameTest, WindowTitle) {
-  auto buf = MakeBuffer(std::string("/w/a\x1b" "b\0c.txt", 12), "x");
+  auto buf = MakeBuffer(std::string("/w/a\x1b"
+                                    "b\0c.txt",
+                                    12),
+                        "x");
   buf->Dirty = true;
   state.Tabs = {buf};
   const render::FrameResult res = render::RenderFrame(state, cfg, EditorFrame(buf, cfg, 40, 8));
@@ -70,7 +74,8 @@ TEST_F(FrameTest, WindowTitle) {
   EXPECT_EQ(res.Text.rfind("\033]0;a·bc.txt ◉ — vok\007\033[?25l\033[2J\033[H", 0), 0u);
 
   auto untitled = MakeBuffer("", "x");
-  EXPECT_EQ(render::RenderFrame(state, cfg, EditorFrame(untitled, cfg, 40, 8)).Text.rfind("\033]0;Untitled — vok\007", 0),
+  EXPECT_EQ(render::RenderFrame(state, cfg, EditorFrame(untitled, cfg, 40, 8))
+                .Text.rfind("\033]0;Untitled — vok\007", 0),
             0u);
 }
 
@@ -96,7 +101,8 @@ TEST_F(FrameTest, ToolbarAndTabStripRowsAndHits) {
   EXPECT_EQ(shown.find(" VOK~"), std::string::npos);
   EXPECT_NE(shown.find("\033[2J\033[H[Panel]@1,1[TabRow]<Muted> "), std::string::npos);
   EXPECT_NE(shown.find("@1,40[TabRow]<Muted>𝝣~"), std::string::npos);
-  for (const app::Span& s : {res.BrandHit, res.FileHit, res.EditLabelHit, res.ViewLabelHit, res.HelpLabelHit}) {
+  for (const app::Span& s :
+       {res.BrandHit, res.FileHit, res.EditLabelHit, res.ViewLabelHit, res.HelpLabelHit}) {
     EXPECT_EQ(s.Start, 0);
     EXPECT_EQ(s.End, 0);
   }

@@ -21,16 +21,18 @@
 
 namespace rendertest {
 
-inline void UseMidnight() { terminal::ApplyTheme("midnight"); }
+inline void UseMidnight() {
+  terminal::ApplyTheme("midnight");
+}
 
 inline std::string Show(std::string text) {
   const auto& p = terminal::Current().Palette;
   const auto& b = terminal::Current().Background;
   const std::vector<std::pair<std::string, std::string>> names = {
-      {p.Ink, "<Ink>"},     {p.Muted, "<Muted>"},     {p.Cyan, "<Cyan>"},         {p.Blue, "<Blue>"},
-      {p.Green, "<Green>"}, {p.Amber, "<Amber>"},     {p.Rose, "<Rose>"},         {b.Canvas, "[Canvas]"},
-      {b.Panel, "[Panel]"}, {b.Raised, "[Raised]"},   {b.Cyan, "[Cyan]"},         {b.TabRow, "[TabRow]"},
-      {b.TabIdle, "[TabIdle]"}, {"\033[0m", "~"},    {"\033[1m", "<b>"},         {"\033[2m", "<dim>"},
+      {p.Ink, "<Ink>"},         {p.Muted, "<Muted>"},   {p.Cyan, "<Cyan>"}, {p.Blue, "<Blue>"},
+      {p.Green, "<Green>"},     {p.Amber, "<Amber>"},   {p.Rose, "<Rose>"}, {b.Canvas, "[Canvas]"},
+      {b.Panel, "[Panel]"},     {b.Raised, "[Raised]"}, {b.Cyan, "[Cyan]"}, {b.TabRow, "[TabRow]"},
+      {b.TabIdle, "[TabIdle]"}, {"\033[0m", "~"},       {"\033[1m", "<b>"}, {"\033[2m", "<dim>"},
       {"\033[4m", "<u>"},
   };
   for (const auto& [seq, name] : names) {
@@ -50,8 +52,8 @@ inline std::shared_ptr<editor::Buffer> MakeBuffer(std::string filename, std::str
 
 // A frame as the viewport pass fills it for an editor view with soft wrap
 // off and nothing scrolled.
-inline render::Frame EditorFrame(std::shared_ptr<editor::Buffer> buffer, const config::Config& cfg, int64_t columns,
-                                 int64_t rows) {
+inline render::Frame EditorFrame(std::shared_ptr<editor::Buffer> buffer, const config::Config& cfg,
+                                 int64_t columns, int64_t rows) {
   render::Frame f;
   f.Buffer = std::move(buffer);
   f.Columns = columns;

@@ -22,11 +22,15 @@ class ToolbarTest : public ::testing::Test {
 TEST_F(ToolbarTest, HighlightsOnlyTheOpenMenuAndPadsToTheWidth) {
   state.Mode = app::mode::kSettings;
   const render::ToolbarResult bar = render::RenderToolbar(state, cfg, 34);
-  EXPECT_EQ(Show(bar.Text),
-            "[Panel]<Muted> <Cyan><b>VOK~[Panel]<Muted>   File~[Panel]<Muted>   Edit~[Panel]<Muted>   "
-            "View~[Panel]<Muted>   Help~[Panel]<Muted>  ~");
-  const std::vector<std::pair<app::Span, app::Span>> spans = {
-      {bar.Brand, {2, 4}}, {bar.File, {8, 11}}, {bar.Edit, {15, 18}}, {bar.View, {22, 25}}, {bar.Help, {29, 32}}};
+  EXPECT_EQ(
+      Show(bar.Text),
+      "[Panel]<Muted> <Cyan><b>VOK~[Panel]<Muted>   File~[Panel]<Muted>   Edit~[Panel]<Muted>   "
+      "View~[Panel]<Muted>   Help~[Panel]<Muted>  ~");
+  const std::vector<std::pair<app::Span, app::Span>> spans = {{bar.Brand, {2, 4}},
+                                                              {bar.File, {8, 11}},
+                                                              {bar.Edit, {15, 18}},
+                                                              {bar.View, {22, 25}},
+                                                              {bar.Help, {29, 32}}};
   for (const auto& [got, want] : spans) {
     EXPECT_EQ(got.Start, want.Start);
     EXPECT_EQ(got.End, want.End);
@@ -67,11 +71,18 @@ TEST_F(ToolbarTest, TabsBesideTheExplorerFitAndClip) {
   auto dirty = MakeBuffer("/w/a.txt", "x");
   dirty->Dirty = true;
   dirty->ExternalChange = true;
-  state.Tabs = {dirty, MakeBuffer("", ""), MakeBuffer("/w/a\x1b" "b", ""),
-                MakeBuffer("/w/a-very-long-file-name-2024.md", ""), MakeBuffer("/w/never-drawn", "")};
+  state.Tabs = {dirty, MakeBuffer("", ""),
+                MakeBuffer("/w/a\x1b"
+                           "b",
+                           ""),
+                MakeBuffer("/w/a-very-long-file-name-2024.md", ""),
+                MakeBuffer("/w/never-drawn", "")};
   const render::TabsResult strip = render::RenderTabs(state, cfg, 80, 24, "/w/");
   const std::string shown = Show(strip.Text);
-  EXPECT_EQ(shown.rfind("[TabRow]<Muted>[Canvas]<Cyan><b> /w/" + std::string(18, ' ') + "~[TabRow]<Muted> ≪ ", 0), 0u);
+  EXPECT_EQ(
+      shown.rfind(
+          "[TabRow]<Muted>[Canvas]<Cyan><b> /w/" + std::string(18, ' ') + "~[TabRow]<Muted> ≪ ", 0),
+      0u);
   EXPECT_EQ(strip.TreeLabel.Start, 23);
   EXPECT_EQ(strip.TreeLabel.End, 25);
   EXPECT_NE(shown.find("<b> a.txt ◉ ! × ~"), std::string::npos);
@@ -80,7 +91,8 @@ TEST_F(ToolbarTest, TabsBesideTheExplorerFitAndClip) {
   EXPECT_NE(shown.find(" a-very-lon…24.md × "), std::string::npos);
   EXPECT_EQ(shown.find("never"), std::string::npos);
 
-  const std::vector<std::array<int64_t, 3>> want = {{26, 38, 37}, {40, 51, 50}, {53, 59, 58}, {61, 80, 79}};
+  const std::vector<std::array<int64_t, 3>> want = {
+      {26, 38, 37}, {40, 51, 50}, {53, 59, 58}, {61, 80, 79}};
   ASSERT_EQ(strip.Hits.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) {
     EXPECT_EQ(strip.Hits[i].Start, want[i][0]) << i;
@@ -98,7 +110,7 @@ TEST_F(ToolbarTest, HiddenExplorerHeaderShowsTheArrowOfTheSetting) {
 
 TEST(NameTailWidth, KeepsTheExtensionAndTwoCodePointsBeforeIt) {
   const std::vector<std::pair<std::string, int>> cases = {
-      {"report-2024.md", 5}, {"Makefile", 5}, {".bashrc", 5},  {"a.md", 4},
+      {"report-2024.md", 5}, {"Makefile", 5},   {".bashrc", 5},  {"a.md", 4},
       {"漢字漢.txt", 8},     {"dir.x/file", 5}, {"x.tar.gz", 5},
   };
   for (const auto& [name, want] : cases) EXPECT_EQ(render::nameTailWidth(name), want) << name;

@@ -108,6 +108,8 @@ class Buffer {
   // so that a frame costs what changed since the last one, not the file size.
   const WrapLayout& Layout(int64_t width, int64_t tabSize) const;
   void Move(int64_t dx, int64_t dy, const std::vector<int64_t>& rows);
+  // Move over the visible lines of Visible(), without listing them.
+  void MoveVisible(int64_t dx, int64_t dy, const VisibleLines& rows);
   void MoveHome();
   void MoveEnd();
   void MoveDocumentEdge(int64_t direction, int64_t tabSize, bool extend);

@@ -188,6 +188,16 @@ void Buffer::Move(int64_t dx, int64_t dy, const std::vector<int64_t>& rows) {
   PreferredCol = Col;
 }
 
+void Buffer::MoveVisible(int64_t dx, int64_t dy, const VisibleLines& rows) {
+  if (dy == 0 || rows.Count() == 0) {
+    Move(dx, dy, std::vector<int64_t>{});
+    return;
+  }
+  const int64_t i = std::max<int64_t>(rows.PositionOf(Row), 0);
+  Row = clampTo(rows.At(clampTo(i + dy, 0, rows.Count() - 1)), 0, LineCount() - 1);
+  Col = clampTo(PreferredCol, 0, LineLength(Row));
+}
+
 void Buffer::MoveHome() { Col = PreferredCol = 0; }
 
 void Buffer::MoveEnd() { Col = PreferredCol = LineLength(Row); }

@@ -37,6 +37,17 @@ void expectSame(const Buffer& b, int64_t width, int64_t tab, std::mt19937& rng) 
   for (size_t k = static_cast<size_t>(from); k < visible.size() && slice.size() < 9; ++k) slice.push_back(visible[k]);
   ASSERT_EQ(vl.Slice(from, 9), slice);
 
+  for (int64_t dy : {-3, -1, 1, 2, 50}) {
+    Buffer a = b;
+    Buffer c = b;
+    a.Row = c.Row = static_cast<int64_t>(rng() % b.Lines.size());
+    a.PreferredCol = c.PreferredCol = static_cast<int64_t>(rng() % 9);
+    a.Move(0, dy, visible);
+    c.MoveVisible(0, dy, vl);
+    ASSERT_EQ(a.Row, c.Row);
+    ASSERT_EQ(a.Col, c.Col);
+  }
+
   const std::vector<VisualRow> full = BuildVisualRows(b.Lines, width, tab, visible);
   const WrapLayout& layout = b.Layout(width, tab);
   ASSERT_EQ(layout.Count(), static_cast<int64_t>(full.size()));

@@ -1,0 +1,138 @@
+// Package overlays: the one-line prompts that take over the keyboard (quick
+// open, find and replace, save as, and the text entry of the other prompt
+// modes), and the file index that quick open searches.
+//
+// The controller edits the prompt fields of app::State and reaches the rest
+// of the program only through the callbacks of its Actions record, so every
+// rule here can be driven by a test with a plain State, a Buffer and fakes.
+//
+// Key decision: results are recomputed when the input changes, never when a
+// frame is drawn. Find matches are kept with the line list and query they
+// were computed for and reused while neither changes (the line list is a
+// persistent tree, so "unchanged" is one pointer comparison); quick open
+// keeps only the best eight while it scores, instead of sorting every file.
+// The rejected alternative was a search index over the file names: a
+// 100,000-file tree is scored in a few milliseconds per key, and an index
+// would have to be kept in step with the disk.
+//
+// Known limits: the file index is built in one pass on the calling thread
+// and is only as fresh as its last build (the shell drops it after saves and
+// explorer changes); links are not followed.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/state.h"
+#include "base/error.h"
+#include "config/config.h"
+#include "editor/editor.h"
+#include "filesync/filesync.h"
+#include "overlays/files.h"  // IWYU pragma: export
+#include "terminal/input.h"
+
+namespace overlays {
+
+struct Screen {
+  int64_t Rows = 0;
+  int64_t Columns = 0;
+};
+
+// Callbacks into the application, wired at start.
+struct Actions {
+  // The active tab's buffer, or null when no tab is open.
+  std::function<editor::Buffer*()> ActiveBuffer;
+  // Opens or activates the file in a tab; true on success (it reports its
+  // own failures).
+  std::function<bool(const std::string& path)> OpenFile;
+  // Saves the active buffer under its Filename.
+  std::function<void()> SaveBuffer;
+  // Applies a theme by name and returns the name applied.
+  std::function<std::string(const std::string& name)> ApplyTheme;
+  // Writes the settings file.
+  std::function<base::Status(config::Config&)> SaveConfig;
+  // The buffer's line indexes not hidden by folds, ascending.
+  std::function<std::vector<int64_t>(editor::Buffer&)> VisibleRowsFor;
+  // The buffer's visible lines wrapped to a text width.
+  std::function<std::vector<editor::VisualRow>(editor::Buffer&, int64_t width)> VisualRowsFor;
+};
+
+// Titles the prompts set.
+inline constexpr char kSaveAsTitle[] = "Save as · click a folder or Tab to complete";
+inline constexpr char kFindTitle[] = "Find";
+
+// Most results shown under the quick-open and save-as prompts.
+inline constexpr size_t kMaxOpenResults = 8;
+inline constexpr size_t kMaxFolderResults = 6;
+
+class Overlays {
+ public:
+  Overlays(app::State& state, config::Config& config, std::string workspace, filesync::FileSystem& fs,
+           std::function<Screen()> screen, Actions actions);
+
+  // Opens a prompt mode with an empty input; "find" opens the find widget.
+  void ShowPrompt(std::string_view mode, std::string_view title);
+  // Opens the find widget, seeded with a one-line selection; `expanded`
+  // shows the replace row too.
+  void ShowFind(bool expanded);
+  // Opens the save-as prompt on the buffer's file name or the workspace.
+  void ShowSaveAs();
+
+  // Every key while a prompt mode is active.
+  void HandlePrompt(const terminal::Key& key);
+  // Recomputes the results (quick open, save as) or the matches (find) from
+  // the prompt.
+  void UpdateResults();
+
+  // Makes match `index` (wrapped around) current, moves the cursor there and
+  // centres it in the view.
+  void FocusFindMatch(int64_t index);
+  void ReplaceFindMatch();
+  void ReplaceAllFindMatches();
+  void CloseFind();
+
+  const std::string& Workspace() const { return workspace_; }
+
+ private:
+  void updateOpenResults();
+  void updateFolderResults();
+  void updateFindMatches();
+  void clampResultIndex();
+  void completeFolder();
+  void commitSaveAs();
+  void centreMatch(editor::Buffer& buf, const editor::Match& m);
+  // Path relative to the workspace and true when inside it; else the path
+  // unchanged and false.
+  std::pair<std::string, bool> workspaceRelative(std::string_view path) const;
+
+  app::State& state_;
+  config::Config& config_;
+  std::string workspace_;
+  filesync::FileSystem& fs_;
+  std::function<Screen()> screen_;
+  Actions actions_;
+
+  // The matches of the last search, with what they were computed from.
+  struct FindCache {
+    const editor::Buffer* buffer = nullptr;
+    editor::LineList lines;
+    std::string query;
+    std::vector<editor::Match> matches;
+  };
+  std::optional<FindCache> findCache_;
+  // The save-as folder candidates; the index does not change while the
+  // prompt is open, so they are derived once per ShowSaveAs.
+  std::optional<std::vector<std::string>> folders_;
+};
+
+Overlays New(app::State& state, config::Config& config, std::string workspace, filesync::FileSystem& fs,
+             std::function<Screen()> screen, Actions actions);
+
+// Removes the last code point (an invalid byte counts as one).
+void DropLastRune(std::string& text);
+
+}  // namespace overlays

@@ -1,0 +1,278 @@
+// The prompt modes: opening them, their keys, quick-open and save-as
+// results, and the save-as step.
+#include <algorithm>
+#include <utility>
+
+#include "app/state.h"
+#include "base/utf8.h"
+#include "editor/search.h"
+#include "overlays/overlays.h"
+#include "overlays/text.h"
+#include "paths/filepath.h"
+#include "paths/paths.h"
+#include "platform/home.h"
+
+namespace overlays {
+
+namespace mode = app::mode;
+
+Overlays::Overlays(app::State& state, config::Config& config, std::string workspace, filesync::FileSystem& fs,
+                   std::function<Screen()> screen, Actions actions)
+    : state_(state),
+      config_(config),
+      workspace_(std::move(workspace)),
+      fs_(fs),
+      screen_(std::move(screen)),
+      actions_(std::move(actions)) {}
+
+Overlays New(app::State& state, config::Config& config, std::string workspace, filesync::FileSystem& fs,
+             std::function<Screen()> screen, Actions actions) {
+  return Overlays(state, config, std::move(workspace), fs, std::move(screen), std::move(actions));
+}
+
+void DropLastRune(std::string& text) {
+  size_t last = 0;
+  for (size_t i = 0; i < text.size();) {
+    last = i;
+    i += static_cast<size_t>(std::max(1, base::Decode(std::string_view(text).substr(i)).size));
+  }
+  text.resize(last);
+}
+
+void Overlays::ShowPrompt(std::string_view mode, std::string_view title) {
+  if (mode == mode::kFind) {
+    ShowFind(false);
+    return;
+  }
+  state_.Mode = std::string(mode);
+  state_.PromptTitle = std::string(title);
+  state_.Prompt.clear();
+  state_.ResultIndex = 0;
+  UpdateResults();
+}
+
+void Overlays::ShowSaveAs() {
+  state_.Mode = mode::kSaveAs;
+  state_.PromptTitle = kSaveAsTitle;
+  const editor::Buffer* buf = actions_.ActiveBuffer ? actions_.ActiveBuffer() : nullptr;
+  if (buf != nullptr && !buf->Filename.empty()) {
+    state_.Prompt = buf->Filename;
+  } else {
+    std::string ws = workspace_;
+    while (ws.size() > 1 && ws.back() == paths::kSeparator) ws.pop_back();
+    if (ws.empty() || ws.back() != paths::kSeparator) ws.push_back(paths::kSeparator);
+    state_.Prompt = ws;
+  }
+  state_.ResultIndex = 0;
+  // The index may have been rebuilt since the prompt was last open.
+  folders_.reset();
+  UpdateResults();
+}
+
+void Overlays::UpdateResults() {
+  const std::string& m = state_.Mode;
+  if (m == mode::kOpen) {
+    updateOpenResults();
+  } else if (m == mode::kSaveAs) {
+    updateFolderResults();
+  } else if (m == mode::kFind) {
+    updateFindMatches();
+  }
+}
+
+void Overlays::clampResultIndex() {
+  const auto n = static_cast<int64_t>(state_.Results.size());
+  state_.ResultIndex = std::min(state_.ResultIndex, std::max<int64_t>(n - 1, 0));
+}
+
+namespace {
+
+// Keeps the `limit` best results, highest score first and, among equal
+// scores, in the order they were offered (a stable sort of everything, cut
+// to `limit`, without sorting everything).
+class TopResults {
+ public:
+  explicit TopResults(size_t limit) : limit_(limit) {}
+
+  // Cheap pre-check so callers skip building a Result that cannot enter.
+  bool Enters(double score) const { return best_.size() < limit_ || score > best_.back().Score; }
+
+  void Offer(app::Result r) {
+    if (!Enters(r.Score)) return;
+    // After every kept result with a score at least as high: ties keep their order.
+    auto at = std::upper_bound(best_.begin(), best_.end(), r.Score,
+                               [](double s, const app::Result& x) { return s > x.Score; });
+    best_.insert(at, std::move(r));
+    if (best_.size() > limit_) best_.pop_back();
+  }
+
+  std::vector<app::Result> Take() { return std::move(best_); }
+
+ private:
+  size_t limit_;
+  std::vector<app::Result> best_;
+};
+
+}  // namespace
+
+void Overlays::updateOpenResults() {
+  TopResults top(kMaxOpenResults);
+  for (const app::FileEntry& f : state_.Files) {
+    const double s = editor::FuzzyMatch(state_.Prompt, f.Rel);
+    if (s < 0 || !top.Enters(s)) continue;
+    top.Offer(app::Result{f.Path, f.Rel, s});
+  }
+  state_.Results = top.Take();
+  clampResultIndex();
+}
+
+void Overlays::updateFolderResults() {
+  if (!folders_) {
+    std::vector<std::string> rels;
+    rels.reserve(state_.Files.size());
+    for (const app::FileEntry& f : state_.Files) rels.push_back(f.Rel);
+    folders_ = paths::DirectoriesFrom(rels);
+  }
+  const std::string typed = workspaceRelative(TrimSpace(state_.Prompt)).first;
+  TopResults top(kMaxFolderResults);
+  for (const std::string& folder : *folders_) {
+    const double s = typed.empty() ? 0.0 : editor::FuzzyMatch(typed, folder);
+    if (s < 0 || !top.Enters(s)) continue;
+    top.Offer(app::Result{"", folder, s});
+  }
+  state_.Results = top.Take();
+  clampResultIndex();
+}
+
+std::pair<std::string, bool> Overlays::workspaceRelative(std::string_view path) const {
+  if (!paths::IsAbs(path)) return {std::string(path), false};
+  std::optional<std::string> rel = paths::Rel(workspace_, path);
+  if (!rel) return {std::string(path), false};
+  std::string r = *rel;
+  if (r == "..") return {std::string(path), false};
+  if (r.size() > 2 && r.compare(0, 3, "../") == 0) return {std::string(path), false};
+  if (paths::IsAbs(r)) return {std::string(path), false};
+  if (r == ".") r.clear();
+  // The workspace itself stays empty even when typed with a trailing "/", so
+  // that the folder list is not narrowed to names containing a separator.
+  if (!r.empty() && path.back() == paths::kSeparator && r.back() != paths::kSeparator) r.push_back(paths::kSeparator);
+  return {r, true};
+}
+
+void Overlays::HandlePrompt(const terminal::Key& key) {
+  const std::string& k = key.Name;
+  const bool find = state_.Mode == mode::kFind;
+  const bool replaceField = find && state_.FindField == "replace";
+  const bool list = state_.Mode == mode::kOpen || state_.Mode == mode::kSaveAs;
+  const auto n = static_cast<int64_t>(state_.Results.size());
+  const bool validResult = state_.ResultIndex >= 0 && state_.ResultIndex < n;
+
+  if (k == "escape") {
+    if (find) {
+      CloseFind();
+    } else {
+      state_.Mode = mode::kNormal;
+    }
+  } else if (find && (k == "tab" || k == "shift-tab")) {
+    state_.FindExpanded = true;
+    state_.FindField = state_.FindField == "replace" ? "find" : "replace";
+  } else if (find && k == "ctrl-f") {
+    state_.FindField = "find";
+  } else if (find && k == "ctrl-h") {
+    state_.FindExpanded = true;
+    state_.FindField = "replace";
+  } else if (find && k == "ctrl-enter") {
+    ReplaceAllFindMatches();
+  } else if (k == "backspace") {
+    if (replaceField) {
+      DropLastRune(state_.FindReplace);
+    } else {
+      DropLastRune(state_.Prompt);
+      UpdateResults();
+    }
+  } else if (k == "text") {
+    if (replaceField) {
+      state_.FindReplace += key.Value;
+    } else {
+      state_.Prompt += key.Value;
+      UpdateResults();
+    }
+  } else if (list && (k == "up" || k == "down")) {
+    const int64_t next = state_.ResultIndex + (k == "up" ? -1 : 1);
+    state_.ResultIndex = std::clamp<int64_t>(next, 0, std::max<int64_t>(n - 1, 0));
+  } else if (state_.Mode == mode::kSaveAs && validResult && k == "tab") {
+    completeFolder();
+  } else if (replaceField && k == "enter") {
+    ReplaceFindMatch();
+  } else if (find && (k == "up" || k == "left" || k == "shift-enter")) {
+    FocusFindMatch(state_.ResultIndex - 1);
+  } else if (find && (k == "down" || k == "right" || k == "enter")) {
+    FocusFindMatch(state_.ResultIndex + 1);
+  } else if (state_.Mode == mode::kOpen && validResult && k == "enter") {
+    const std::string path = state_.Results[static_cast<size_t>(state_.ResultIndex)].Path;
+    if (actions_.OpenFile && actions_.OpenFile(path)) state_.Mode = mode::kNormal;
+  } else if (state_.Mode == mode::kSaveAs && k == "enter") {
+    commitSaveAs();
+  }
+}
+
+void Overlays::completeFolder() {
+  const auto [typed, inside] = workspaceRelative(state_.Prompt);
+  const std::string& folder = state_.Results[static_cast<size_t>(state_.ResultIndex)].Rel;
+  const std::string completed = paths::CompleteDirectory(typed, folder);
+  if (inside) {
+    std::string ws = workspace_;
+    while (!ws.empty() && ws.back() == paths::kSeparator) ws.pop_back();
+    state_.Prompt = ws + paths::kSeparator + completed;
+  } else {
+    state_.Prompt = completed;
+  }
+  UpdateResults();
+}
+
+void Overlays::commitSaveAs() {
+  const std::string trimmed(TrimSpace(state_.Prompt));
+  if (trimmed.empty()) return;
+  editor::Buffer* buf = actions_.ActiveBuffer ? actions_.ActiveBuffer() : nullptr;
+  if (buf == nullptr) {
+    state_.Mode = mode::kNormal;
+    return;
+  }
+  const auto [folder, name] = paths::SaveTargetFor(workspace_, state_.Prompt);
+  if (name.empty()) {
+    state_.Message = "Add a file name after the folder";
+    return;
+  }
+  const std::string target = paths::Join({folder, name});
+  const auto st = fs_.Stat(target);
+  if (st.ok() && st->IsDir) {
+    state_.Prompt = trimmed + paths::kSeparator;
+    state_.Message = "That is a folder — add a file name";
+    UpdateResults();
+    return;
+  }
+  const std::string token = app::confirm::SaveAs(target);
+  if (st.ok() && st->IsRegular && target != buf->Filename && state_.Confirm != token) {
+    state_.Confirm = token;
+    state_.Message =
+        paths::DisplayPath(target, workspace_, platform::HomeDirectory()) + " exists — press Enter again to replace it";
+    return;
+  }
+  state_.Confirm.clear();
+  if (target != buf->Filename) {
+    buf->Filename = target;
+    filesync::DiskSnapshot snap = filesync::ReadDiskSnapshot(target, fs_, "");
+    buf->DiskSignature = snap.Signature;
+    if (snap.Exists) {
+      buf->DiskText = std::move(snap.Text);
+    } else {
+      buf->DiskText.reset();
+    }
+    buf->ExternalChange = false;
+    buf->ExternalMissing = false;
+  }
+  state_.Mode = mode::kNormal;
+  if (actions_.SaveBuffer) actions_.SaveBuffer();
+}
+
+}  // namespace overlays

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "overlays/files.h"
+
+namespace overlays_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(CompareNames, LowerCasedFirstThenExact) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int sign;
+  } cases[] = {
+      {"a", "B", -1}, {"B", "a", 1}, {"A", "a", -1}, {"a", "a", 0}, {"Éa", "éb", -1}, {"ab", "a", 1},
+  };
+  for (const auto& c : cases) {
+    const int got = overlays::CompareNames(c.a, c.b);
+    EXPECT_EQ((got > 0) - (got < 0), c.sign) << c.a << " vs " << c.b;
+  }
+}
+
+class ScanFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "vok-scan-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    root_ = tmpl;
+  }
+  void TearDown() override {
+    ::chmod((root_ + "/locked").c_str(), 0755);
+    fs::remove_all(root_);
+  }
+  void touch(const std::string& rel) {
+    fs::create_directories(fs::path(root_ + "/" + rel).parent_path());
+    std::ofstream(root_ + "/" + rel) << "x";
+  }
+  std::vector<std::string> rels(const config::Config& cfg) {
+    std::vector<std::string> out;
+    for (const auto& e : overlays::ScanFiles(root_, "", cfg)) {
+      EXPECT_EQ(e.Path, root_ + "/" + e.Rel);
+      out.push_back(e.Rel);
+    }
+    return out;
+  }
+  std::string root_;
+};
+
+TEST_F(ScanFiles, FoldersFirstThenFilesEachInNameOrder) {
+  for (const char* f : {"b.txt", "A.txt", "a.txt", "Sub/z.txt", "Sub/deep/y.txt", "alpha/x.txt"}) touch(f);
+  config::Config cfg;
+  EXPECT_EQ(rels(cfg), (std::vector<std::string>{"alpha/x.txt", "Sub/deep/y.txt", "Sub/z.txt", "A.txt", "a.txt",
+                                                 "b.txt"}));
+}
+
+TEST_F(ScanFiles, IgnoredNamesDotfilesLinksAndUnreadableFolders) {
+  for (const char* f : {"keep.txt", "build/out.o", "src/build/gen.c", "src/main.c", ".env", ".git/HEAD",
+                        "locked/secret.txt"}) {
+    touch(f);
+  }
+  fs::create_symlink(root_ + "/src", root_ + "/link-to-src");
+  fs::create_symlink(root_ + "/keep.txt", root_ + "/link.txt");
+  ::chmod((root_ + "/locked").c_str(), 0);
+  const bool root = ::geteuid() == 0;  // root reads the folder anyway
+
+  config::Config cfg;
+  cfg.Ignored = {"build", ".git"};
+  std::vector<std::string> want = {"src/main.c", "keep.txt"};
+  if (root) want.insert(want.begin(), "locked/secret.txt");
+  EXPECT_EQ(rels(cfg), want);
+
+  cfg.ShowDotfiles = true;
+  want.insert(want.end() - 1, ".env");
+  EXPECT_EQ(rels(cfg), want);
+}
+
+TEST_F(ScanFiles, MissingFolderGivesNothing) {
+  config::Config cfg;
+  EXPECT_TRUE(overlays::ScanFiles(root_ + "/nope", "", cfg).empty());
+}
+
+}  // namespace
+}  // namespace overlays_test

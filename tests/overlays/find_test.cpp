@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include "overlays/fixture.h"
+
+namespace overlays_test {
+namespace {
+
+editor::Position cursor(const Harness& h) { return {h.buffer->Row, h.buffer->Col}; }
+
+TEST(Find, OneLineSelectionSeedsTheQueryAndTheOrigin) {
+  Harness h("one two\ntwo one\n");
+  h.buffer->Row = 1;
+  h.buffer->Col = 0;
+  h.buffer->BeginSelection();
+  h.buffer->Col = 3;  // "two" on line 1 selected
+  h.ovl->ShowPrompt("find", "Find in file");
+  EXPECT_EQ(h.state.Mode, "find");
+  EXPECT_EQ(h.state.PromptTitle, "Find");
+  EXPECT_EQ(h.state.Prompt, "two");
+  EXPECT_EQ(h.state.FindOrigin, (editor::Position{1, 0}));
+  EXPECT_FALSE(h.buffer->HasSelection());
+  ASSERT_EQ(h.state.FindMatches.size(), 2u);
+  EXPECT_EQ(h.state.ResultIndex, 1) << "the search starts at the selection, not at the top";
+  EXPECT_EQ(cursor(h), (editor::Position{1, 0}));
+}
+
+TEST(Find, SelectionOverSeveralLinesStartsEmpty) {
+  Harness h("one\ntwo\n");
+  h.buffer->BeginSelection();
+  h.buffer->Row = 1;
+  h.buffer->Col = 1;
+  h.ovl->ShowFind(true);
+  EXPECT_EQ(h.state.Prompt, "");
+  EXPECT_TRUE(h.state.FindExpanded);
+  EXPECT_EQ(h.state.FindField, "find");
+  EXPECT_EQ(h.state.FindOrigin, (editor::Position{0, 0}));
+  EXPECT_TRUE(h.state.FindMatches.empty());
+}
+
+TEST(Find, TypingSearchesFromTheOriginAndNoMatchReturnsThere) {
+  Harness h("abc\nxab\nab\n");
+  h.buffer->Row = 1;
+  h.buffer->Col = 2;
+  h.ovl->ShowFind(false);
+  h.Type("a");
+  EXPECT_EQ(h.state.ResultIndex, 2);  // (2,0): the first at or after (1,2)
+  EXPECT_EQ(cursor(h), (editor::Position{2, 0}));
+  h.Type("bq");
+  EXPECT_TRUE(h.state.FindMatches.empty());
+  EXPECT_EQ(h.state.ResultIndex, -1);
+  EXPECT_EQ(cursor(h), (editor::Position{1, 2}));
+  h.Press("backspace");
+  EXPECT_EQ(h.state.FindMatches.size(), 3u);
+  EXPECT_EQ(cursor(h), (editor::Position{2, 0}));
+}
+
+TEST(Find, NextAndPreviousWrapAround) {
+  Harness h("x\nx\nx\n");
+  h.ovl->ShowFind(false);
+  h.Type("x");
+  ASSERT_EQ(h.state.ResultIndex, 0);
+  struct Step {
+    const char* key;
+    int64_t want;
+  } steps[] = {{"up", 2}, {"down", 0}, {"enter", 1}, {"right", 2}, {"enter", 0},
+               {"left", 2}, {"shift-enter", 1}};
+  for (const auto& s : steps) {
+    h.Press(s.key);
+    EXPECT_EQ(h.state.ResultIndex, s.want) << s.key;
+    EXPECT_EQ(h.buffer->Row, s.want) << s.key;
+  }
+  h.ovl->FocusFindMatch(-1);
+  EXPECT_EQ(h.state.ResultIndex, 2);
+  h.ovl->FocusFindMatch(3);
+  EXPECT_EQ(h.state.ResultIndex, 0);
+}
+
+TEST(Find, ReplaceAllCountsAndIsOneUndoStep) {
+  struct Case {
+    std::string text, query, with, result, message;
+  } cases[] = {
+      {"a a", "a", "bb", "bb bb", "Replaced 2 occurrences"},
+      {"a b", "a", "c", "c b", "Replaced 1 occurrence"},
+  };
+  for (const auto& c : cases) {
+    Harness h(c.text);
+    h.ovl->ShowFind(true);
+    h.Type(c.query);
+    h.Press("tab");
+    EXPECT_EQ(h.state.FindField, "replace");
+    h.Type(c.with + "x");
+    h.Press("backspace");  // edits the replacement, not the query
+    EXPECT_EQ(h.state.FindReplace, c.with);
+    EXPECT_EQ(h.state.Prompt, c.query);
+    const size_t depth = h.buffer->UndoDepth();
+    h.Press("ctrl-enter");
+    EXPECT_EQ(LinesOf(*h.buffer)[0], c.result);
+    EXPECT_EQ(h.state.Message, c.message);
+    EXPECT_EQ(h.buffer->UndoDepth(), depth + 1);
+    EXPECT_TRUE(h.state.FindMatches.empty()) << "matches follow the new text";
+    ASSERT_TRUE(h.buffer->Undo());
+    EXPECT_EQ(LinesOf(*h.buffer)[0], c.text);
+  }
+}
+
+TEST(Find, ReplaceAllWithNothingToReplaceSaysNothing) {
+  Harness h("abc");
+  h.ovl->ShowFind(true);
+  h.Type("z");
+  h.Press("ctrl-enter");
+  EXPECT_EQ(h.state.Message, "");
+  EXPECT_EQ(h.buffer->UndoDepth(), 0u);
+}
+
+TEST(Find, ReplaceOneMovesToTheNextMatch) {
+  Harness h("foo foo\nfoo\n");
+  h.ovl->ShowFind(true);
+  h.Type("foo");
+  h.Press("ctrl-h");
+  h.Type("x");
+  h.Press("enter");
+  EXPECT_EQ(LinesOf(*h.buffer)[0], "x foo");
+  ASSERT_EQ(h.state.FindMatches.size(), 2u);
+  EXPECT_EQ(h.state.ResultIndex, 0);
+  EXPECT_EQ(h.state.FindMatches[0], (editor::Match{0, 2, 3}));
+  EXPECT_EQ(cursor(h), (editor::Position{0, 2}));
+  h.Press("enter");
+  h.Press("enter");
+  EXPECT_EQ(LinesOf(*h.buffer), (std::vector<std::string>{"x x", "x", ""}));
+  EXPECT_TRUE(h.state.FindMatches.empty());
+  h.Press("enter");  // nothing left: no change, no crash
+  EXPECT_EQ(LinesOf(*h.buffer)[0], "x x");
+}
+
+TEST(Find, FieldKeysAndEscape) {
+  Harness h("a");
+  h.ovl->ShowFind(false);
+  h.Press("ctrl-h");
+  EXPECT_TRUE(h.state.FindExpanded);
+  EXPECT_EQ(h.state.FindField, "replace");
+  h.Press("shift-tab");
+  EXPECT_EQ(h.state.FindField, "find");
+  h.Press("tab");
+  h.Press("ctrl-f");
+  EXPECT_EQ(h.state.FindField, "find");
+  h.Type("a");
+  h.state.FindHits = {{"close", 3, 1, 1}};
+  h.Press("escape");
+  EXPECT_EQ(h.state.Mode, "normal");
+  EXPECT_TRUE(h.state.FindMatches.empty());
+  EXPECT_TRUE(h.state.FindHits.empty());
+}
+
+TEST(Find, MatchesFollowEditsMadeBetweenSearches) {
+  Harness h("ab ab");
+  h.ovl->ShowFind(false);
+  h.Type("ab");
+  ASSERT_EQ(h.state.FindMatches.size(), 2u);
+  h.buffer->Row = 0;
+  h.buffer->Col = 5;
+  h.buffer->InsertText(" ab");
+  h.ovl->UpdateResults();
+  EXPECT_EQ(h.state.FindMatches.size(), 3u);
+  h.state.FindMatches.clear();  // as a click on the close button does
+  h.ovl->UpdateResults();
+  EXPECT_EQ(h.state.FindMatches.size(), 3u);
+}
+
+// The current match is centred in the body: 24 rows leave 21 body rows.
+TEST(Find, FocusCentresTheMatch) {
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += (i == 50 || i == 98 ? "hit\n" : "line\n");
+  for (bool wrap : {false, true}) {
+    SCOPED_TRACE(wrap);
+    Harness h(text);
+    h.config.WordWrap = wrap;
+    h.buffer->ScrollDetached = true;
+    h.ovl->ShowFind(false);
+    h.Type("hit");
+    EXPECT_EQ(h.buffer->Row, 50);
+    EXPECT_FALSE(h.buffer->ScrollDetached);
+    EXPECT_EQ(wrap ? h.buffer->ScrollVisual : h.buffer->ScrollRow, 40);
+    h.Press("down");  // row 98: the view stops at the end of the text
+    EXPECT_EQ(wrap ? h.buffer->ScrollVisual : h.buffer->ScrollRow, 101 - 21);
+  }
+}
+
+TEST(Find, FocusOpensAFoldHidingTheMatch) {
+  Harness h("top\n  inner\n  hit\nend\n");
+  h.buffer->FoldedRows.insert(0);
+  h.ovl->ShowFind(false);
+  h.Type("hit");
+  EXPECT_EQ(h.buffer->Row, 2);
+  EXPECT_TRUE(h.buffer->FoldedRows.empty());
+}
+
+}  // namespace
+}  // namespace overlays_test

@@ -1,0 +1,43 @@
+#include "overlays/fixture.h"
+
+#include "base/utf8.h"
+
+namespace overlays_test {
+
+Harness::Harness(const std::string& text, std::string workspace) : buffer(editor::NewBuffer("", text)) {
+  overlays::Actions actions;
+  actions.ActiveBuffer = [this] { return buffer.get(); };
+  actions.OpenFile = [this](const std::string& path) {
+    opened.push_back(path);
+    return openSucceeds;
+  };
+  actions.SaveBuffer = [this] { ++saves; };
+  actions.VisibleRowsFor = [this](editor::Buffer& b) {
+    return editor::VisibleLineRows(b.Lines, b.FoldedRows, config.TabSize);
+  };
+  actions.VisualRowsFor = [this](editor::Buffer& b, int64_t width) {
+    return editor::BuildVisualRows(b.Lines, width, config.TabSize,
+                                   editor::VisibleLineRows(b.Lines, b.FoldedRows, config.TabSize));
+  };
+  ovl = std::make_unique<overlays::Overlays>(state, config, std::move(workspace), fs, [this] { return screen; },
+                                             std::move(actions));
+}
+
+void Harness::Press(const std::string& name, const std::string& value) {
+  terminal::Key k;
+  k.Name = name;
+  k.Value = value;
+  ovl->HandlePrompt(k);
+}
+
+void Harness::Type(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto n = static_cast<size_t>(base::Decode(std::string_view(text).substr(i)).size);
+    Press("text", text.substr(i, n));
+    i += n;
+  }
+}
+
+std::vector<std::string> LinesOf(const editor::Buffer& b) { return b.Lines.ToVector(); }
+
+}  // namespace overlays_test

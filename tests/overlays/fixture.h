@@ -1,0 +1,40 @@
+// A controller wired to one buffer and recording what it asks of the
+// application.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/state.h"
+#include "config/config.h"
+#include "editor/editor.h"
+#include "filesync/filesync.h"
+#include "overlays/overlays.h"
+#include "terminal/input.h"
+
+namespace overlays_test {
+
+struct Harness {
+  explicit Harness(const std::string& text = "", std::string workspace = "/ws");
+
+  // A key by name ("enter", "up", ...) or, with a value, typed text.
+  void Press(const std::string& name, const std::string& value = "");
+  void Type(const std::string& text);  // one "text" key per code point
+
+  app::State state;
+  config::Config config;
+  filesync::OSFileSystem fs;
+  std::shared_ptr<editor::Buffer> buffer;
+  overlays::Screen screen{24, 80};
+  std::vector<std::string> opened;
+  bool openSucceeds = true;
+  int saves = 0;
+  std::unique_ptr<overlays::Overlays> ovl;
+};
+
+// The texts of the buffer's lines.
+std::vector<std::string> LinesOf(const editor::Buffer& b);
+
+}  // namespace overlays_test

@@ -1,12 +1,11 @@
 #include "overlays/files.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include "base/utf8.h"
 #include "editor/search.h"
+#include "platform/dirlist.h"
 
 namespace overlays {
 
@@ -55,27 +54,15 @@ class Scanner {
   explicit Scanner(const config::Config& cfg) : cfg_(cfg) {}
 
   void scan(const std::string& dir, const std::string& rel, std::vector<app::FileEntry>& out) {
+    std::vector<platform::DirEntry> entries;
+    if (!platform::ListDirectory(dir, entries)) return;
     std::vector<Name> folders;
     std::vector<Name> files;
-    std::error_code ec;
-    std::filesystem::directory_iterator it(dir, ec);
-    if (ec) return;
-    for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
-      if (ec) break;
-      std::string name = it->path().filename().string();
-      if (skipped(name)) continue;
-      // The type comes from the directory entry itself where the file system
-      // reports it, so a listing costs no stat per file; links are not followed.
-      std::error_code typeErr;
-      const std::filesystem::file_type type = it->symlink_status(typeErr).type();
-      if (typeErr) continue;
-      if (type == std::filesystem::file_type::directory) {
-        std::string key = lowered(name);
-        folders.push_back({std::move(name), std::move(key)});
-      } else if (type == std::filesystem::file_type::regular) {
-        std::string key = lowered(name);
-        files.push_back({std::move(name), std::move(key)});
-      }
+    for (platform::DirEntry& e : entries) {
+      if (e.Kind == platform::EntryKind::Other || skipped(e.Name)) continue;
+      std::string key = lowered(e.Name);
+      auto& group = e.Kind == platform::EntryKind::Directory ? folders : files;
+      group.push_back({std::move(e.Name), std::move(key)});
     }
     sortNames(folders);
     sortNames(files);

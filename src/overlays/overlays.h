@@ -71,7 +71,7 @@ inline constexpr size_t kMaxFolderResults = 6;
 
 class Overlays {
  public:
-  Overlays(app::State& state, config::Config& config, std::string workspace, filesync::FileSystem& fs,
+  Overlays(app::State& state, config::Config& config, std::string workspace, const filesync::FileSystem& fs,
            std::function<Screen()> screen, Actions actions);
 
   // Opens a prompt mode with an empty input; "find" opens the find widget.
@@ -112,7 +112,7 @@ class Overlays {
   app::State& state_;
   config::Config& config_;
   std::string workspace_;
-  filesync::FileSystem& fs_;
+  const filesync::FileSystem& fs_;
   std::function<Screen()> screen_;
   Actions actions_;
 
@@ -129,7 +129,7 @@ class Overlays {
   std::optional<std::vector<std::string>> folders_;
 };
 
-Overlays New(app::State& state, config::Config& config, std::string workspace, filesync::FileSystem& fs,
+Overlays New(app::State& state, config::Config& config, std::string workspace, const filesync::FileSystem& fs,
              std::function<Screen()> screen, Actions actions);
 
 // Removes the last code point (an invalid byte counts as one).

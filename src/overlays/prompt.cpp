@@ -16,7 +16,7 @@ namespace overlays {
 
 namespace mode = app::mode;
 
-Overlays::Overlays(app::State& state, config::Config& config, std::string workspace, filesync::FileSystem& fs,
+Overlays::Overlays(app::State& state, config::Config& config, std::string workspace, const filesync::FileSystem& fs,
                    std::function<Screen()> screen, Actions actions)
     : state_(state),
       config_(config),
@@ -25,7 +25,7 @@ Overlays::Overlays(app::State& state, config::Config& config, std::string worksp
       screen_(std::move(screen)),
       actions_(std::move(actions)) {}
 
-Overlays New(app::State& state, config::Config& config, std::string workspace, filesync::FileSystem& fs,
+Overlays New(app::State& state, config::Config& config, std::string workspace, const filesync::FileSystem& fs,
              std::function<Screen()> screen, Actions actions) {
   return Overlays(state, config, std::move(workspace), fs, std::move(screen), std::move(actions));
 }
@@ -261,10 +261,10 @@ void Overlays::commitSaveAs() {
   state_.Confirm.clear();
   if (target != buf->Filename) {
     buf->Filename = target;
-    filesync::DiskSnapshot snap = filesync::ReadDiskSnapshot(target, fs_, "");
-    buf->DiskSignature = snap.Signature;
-    if (snap.Exists) {
-      buf->DiskText = std::move(snap.Text);
+    filesync::Snapshot snap = filesync::ReadDiskSnapshot(target, fs_, "");
+    buf->DiskSignature = snap.signature;
+    if (snap.exists && snap.text) {
+      buf->DiskText = editor::SharedText(std::move(*snap.text));
     } else {
       buf->DiskText.reset();
     }

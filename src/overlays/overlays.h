@@ -1,6 +1,7 @@
 // Package overlays: the one-line prompts that take over the keyboard (quick
 // open, find and replace, save as, and the text entry of the other prompt
-// modes), and the file index that quick open searches.
+// modes), the keys of the popup menus and the theme menu, and the file index
+// that quick open searches.
 //
 // The controller edits the prompt fields of app::State and reaches the rest
 // of the program only through the callbacks of its Actions record, so every
@@ -94,6 +95,18 @@ class Overlays {
   void ReplaceFindMatch();
   void ReplaceAllFindMatches();
   void CloseFind();
+
+  // Popup menus: the selection skips rows without an action and wraps.
+  void ShowFileMenu();
+  void HandleFileMenu(const std::vector<app::MenuItem>& items, const terminal::Key& key);
+
+  // The theme menu previews each theme as the selection moves; Enter keeps
+  // and saves it, Escape restores the theme it opened with.
+  void ShowThemeMenu();
+  void HandleThemeMenu(const terminal::Key& key);
+  void PreviewTheme(int64_t index);
+  void CommitTheme(int64_t index);
+  void CancelThemeMenu();
 
   const std::string& Workspace() const { return workspace_; }
 

@@ -12,6 +12,15 @@ Harness::Harness(const std::string& text, std::string workspace) : buffer(editor
     return openSucceeds;
   };
   actions.SaveBuffer = [this] { ++saves; };
+  actions.ApplyTheme = [this](const std::string& name) {
+    applied.push_back(name);
+    return name;
+  };
+  actions.SaveConfig = [this](config::Config& cfg) -> base::Status {
+    configSaves.push_back(cfg.Theme);
+    if (saveError) return *saveError;
+    return base::Ok();
+  };
   actions.VisibleRowsFor = [this](editor::Buffer& b) {
     return editor::VisibleLineRows(b.Lines, b.FoldedRows, config.TabSize);
   };

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,18 @@ struct Harness {
   std::vector<std::string> opened;
   bool openSucceeds = true;
   int saves = 0;
+  std::vector<std::string> applied;       // themes applied, in order
+  std::vector<std::string> configSaves;   // Config::Theme at each settings write
+  std::optional<base::Error> saveError;   // makes the settings write fail
   std::unique_ptr<overlays::Overlays> ovl;
 };
+
+// A key without a text value, such as "enter".
+inline terminal::Key KeyNamed(const std::string& name) {
+  terminal::Key k;
+  k.Name = name;
+  return k;
+}
 
 // The texts of the buffer's lines.
 std::vector<std::string> LinesOf(const editor::Buffer& b);

@@ -1,10 +1,107 @@
-// Stand-in until the find widget is drawn: no text and no hits.
+#include <algorithm>
+#include <string_view>
+
+#include "base/utf8.h"
 #include "render/find.h"
+#include "render/style.h"
+#include "terminal/terminal.h"
 
 namespace render {
 
-FindWidget RenderFindWidget(const app::State&, int64_t) {
-  return {};
+using style::appendMove;
+using style::background;
+using style::kReset;
+using style::palette;
+
+namespace {
+
+int64_t runes(std::string_view s) {
+  return static_cast<int64_t>(base::CountRunes(s));
+}
+
+int fit(int64_t w) {
+  return static_cast<int>(std::clamp<int64_t>(w, 0, 1 << 20));
+}
+
+void fieldStyle(std::string& out, bool active) {
+  if (active) {
+    out += background().Panel;
+    out += palette().Ink;
+  } else {
+    out += background().Raised;
+    out += palette().MutedRaised;
+  }
+}
+
+}  // namespace
+
+FindWidget RenderFindWidget(const app::State& state, int64_t columns) {
+  const auto& pal = palette();
+  const auto& bg = background();
+  FindWidget res;
+  std::string& out = res.Text;
+
+  const int64_t o = std::min<int64_t>(columns, 58);
+  const int64_t x0 = columns - o;
+  const bool replaceActive = state.FindField == "replace";
+
+  std::string counter = "0/0";
+  if (!state.Prompt.empty() && !state.FindMatches.empty()) {
+    counter =
+        std::to_string(state.ResultIndex + 1) + "/" + std::to_string(state.FindMatches.size());
+  }
+  const std::string tail = " " + counter + "  ↑ ↓ × ";
+  const int64_t t = std::max<int64_t>(1, o - 2 - runes(tail));
+
+  appendMove(out, 3, x0 + 1);
+  out += bg.Raised;
+  out += pal.Cyan;
+  out += style::kBold;
+  out += state.FindExpanded ? "⌄ " : "› ";
+  fieldStyle(out, !replaceActive);
+  out += terminal::Fill(
+      state.Prompt.empty() ? std::string_view("Find") : std::string_view(state.Prompt), fit(t));
+  out += bg.Raised;
+  out += pal.MutedRaised;
+  out += tail;
+  out += kReset;
+
+  const int64_t k = x0 + 2 + t + runes(counter);
+  res.Hits.push_back({"toggle", 3, x0 + 1, x0 + 2});
+  res.Hits.push_back({"find", 3, x0 + 3, x0 + 2 + t});
+  res.Hits.push_back({"previous", 3, k + 4, k + 4});
+  res.Hits.push_back({"next", 3, k + 6, k + 6});
+  res.Hits.push_back({"close", 3, k + 8, k + 8});
+
+  int64_t cursorRow = 3;
+  int64_t cursorCol = x0 + 3 + std::min(runes(state.Prompt), std::max<int64_t>(0, t - 1));
+
+  if (state.FindExpanded) {
+    const int64_t n = std::max<int64_t>(1, o - 10);
+    appendMove(out, 4, x0 + 1);
+    out += bg.Raised;
+    out += "  ";
+    fieldStyle(out, replaceActive);
+    out += terminal::Fill(state.FindReplace.empty() ? std::string_view("Replace")
+                                                    : std::string_view(state.FindReplace),
+                          fit(n));
+    out += bg.Raised;
+    out += pal.MutedRaised;
+    out += " ↵  all ";
+    out += kReset;
+    const int64_t k2 = x0 + 2 + n;
+    res.Hits.push_back({"replace-field", 4, x0 + 3, k2});
+    res.Hits.push_back({"replace", 4, k2 + 2, k2 + 2});
+    res.Hits.push_back({"replace-all", 4, k2 + 5, k2 + 7});
+    if (replaceActive) {
+      cursorRow = 4;
+      cursorCol = x0 + 3 + std::min(runes(state.FindReplace), std::max<int64_t>(0, n - 1));
+    }
+  }
+
+  appendMove(out, cursorRow, std::min(cursorCol, columns));
+  out += style::kShowCursor;
+  return res;
 }
 
 }  // namespace render

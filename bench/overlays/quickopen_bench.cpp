@@ -27,13 +27,16 @@ constexpr int kTop = 50, kSub = 20, kFiles = 100;  // 100,000 files in 1,050 fol
 const std::string& treeRoot() {
   static const std::string root = [] {
     const char* env = std::getenv("VOK_BENCH_TREE");
-    std::string dir = env != nullptr && *env != '\0' ? env : (fs::temp_directory_path() / "vok-bench-tree").string();
+    std::string dir = env != nullptr && *env != '\0'
+                          ? env
+                          : (fs::temp_directory_path() / "vok-bench-tree").string();
     const std::string done = dir + "/.complete";
     if (fs::exists(done)) return dir;
     static const char* kWords[] = {"core", "Render", "util", "net", "Parser", "io", "test", "doc"};
     for (int t = 0; t < kTop; ++t) {
       for (int s = 0; s < kSub; ++s) {
-        const std::string sub = dir + "/" + kWords[t % 8] + "_" + std::to_string(t) + "/part-" + std::to_string(s);
+        const std::string sub =
+            dir + "/" + kWords[t % 8] + "_" + std::to_string(t) + "/part-" + std::to_string(s);
         fs::create_directories(sub);
         for (int f = 0; f < kFiles; ++f) {
           std::ofstream(sub + "/" + kWords[(t + s + f) % 8] + "File" + std::to_string(f) + ".txt");
@@ -71,7 +74,8 @@ BENCHMARK(BM_FindCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
 // One key typed into quick open: the prompt grows by one character and the
 // whole index is scored again. Arg = length of the prompt after the key.
 void BM_QuickOpenKey(benchmark::State& st) {
-  static const std::vector<app::FileEntry> files = overlays::ScanFiles(treeRoot(), "", config::Config{});
+  static const std::vector<app::FileEntry> files =
+      overlays::ScanFiles(treeRoot(), "", config::Config{});
   const std::string query = "renderfile42.txt";
   const auto len = static_cast<size_t>(st.range(0));
   app::State state;

@@ -67,7 +67,8 @@ class Scanner {
     sortNames(folders);
     sortNames(files);
     for (const Name& f : folders) scan(joinPath(dir, f.name), joinRel(rel, f.name), out);
-    for (Name& f : files) out.push_back(app::FileEntry{joinPath(dir, f.name), joinRel(rel, f.name)});
+    for (Name& f : files)
+      out.push_back(app::FileEntry{joinPath(dir, f.name), joinRel(rel, f.name)});
   }
 
  private:
@@ -88,7 +89,8 @@ int CompareNames(std::string_view a, std::string_view b) {
   return a.compare(b);
 }
 
-std::vector<app::FileEntry> ScanFiles(const std::string& dir, const std::string& rel, const config::Config& cfg) {
+std::vector<app::FileEntry> ScanFiles(const std::string& dir, const std::string& rel,
+                                      const config::Config& cfg) {
   std::vector<app::FileEntry> out;
   Scanner(cfg).scan(dir, rel, out);
   return out;

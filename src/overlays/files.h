@@ -21,6 +21,7 @@ int CompareNames(std::string_view a, std::string_view b);
 // "." unless cfg.ShowDotfiles; links, devices and other special files are
 // skipped; a folder that cannot be read contributes nothing. `rel` is the
 // relative path of `dir` ("" for the root of the index).
-std::vector<app::FileEntry> ScanFiles(const std::string& dir, const std::string& rel, const config::Config& cfg);
+std::vector<app::FileEntry> ScanFiles(const std::string& dir, const std::string& rel,
+                                      const config::Config& cfg);
 
 }  // namespace overlays

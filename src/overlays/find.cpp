@@ -27,7 +27,8 @@ struct BodyGeometry {
   int64_t textWidth = 1;
 };
 
-BodyGeometry bodyGeometry(const Screen& screen, const config::Config& cfg, const editor::Buffer& buf) {
+BodyGeometry bodyGeometry(const Screen& screen, const config::Config& cfg,
+                          const editor::Buffer& buf) {
   BodyGeometry g;
   g.height = std::max<int64_t>(1, screen.Rows - (cfg.PowerUser ? 2 : 3));
   int64_t tree = 0;
@@ -71,10 +72,11 @@ void Overlays::updateFindMatches() {
   }
   // Typing, replacing and reopening all come here; the whole text is only
   // searched again when the query or the lines differ from the last search.
-  const bool fresh = findCache_ && findCache_->buffer == buf && findCache_->lines.SameAs(buf->Lines) &&
-                     findCache_->query == state_.Prompt;
+  const bool fresh = findCache_ && findCache_->buffer == buf &&
+                     findCache_->lines.SameAs(buf->Lines) && findCache_->query == state_.Prompt;
   if (!fresh) {
-    findCache_ = FindCache{buf, buf->Lines, state_.Prompt, editor::FindMatches(buf->Lines, state_.Prompt)};
+    findCache_ =
+        FindCache{buf, buf->Lines, state_.Prompt, editor::FindMatches(buf->Lines, state_.Prompt)};
   }
   state_.FindMatches = findCache_->matches;
   state_.ResultIndex = editor::FindMatchIndex(state_.FindMatches, state_.FindOrigin);
@@ -132,7 +134,9 @@ void Overlays::ReplaceFindMatch() {
   if (state_.ResultIndex < 0 || state_.ResultIndex >= n) return;
   editor::Buffer* buf = actions_.ActiveBuffer ? actions_.ActiveBuffer() : nullptr;
   if (buf == nullptr) return;
-  if (!buf->ReplaceMatch(state_.FindMatches[static_cast<size_t>(state_.ResultIndex)], state_.FindReplace)) return;
+  if (!buf->ReplaceMatch(state_.FindMatches[static_cast<size_t>(state_.ResultIndex)],
+                         state_.FindReplace))
+    return;
   state_.FindOrigin = {buf->Row, buf->Col};
   UpdateResults();
 }

@@ -72,8 +72,8 @@ inline constexpr size_t kMaxFolderResults = 6;
 
 class Overlays {
  public:
-  Overlays(app::State& state, config::Config& config, std::string workspace, const filesync::FileSystem& fs,
-           std::function<Screen()> screen, Actions actions);
+  Overlays(app::State& state, config::Config& config, std::string workspace,
+           const filesync::FileSystem& fs, std::function<Screen()> screen, Actions actions);
 
   // Opens a prompt mode with an empty input; "find" opens the find widget.
   void ShowPrompt(std::string_view mode, std::string_view title);
@@ -142,8 +142,8 @@ class Overlays {
   std::optional<std::vector<std::string>> folders_;
 };
 
-Overlays New(app::State& state, config::Config& config, std::string workspace, const filesync::FileSystem& fs,
-             std::function<Screen()> screen, Actions actions);
+Overlays New(app::State& state, config::Config& config, std::string workspace,
+             const filesync::FileSystem& fs, std::function<Screen()> screen, Actions actions);
 
 // Removes the last code point (an invalid byte counts as one).
 void DropLastRune(std::string& text);

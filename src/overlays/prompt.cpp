@@ -16,8 +16,8 @@ namespace overlays {
 
 namespace mode = app::mode;
 
-Overlays::Overlays(app::State& state, config::Config& config, std::string workspace, const filesync::FileSystem& fs,
-                   std::function<Screen()> screen, Actions actions)
+Overlays::Overlays(app::State& state, config::Config& config, std::string workspace,
+                   const filesync::FileSystem& fs, std::function<Screen()> screen, Actions actions)
     : state_(state),
       config_(config),
       workspace_(std::move(workspace)),
@@ -25,8 +25,8 @@ Overlays::Overlays(app::State& state, config::Config& config, std::string worksp
       screen_(std::move(screen)),
       actions_(std::move(actions)) {}
 
-Overlays New(app::State& state, config::Config& config, std::string workspace, const filesync::FileSystem& fs,
-             std::function<Screen()> screen, Actions actions) {
+Overlays New(app::State& state, config::Config& config, std::string workspace,
+             const filesync::FileSystem& fs, std::function<Screen()> screen, Actions actions) {
   return Overlays(state, config, std::move(workspace), fs, std::move(screen), std::move(actions));
 }
 
@@ -155,7 +155,8 @@ std::pair<std::string, bool> Overlays::workspaceRelative(std::string_view path) 
   if (r == ".") r.clear();
   // The workspace itself stays empty even when typed with a trailing "/", so
   // that the folder list is not narrowed to names containing a separator.
-  if (!r.empty() && path.back() == paths::kSeparator && r.back() != paths::kSeparator) r.push_back(paths::kSeparator);
+  if (!r.empty() && path.back() == paths::kSeparator && r.back() != paths::kSeparator)
+    r.push_back(paths::kSeparator);
   return {r, true};
 }
 
@@ -254,8 +255,8 @@ void Overlays::commitSaveAs() {
   const std::string token = app::confirm::SaveAs(target);
   if (st.ok() && st->IsRegular && target != buf->Filename && state_.Confirm != token) {
     state_.Confirm = token;
-    state_.Message =
-        paths::DisplayPath(target, workspace_, platform::HomeDirectory()) + " exists — press Enter again to replace it";
+    state_.Message = paths::DisplayPath(target, workspace_, platform::HomeDirectory()) +
+                     " exists — press Enter again to replace it";
     return;
   }
   state_.Confirm.clear();

@@ -14,7 +14,8 @@ std::string HomeDirectory() {
   std::vector<char> buf(size > 0 ? static_cast<size_t>(size) : 16384);
   struct passwd pw {};
   struct passwd* found = nullptr;
-  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) != 0 || found == nullptr) return {};
+  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) != 0 || found == nullptr)
+    return {};
   return found->pw_dir != nullptr ? std::string(found->pw_dir) : std::string();
 }
 

@@ -19,7 +19,8 @@ TEST(CompareNames, LowerCasedFirstThenExact) {
     const char* b;
     int sign;
   } cases[] = {
-      {"a", "B", -1}, {"B", "a", 1}, {"A", "a", -1}, {"a", "a", 0}, {"Éa", "éb", -1}, {"ab", "a", 1},
+      {"a", "B", -1}, {"B", "a", 1},    {"A", "a", -1},
+      {"a", "a", 0},  {"Éa", "éb", -1}, {"ab", "a", 1},
   };
   for (const auto& c : cases) {
     const int got = overlays::CompareNames(c.a, c.b);
@@ -54,15 +55,16 @@ class ScanFiles : public ::testing::Test {
 };
 
 TEST_F(ScanFiles, FoldersFirstThenFilesEachInNameOrder) {
-  for (const char* f : {"b.txt", "A.txt", "a.txt", "Sub/z.txt", "Sub/deep/y.txt", "alpha/x.txt"}) touch(f);
+  for (const char* f : {"b.txt", "A.txt", "a.txt", "Sub/z.txt", "Sub/deep/y.txt", "alpha/x.txt"})
+    touch(f);
   config::Config cfg;
-  EXPECT_EQ(rels(cfg), (std::vector<std::string>{"alpha/x.txt", "Sub/deep/y.txt", "Sub/z.txt", "A.txt", "a.txt",
-                                                 "b.txt"}));
+  EXPECT_EQ(rels(cfg), (std::vector<std::string>{"alpha/x.txt", "Sub/deep/y.txt", "Sub/z.txt",
+                                                 "A.txt", "a.txt", "b.txt"}));
 }
 
 TEST_F(ScanFiles, IgnoredNamesDotfilesLinksAndUnreadableFolders) {
-  for (const char* f : {"keep.txt", "build/out.o", "src/build/gen.c", "src/main.c", ".env", ".git/HEAD",
-                        "locked/secret.txt"}) {
+  for (const char* f : {"keep.txt", "build/out.o", "src/build/gen.c", "src/main.c", ".env",
+                        ".git/HEAD", "locked/secret.txt"}) {
     touch(f);
   }
   fs::create_symlink(root_ + "/src", root_ + "/link-to-src");

@@ -5,7 +5,9 @@
 namespace overlays_test {
 namespace {
 
-editor::Position cursor(const Harness& h) { return {h.buffer->Row, h.buffer->Col}; }
+editor::Position cursor(const Harness& h) {
+  return {h.buffer->Row, h.buffer->Col};
+}
 
 TEST(Find, OneLineSelectionSeedsTheQueryAndTheOrigin) {
   Harness h("one two\ntwo one\n");
@@ -62,8 +64,8 @@ TEST(Find, NextAndPreviousWrapAround) {
   struct Step {
     const char* key;
     int64_t want;
-  } steps[] = {{"up", 2}, {"down", 0}, {"enter", 1}, {"right", 2}, {"enter", 0},
-               {"left", 2}, {"shift-enter", 1}};
+  } steps[] = {{"up", 2},    {"down", 0}, {"enter", 1},      {"right", 2},
+               {"enter", 0}, {"left", 2}, {"shift-enter", 1}};
   for (const auto& s : steps) {
     h.Press(s.key);
     EXPECT_EQ(h.state.ResultIndex, s.want) << s.key;

@@ -4,7 +4,8 @@
 
 namespace overlays_test {
 
-Harness::Harness(const std::string& text, std::string workspace) : buffer(editor::NewBuffer("", text)) {
+Harness::Harness(const std::string& text, std::string workspace)
+    : buffer(editor::NewBuffer("", text)) {
   overlays::Actions actions;
   actions.ActiveBuffer = [this] { return buffer.get(); };
   actions.OpenFile = [this](const std::string& path) {
@@ -28,8 +29,8 @@ Harness::Harness(const std::string& text, std::string workspace) : buffer(editor
     return editor::BuildVisualRows(b.Lines, width, config.TabSize,
                                    editor::VisibleLineRows(b.Lines, b.FoldedRows, config.TabSize));
   };
-  ovl = std::make_unique<overlays::Overlays>(state, config, std::move(workspace), fs, [this] { return screen; },
-                                             std::move(actions));
+  ovl = std::make_unique<overlays::Overlays>(
+      state, config, std::move(workspace), fs, [this] { return screen; }, std::move(actions));
 }
 
 void Harness::Press(const std::string& name, const std::string& value) {
@@ -47,6 +48,8 @@ void Harness::Type(const std::string& text) {
   }
 }
 
-std::vector<std::string> LinesOf(const editor::Buffer& b) { return b.Lines.ToVector(); }
+std::vector<std::string> LinesOf(const editor::Buffer& b) {
+  return b.Lines.ToVector();
+}
 
 }  // namespace overlays_test

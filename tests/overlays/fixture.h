@@ -32,9 +32,9 @@ struct Harness {
   std::vector<std::string> opened;
   bool openSucceeds = true;
   int saves = 0;
-  std::vector<std::string> applied;       // themes applied, in order
-  std::vector<std::string> configSaves;   // Config::Theme at each settings write
-  std::optional<base::Error> saveError;   // makes the settings write fail
+  std::vector<std::string> applied;      // themes applied, in order
+  std::vector<std::string> configSaves;  // Config::Theme at each settings write
+  std::optional<base::Error> saveError;  // makes the settings write fail
   std::unique_ptr<overlays::Overlays> ovl;
 };
 

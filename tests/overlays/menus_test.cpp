@@ -9,11 +9,13 @@ TEST(FileMenu, SelectionSkipsRowsWithoutActionAndWraps) {
   Harness h;
   int ran = -1;
   auto item = [&](int i) { return app::MenuItem{"Item", "", [&ran, i] { ran = i; }}; };
-  const std::vector<app::MenuItem> items = {{"Heading", "", nullptr}, item(1), {"", "", nullptr}, item(3)};
+  const std::vector<app::MenuItem> items = {
+      {"Heading", "", nullptr}, item(1), {"", "", nullptr}, item(3)};
   h.ovl->ShowFileMenu();
   EXPECT_EQ(h.state.Mode, "file-menu");
   h.state.FileMenuIndex = 3;
-  const terminal::Key down = KeyNamed("down"), up = KeyNamed("up"), enter = KeyNamed("enter"), esc = KeyNamed("escape");
+  const terminal::Key down = KeyNamed("down"), up = KeyNamed("up"), enter = KeyNamed("enter"),
+                      esc = KeyNamed("escape");
   h.ovl->HandleFileMenu(items, down);
   EXPECT_EQ(h.state.FileMenuIndex, 1) << "from the last row past the heading to the second";
   h.ovl->HandleFileMenu(items, up);
@@ -68,8 +70,8 @@ TEST(ThemeMenu, PreviewsAsTheSelectionMovesAndEscapeRestores) {
   Harness h;
   h.ovl->ShowThemeMenu();
   for (int i = 0; i < 6; ++i) h.ovl->HandleThemeMenu(KeyNamed("down"));
-  EXPECT_EQ(h.applied, (std::vector<std::string>{"midnight", "catppuccin", "tokyo-night", "gruvbox", "paper",
-                                                 "terminal"}));
+  EXPECT_EQ(h.applied, (std::vector<std::string>{"midnight", "catppuccin", "tokyo-night", "gruvbox",
+                                                 "paper", "terminal"}));
   h.ovl->HandleThemeMenu(KeyNamed("up"));
   EXPECT_EQ(h.applied.back(), "paper");
   h.state.Message = "old";

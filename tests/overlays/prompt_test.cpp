@@ -38,8 +38,9 @@ TEST(QuickOpen, BestEightByScoreWithTiesInIndexOrder) {
   h.ovl->ShowPrompt("open", "Quick open");
   h.Type("m");
   ASSERT_EQ(h.state.Results.size(), 8u);
-  EXPECT_EQ(rels(h.state.Results), (std::vector<std::string>{"m1.c", "m2.c", "d0/m.txt", "d1/m.txt", "d2/m.txt",
-                                                              "d3/m.txt", "d4/m.txt", "d5/m.txt"}));
+  EXPECT_EQ(rels(h.state.Results),
+            (std::vector<std::string>{"m1.c", "m2.c", "d0/m.txt", "d1/m.txt", "d2/m.txt",
+                                      "d3/m.txt", "d4/m.txt", "d5/m.txt"}));
   EXPECT_EQ(h.state.Results[0].Path, "/ws/m1.c");
   EXPECT_DOUBLE_EQ(h.state.Results[0].Score, editor::FuzzyMatch("m", "m1.c"));
   for (size_t i = 1; i < h.state.Results.size(); ++i) {

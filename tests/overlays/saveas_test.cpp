@@ -23,11 +23,14 @@ class SaveAs : public ::testing::Test {
     write("src/main.c", "int main;");
     write("taken.txt", "old text");
     h_ = std::make_unique<Harness>("new text", ws_);
-    h_->state.Files = {{ws_ + "/docs/old/a.txt", "docs/old/a.txt"}, {ws_ + "/src/main.c", "src/main.c"}};
+    h_->state.Files = {{ws_ + "/docs/old/a.txt", "docs/old/a.txt"},
+                       {ws_ + "/src/main.c", "src/main.c"}};
   }
   void TearDown() override { fs::remove_all(ws_); }
 
-  void write(const std::string& rel, const std::string& text) { std::ofstream(ws_ + "/" + rel) << text; }
+  void write(const std::string& rel, const std::string& text) {
+    std::ofstream(ws_ + "/" + rel) << text;
+  }
   void prompt(const std::string& text) {
     h_->state.Prompt = text;
     h_->ovl->UpdateResults();

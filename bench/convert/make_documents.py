@@ -158,8 +158,8 @@ def prose_docx(path, pages, rng):
 def main():
     if len(sys.argv) >= 3 and sys.argv[1] == "--pdf-lines":
         runs, y = [], 720
-        for spec in sys.argv[3:]:
-            size, text = spec.split(":", 1)
+        for item in sys.argv[3:]:
+            size, text = item.split(":", 1)
             runs.append((float(size), 72, y, text))
             y -= 2 * float(size)
         write_pdf(sys.argv[2], [runs])

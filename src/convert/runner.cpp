@@ -22,16 +22,16 @@ base::Result<std::string> Runner::Convert(std::string_view format, std::string_v
   base::Result<std::string> exe = ExecPath ? ExecPath() : platform::ExecutablePath();
   if (!exe.ok()) return base::Wrapf(exe.error(), "converter unavailable: %w");
 
-  platform::ProcessSpec spec;
-  spec.path = *exe;
-  spec.args = {"--convert", lowerFormat(format)};
-  spec.env = Env;
-  spec.stdin_data = encodeFrame(password, document);
-  spec.stdout_limit = {kMaxMarkdownBytes, platform::OverflowPolicy::kDiscard};
-  spec.stderr_limit = {kMaxErrorBytes, platform::OverflowPolicy::kDiscard};
-  spec.timeout = Timeout.count() > 0 ? Timeout : kDefaultTimeout;
+  platform::ProcessSpec request;
+  request.path = *exe;
+  request.args = {"--convert", lowerFormat(format)};
+  request.env = Env;
+  request.stdin_data = encodeFrame(password, document);
+  request.stdout_limit = {kMaxMarkdownBytes, platform::OverflowPolicy::kDiscard};
+  request.stderr_limit = {kMaxErrorBytes, platform::OverflowPolicy::kDiscard};
+  request.timeout = Timeout.count() > 0 ? Timeout : kDefaultTimeout;
 
-  base::Result<platform::ProcessResult> run = platform::RunProcess(spec);
+  base::Result<platform::ProcessResult> run = platform::RunProcess(request);
   if (!run.ok()) return base::Wrapf(run.error(), "converter failed to run: %w");
   platform::ProcessResult& r = *run;
   if (r.timed_out) return base::Error::New("conversion timed out");

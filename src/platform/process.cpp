@@ -227,27 +227,27 @@ std::string ProcessResult::Describe() const {
   return "signal " + SignalName(signal);
 }
 
-base::Result<ProcessResult> RunProcess(const ProcessSpec& spec) {
+base::Result<ProcessResult> RunProcess(const ProcessSpec& request) {
   Pipes pipes;
   if (base::Status st = pipes.open(); !st.ok()) return st.error();
 
   SpawnSetup setup;
   if (int rc = setup.configure(pipes.in_child, pipes.out_child, pipes.err_child); rc != 0) {
-    return base::Errorf("start %s: %s", spec.path.c_str(), errnoText(rc).c_str());
+    return base::Errorf("start %s: %s", request.path.c_str(), errnoText(rc).c_str());
   }
   std::vector<std::string> argv_store;
-  argv_store.push_back(spec.path);
-  argv_store.insert(argv_store.end(), spec.args.begin(), spec.args.end());
-  std::vector<std::string> env_store = spec.env;
+  argv_store.push_back(request.path);
+  argv_store.insert(argv_store.end(), request.args.begin(), request.args.end());
+  std::vector<std::string> env_store = request.env;
   std::vector<char*> argv = cStrings(argv_store);
   std::vector<char*> envp = cStrings(env_store);
 
   pid_t pid = -1;
   // glibc reports a failed exec as posix_spawn's result, so a missing or
   // non-executable program is a start error, not an exit status 127.
-  int rc = posix_spawn(&pid, spec.path.c_str(), setup.actions(), setup.attr(), argv.data(),
+  int rc = posix_spawn(&pid, request.path.c_str(), setup.actions(), setup.attr(), argv.data(),
                        envp.data());
-  if (rc != 0) return base::Errorf("start %s: %s", spec.path.c_str(), errnoText(rc).c_str());
+  if (rc != 0) return base::Errorf("start %s: %s", request.path.c_str(), errnoText(rc).c_str());
   closeFd(pipes.in_child);
   closeFd(pipes.out_child);
   closeFd(pipes.err_child);
@@ -255,18 +255,18 @@ base::Result<ProcessResult> RunProcess(const ProcessSpec& spec) {
   Child child(pid);
   ProcessResult result;
   Stream streams[2] = {
-      {pipes.out_parent, spec.stdout_limit, &result.out, &result.stdout_truncated},
-      {pipes.err_parent, spec.stderr_limit, &result.err, &result.stderr_truncated},
+      {pipes.out_parent, request.stdout_limit, &result.out, &result.stdout_truncated},
+      {pipes.err_parent, request.stderr_limit, &result.err, &result.stderr_truncated},
   };
   pipes.out_parent = pipes.err_parent = -1;  // owned by `streams` now
   int& in_fd = pipes.in_parent;
   for (Stream& s : streams) setNonBlocking(s.fd);
   setNonBlocking(in_fd);
   size_t fed = 0;
-  if (spec.stdin_data.empty()) closeFd(in_fd);
+  if (request.stdin_data.empty()) closeFd(in_fd);
 
-  const bool has_deadline = spec.timeout.count() > 0;
-  const Clock::time_point deadline = Clock::now() + spec.timeout;
+  const bool has_deadline = request.timeout.count() > 0;
+  const Clock::time_point deadline = Clock::now() + request.timeout;
 
   for (;;) {
     child.poll();
@@ -308,11 +308,11 @@ base::Result<ProcessResult> RunProcess(const ProcessSpec& spec) {
       return base::Errorf("poll: %s", errnoText(errno).c_str());
     }
     if (in_idx >= 0 && fds[in_idx].revents != 0) {
-      size_t len = std::min(kChunk, spec.stdin_data.size() - fed);
-      ssize_t w = ::send(in_fd, spec.stdin_data.data() + fed, len, MSG_NOSIGNAL | MSG_DONTWAIT);
+      size_t len = std::min(kChunk, request.stdin_data.size() - fed);
+      ssize_t w = ::send(in_fd, request.stdin_data.data() + fed, len, MSG_NOSIGNAL | MSG_DONTWAIT);
       if (w > 0) {
         fed += static_cast<size_t>(w);
-        if (fed == spec.stdin_data.size()) closeFd(in_fd);
+        if (fed == request.stdin_data.size()) closeFd(in_fd);
       } else if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
         closeFd(in_fd);  // the child closed its input; the rest is not wanted
       }

@@ -74,7 +74,7 @@ struct ProcessResult {
 // Runs the program to completion (or to its deadline). An error means the
 // child could not be started or waited for; every outcome of a started child,
 // however it ended, is a ProcessResult.
-base::Result<ProcessResult> RunProcess(const ProcessSpec& spec);
+base::Result<ProcessResult> RunProcess(const ProcessSpec& request);
 
 // "SIGKILL", "SIGSEGV", ...; "signal N" for numbers without a name.
 std::string SignalName(int sig);

@@ -170,6 +170,7 @@ struct cliApp {
   void commitGoToLine();
   void undoActive();
   void redoActive();
+  void historyStep(bool undo);
   void selectAllActive();
   std::vector<int64_t> visibleRowsFor(editor::Buffer& buffer);
   int64_t pageSize() const;

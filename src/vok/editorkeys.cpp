@@ -173,7 +173,9 @@ void cliApp::commitGoToLine() {
   s.Message = "Line " + std::to_string(row + 1) + " of " + std::to_string(count);
 }
 
-void cliApp::undoActive() {
+// Undo and redo share their guards: a tab must be open and a read-only
+// preview (other than the hex editor) refuses.
+void cliApp::historyStep(bool undo) {
   BufferRef b = activeBuffer();
   if (!b) {
     state->Message = "No file open";
@@ -181,19 +183,12 @@ void cliApp::undoActive() {
   }
   if (!previewEditGuard(*b)) return;
   b->ScrollDetached = false;
-  if (!b->Undo()) state->Message = "Nothing to undo";
+  if (!(undo ? b->Undo() : b->Redo())) state->Message = undo ? "Nothing to undo" : "Nothing to redo";
 }
 
-void cliApp::redoActive() {
-  BufferRef b = activeBuffer();
-  if (!b) {
-    state->Message = "No file open";
-    return;
-  }
-  if (!previewEditGuard(*b)) return;
-  b->ScrollDetached = false;
-  if (!b->Redo()) state->Message = "Nothing to redo";
-}
+void cliApp::undoActive() { historyStep(true); }
+
+void cliApp::redoActive() { historyStep(false); }
 
 void cliApp::selectAllActive() {
   BufferRef b = activeBuffer();

@@ -50,18 +50,18 @@ base::Result<std::string> curlFetch(const fetchContext& ctx, const std::string& 
 base::Result<std::string> curlFetchWith(const fetchContext& ctx, const std::string& curlPath, const std::string& url) {
   if (url.rfind("https://", 0) != 0) return base::Error::New("update manifest must be an https URL");
 
-  platform::ProcessSpec spec;
-  spec.path = curlPath;
-  spec.args = {"--fail",       "--silent", "--show-error", "--proto",        "=https",
+  platform::ProcessSpec request;
+  request.path = curlPath;
+  request.args = {"--fail",       "--silent", "--show-error", "--proto",        "=https",
                "--tlsv1.2",    "--max-time", "5",          "--max-filesize", "128",
                "--user-agent", "vok/" + Version(),         "--",             url};
-  for (const auto& [name, value] : ctx.env) spec.env.push_back(name + "=" + value);
+  for (const auto& [name, value] : ctx.env) request.env.push_back(name + "=" + value);
   // Beyond the limits the output is drained and dropped, so curl runs to its end.
-  spec.stdout_limit = {kCurlReadLimit, platform::OverflowPolicy::kDiscard};
-  spec.stderr_limit = {kCurlErrorLimit, platform::OverflowPolicy::kDiscard};
-  spec.timeout = ctx.limit;
+  request.stdout_limit = {kCurlReadLimit, platform::OverflowPolicy::kDiscard};
+  request.stderr_limit = {kCurlErrorLimit, platform::OverflowPolicy::kDiscard};
+  request.timeout = ctx.limit;
 
-  base::Result<platform::ProcessResult> run = platform::RunProcess(spec);
+  base::Result<platform::ProcessResult> run = platform::RunProcess(request);
   if (!run.ok()) return run.error();
   const platform::ProcessResult& result = run.value();
   if (result.exited && result.exit_code == 0 && !result.timed_out) return result.out;

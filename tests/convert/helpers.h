@@ -25,12 +25,12 @@ struct ChildRun {
 
 // `vok --convert FORMAT` with `input` as its whole standard input.
 inline ChildRun runChild(const std::string& format, const std::string& input) {
-  platform::ProcessSpec spec;
-  spec.path = VOK_BINARY;
-  spec.args = {"--convert", format};
-  spec.stdin_data = input;
-  spec.timeout = std::chrono::seconds(60);
-  base::Result<platform::ProcessResult> r = platform::RunProcess(spec);
+  platform::ProcessSpec request;
+  request.path = VOK_BINARY;
+  request.args = {"--convert", format};
+  request.stdin_data = input;
+  request.timeout = std::chrono::seconds(60);
+  base::Result<platform::ProcessResult> r = platform::RunProcess(request);
   if (!r.ok()) {
     ADD_FAILURE() << r.error().message();
     return {};

@@ -20,7 +20,7 @@ void pngWrite(png_structp png, png_bytep data, size_t n) {
 }
 void pngFlush(png_structp) {}
 
-bool writePng(const PngSpec& spec, std::string* out, png_bytep* rows) {
+bool writePng(const PngSpec& pngImage, std::string* out, png_bytep* rows) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   if (setjmp(png_jmpbuf(png))) {
@@ -28,16 +28,16 @@ bool writePng(const PngSpec& spec, std::string* out, png_bytep* rows) {
     return false;
   }
   png_set_write_fn(png, out, pngWrite, pngFlush);
-  png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
-               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(png, info, pngImage.width, pngImage.height, pngImage.bitDepth, pngImage.colorType,
+               pngImage.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   std::vector<png_color> pal;
-  if (!spec.palette.empty()) {
-    for (const auto& c : spec.palette) pal.push_back(png_color{c[0], c[1], c[2]});
+  if (!pngImage.palette.empty()) {
+    for (const auto& c : pngImage.palette) pal.push_back(png_color{c[0], c[1], c[2]});
     png_set_PLTE(png, info, pal.data(), static_cast<int>(pal.size()));
   }
-  if (!spec.trns.empty()) {
-    png_set_tRNS(png, info, spec.trns.data(), static_cast<int>(spec.trns.size()), nullptr);
+  if (!pngImage.trns.empty()) {
+    png_set_tRNS(png, info, pngImage.trns.data(), static_cast<int>(pngImage.trns.size()), nullptr);
   }
   png_write_info(png, info);
   png_write_image(png, rows);
@@ -48,22 +48,22 @@ bool writePng(const PngSpec& spec, std::string* out, png_bytep* rows) {
 
 }  // namespace
 
-std::string EncodePng(const PngSpec& spec) {
+std::string EncodePng(const PngSpec& pngImage) {
   std::string out;
   std::vector<png_bytep> rows;
-  for (const auto& r : spec.rows) rows.push_back(const_cast<png_bytep>(r.data()));
-  if (!writePng(spec, &out, rows.data())) throw std::runtime_error("png encode failed");
+  for (const auto& r : pngImage.rows) rows.push_back(const_cast<png_bytep>(r.data()));
+  if (!writePng(pngImage, &out, rows.data())) throw std::runtime_error("png encode failed");
   return out;
 }
 
 std::string MakePng(uint32_t width, uint32_t height, int colorType, int bitDepth,
                     const std::function<Rgba(uint32_t, uint32_t)>& pixel, bool interlaced) {
-  PngSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.colorType = colorType;
-  spec.bitDepth = bitDepth;
-  spec.interlaced = interlaced;
+  PngSpec pngImage;
+  pngImage.width = width;
+  pngImage.height = height;
+  pngImage.colorType = colorType;
+  pngImage.bitDepth = bitDepth;
+  pngImage.interlaced = interlaced;
   for (uint32_t y = 0; y < height; ++y) {
     std::vector<uint8_t> row;
     uint32_t bits = 0, acc = 0;
@@ -93,9 +93,9 @@ std::string MakePng(uint32_t width, uint32_t height, int colorType, int bitDepth
       }
     }
     if (bits > 0) row.push_back(static_cast<uint8_t>(acc << (8 - bits)));
-    spec.rows.push_back(std::move(row));
+    pngImage.rows.push_back(std::move(row));
   }
-  return EncodePng(spec);
+  return EncodePng(pngImage);
 }
 
 std::string MakeJpeg(uint32_t width, uint32_t height, const std::function<Rgba(uint32_t, uint32_t)>& pixel,

@@ -25,7 +25,7 @@ struct PngSpec {
   std::vector<uint8_t> trns;  // paletted: alpha per entry
 };
 
-std::string EncodePng(const PngSpec& spec);
+std::string EncodePng(const PngSpec& pngImage);
 
 // A PNG whose pixels come from `pixel`, in the given colour type and depth
 // (gray types use the red channel as the grey value).

@@ -151,14 +151,14 @@ TEST(ImageAscii, LuminanceUsesSixteenBitPremultipliedChannels) {
 }
 
 TEST(ImageAscii, TransparencyInPalettesAndGifs) {
-  testimg::PngSpec spec;
-  spec.width = 2;
-  spec.height = 1;
-  spec.colorType = PNG_COLOR_TYPE_PALETTE;
-  spec.palette = {{255, 255, 255}, {255, 255, 255}};
-  spec.trns = {0, 255};
-  spec.rows = {{0, 1}};
-  EXPECT_EQ(renderOk(testimg::EncodePng(spec), 80)[1], "│ @│");
+  testimg::PngSpec pngImage;
+  pngImage.width = 2;
+  pngImage.height = 1;
+  pngImage.colorType = PNG_COLOR_TYPE_PALETTE;
+  pngImage.palette = {{255, 255, 255}, {255, 255, 255}};
+  pngImage.trns = {0, 255};
+  pngImage.rows = {{0, 1}};
+  EXPECT_EQ(renderOk(testimg::EncodePng(pngImage), 80)[1], "│ @│");
 
   std::string gif = testimg::MakeGif(2, 1, {{255, 255, 255}, {255, 255, 255}}, {{0, 0, 2, 1, false, 0, {0, 1}}});
   EXPECT_EQ(renderOk(gif, 80)[1], "│ @│");

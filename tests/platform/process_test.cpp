@@ -9,39 +9,39 @@ namespace {
 
 using namespace std::chrono_literals;
 
-ProcessResult run(ProcessSpec spec) {
-  base::Result<ProcessResult> r = RunProcess(spec);
+ProcessResult run(ProcessSpec request) {
+  base::Result<ProcessResult> r = RunProcess(request);
   EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().message());
   return r.ok() ? std::move(r).value() : ProcessResult{};
 }
 
 ProcessSpec shell(const std::string& script) {
-  ProcessSpec spec;
-  spec.path = "/bin/sh";
-  spec.args = {"-c", script};
-  return spec;
+  ProcessSpec request;
+  request.path = "/bin/sh";
+  request.args = {"-c", script};
+  return request;
 }
 
 TEST(RunProcess, FeedsLargeInputWhileDrainingOutput) {
   // cat writes back before it has read everything: a sequential feed-then-read
   // would deadlock on full pipes.
-  ProcessSpec spec;
-  spec.path = "/bin/cat";
-  spec.stdin_data.assign(8 << 20, 'x');
-  for (size_t i = 0; i < spec.stdin_data.size(); i += 4099) spec.stdin_data[i] = char('a' + i % 26);
-  ProcessResult r = run(spec);
+  ProcessSpec request;
+  request.path = "/bin/cat";
+  request.stdin_data.assign(8 << 20, 'x');
+  for (size_t i = 0; i < request.stdin_data.size(); i += 4099) request.stdin_data[i] = char('a' + i % 26);
+  ProcessResult r = run(request);
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, spec.stdin_data);
+  EXPECT_EQ(r.out, request.stdin_data);
   EXPECT_FALSE(r.stdout_truncated);
 }
 
 TEST(RunProcess, DiscardsOutputBeyondLimitButLetsChildFinish) {
-  ProcessSpec spec;
-  spec.path = "/bin/cat";
-  spec.stdin_data.assign(3 << 20, 'y');
-  spec.stdout_limit = {1000, OverflowPolicy::kDiscard};
-  ProcessResult r = run(spec);
+  ProcessSpec request;
+  request.path = "/bin/cat";
+  request.stdin_data.assign(3 << 20, 'y');
+  request.stdout_limit = {1000, OverflowPolicy::kDiscard};
+  ProcessResult r = run(request);
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, std::string(1000, 'y'));
@@ -50,10 +50,10 @@ TEST(RunProcess, DiscardsOutputBeyondLimitButLetsChildFinish) {
 }
 
 TEST(RunProcess, StopAndKillKeepsOnlyThePrefix) {
-  ProcessSpec spec = shell("while :; do echo 0123456789; done");
-  spec.stdout_limit = {129, OverflowPolicy::kStopAndKill};
-  spec.timeout = 20s;  // only a safety net; the limit ends it
-  ProcessResult r = run(spec);
+  ProcessSpec request = shell("while :; do echo 0123456789; done");
+  request.stdout_limit = {129, OverflowPolicy::kStopAndKill};
+  request.timeout = 20s;  // only a safety net; the limit ends it
+  ProcessResult r = run(request);
   EXPECT_TRUE(r.killed_for_output);
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.out.size(), 129u);
@@ -62,9 +62,9 @@ TEST(RunProcess, StopAndKillKeepsOnlyThePrefix) {
 }
 
 TEST(RunProcess, OutputExactlyAtStopLimitIsNotAnOverflow) {
-  ProcessSpec spec = shell("printf abc");
-  spec.stdout_limit = {3, OverflowPolicy::kStopAndKill};
-  ProcessResult r = run(spec);
+  ProcessSpec request = shell("printf abc");
+  request.stdout_limit = {3, OverflowPolicy::kStopAndKill};
+  ProcessResult r = run(request);
   EXPECT_EQ(r.out, "abc");
   EXPECT_FALSE(r.killed_for_output);
   EXPECT_TRUE(r.exited);
@@ -72,9 +72,9 @@ TEST(RunProcess, OutputExactlyAtStopLimitIsNotAnOverflow) {
 
 TEST(RunProcess, DeadlineKillsTheChildAndItsGroup) {
   // The background sleep keeps stdout open; only the group kill ends it.
-  ProcessSpec spec = shell("/bin/sleep 30 & /bin/sleep 30");
-  spec.timeout = 150ms;
-  ProcessResult r = run(spec);
+  ProcessSpec request = shell("/bin/sleep 30 & /bin/sleep 30");
+  request.timeout = 150ms;
+  ProcessResult r = run(request);
   EXPECT_TRUE(r.timed_out);
   EXPECT_FALSE(r.exited);
   EXPECT_EQ(r.signal, SIGKILL);
@@ -95,9 +95,9 @@ TEST(RunProcess, ReportsExitCodesAndSignals) {
 }
 
 TEST(RunProcess, StderrIsBoundedIndependently) {
-  ProcessSpec spec = shell("i=0; while [ $i -lt 2000 ]; do echo eeeeeeee >&2; i=$((i+1)); done; echo done");
-  spec.stderr_limit = {512, OverflowPolicy::kDiscard};
-  ProcessResult r = run(spec);
+  ProcessSpec request = shell("i=0; while [ $i -lt 2000 ]; do echo eeeeeeee >&2; i=$((i+1)); done; echo done");
+  request.stderr_limit = {512, OverflowPolicy::kDiscard};
+  ProcessResult r = run(request);
   EXPECT_EQ(r.err.size(), 512u);
   EXPECT_TRUE(r.stderr_truncated);
   EXPECT_EQ(r.out, "done\n");
@@ -105,19 +105,19 @@ TEST(RunProcess, StderrIsBoundedIndependently) {
 }
 
 TEST(RunProcess, EnvironmentIsExactlyTheGivenOne) {
-  ProcessSpec spec;
-  spec.path = "/usr/bin/env";
-  EXPECT_EQ(run(spec).out, "");
-  spec.env = {"A=1", "B=two"};
-  EXPECT_EQ(run(spec).out, "A=1\nB=two\n");
+  ProcessSpec request;
+  request.path = "/usr/bin/env";
+  EXPECT_EQ(run(request).out, "");
+  request.env = {"A=1", "B=two"};
+  EXPECT_EQ(run(request).out, "A=1\nB=two\n");
 }
 
 TEST(RunProcess, ChildThatIgnoresItsInputDoesNotHurtTheParent) {
   // Writing to a closed input must not raise SIGPIPE here.
-  ProcessSpec spec;
-  spec.path = "/bin/true";
-  spec.stdin_data.assign(4 << 20, 'z');
-  ProcessResult r = run(spec);
+  ProcessSpec request;
+  request.path = "/bin/true";
+  request.stdin_data.assign(4 << 20, 'z');
+  ProcessResult r = run(request);
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.exit_code, 0);
 }
@@ -129,9 +129,9 @@ TEST(RunProcess, ParentDescriptorsDoNotLeakIntoTheChild) {
 }
 
 TEST(RunProcess, MissingProgramIsAStartError) {
-  ProcessSpec spec;
-  spec.path = "/nonexistent/program";
-  base::Result<ProcessResult> r = RunProcess(spec);
+  ProcessSpec request;
+  request.path = "/nonexistent/program";
+  base::Result<ProcessResult> r = RunProcess(request);
   ASSERT_FALSE(r.ok());
   EXPECT_NE(r.error().message().find("/nonexistent/program"), std::string::npos);
 }

@@ -28,6 +28,7 @@
 #include "config/config.h"
 #include "editor/buffer.h"
 #include "filesync/filesync.h"
+#include "filetree/filetree.h"
 #include "terminal/input.h"
 #include "vok/timer.h"
 
@@ -86,6 +87,8 @@ struct cliApp {
   std::string workspace;
   std::string treeRoot;
   bool treeStale = true;
+  // The last built explorer row list (shared with the frame that draws it).
+  std::shared_ptr<const std::vector<filetree::Entry>> treeCache;
   std::unordered_map<std::string, int64_t> treeMtimes;
   bool fileIndexReady = false;
   int64_t lastTreeSelection = 0;
@@ -225,6 +228,14 @@ struct cliApp {
   void handlePromptKey(const terminal::Key& key);
   void updatePromptResults();
 
+  // --- the explorer (explorer.cpp) ---
+  // The explorer rows, rebuilt when stale; a ".." row first below a filesystem root.
+  const std::vector<filetree::Entry>& treeEntriesNow();
+  // The size text of the explorer footer.
+  std::string treeStatus(const std::vector<filetree::Entry>& rows) const;
+  // The root as shown above the panel; always ends in "/".
+  std::string displayTreeRoot() const;
+
   // --- viewport switches (viewport.cpp) ---
   void toggleWordWrap();
   // Writes the settings; shows `message`, or the error.
@@ -260,6 +271,9 @@ struct cliApp {
   bool handleSaveAsTreeKey(const terminal::Key& key);
   void revealActiveFile();
 };
+
+// A byte count for people: "512B", "1.5KB", … "PB".
+std::string humanSize(int64_t n);
 
 // Absolute form of a path; the lexically cleaned path when that fails.
 std::string absPath(const std::string& path);

@@ -4,7 +4,7 @@
 
 #include "app/state.h"
 #include "editor/search.h"
-#include "editor/wrap.h"
+#include "editor/layout.h"
 #include "overlays/overlays.h"
 
 namespace overlays {
@@ -114,19 +114,19 @@ void Overlays::centreMatch(editor::Buffer& buf, const editor::Match& m) {
   const BodyGeometry g = bodyGeometry(screen, config_, buf);
   if (config_.WordWrap) {
     if (!actions_.VisualRowsFor) return;
-    const std::vector<editor::VisualRow> rows = actions_.VisualRowsFor(buf, g.textWidth);
-    const int64_t c = editor::VisualRowIndex(rows, m.Row, m.Col, buf.LineLength(m.Row));
-    const int64_t last = std::max<int64_t>(0, static_cast<int64_t>(rows.size()) - g.height);
+    const editor::WrapLayout& rows = actions_.VisualRowsFor(buf, g.textWidth);
+    const int64_t c = rows.IndexOf(m.Row, m.Col);
+    const int64_t last = std::max<int64_t>(0, rows.Count() - g.height);
     buf.ScrollVisual = std::clamp<int64_t>(c - g.height / 2, 0, last);
     return;
   }
   if (!actions_.VisibleRowsFor) return;
-  const std::vector<int64_t> rows = actions_.VisibleRowsFor(buf);
-  if (rows.empty()) return;
-  const int64_t c = std::lower_bound(rows.begin(), rows.end(), m.Row) - rows.begin();
-  const int64_t last = std::max<int64_t>(0, static_cast<int64_t>(rows.size()) - g.height);
+  const editor::VisibleLines rows = actions_.VisibleRowsFor(buf);
+  if (rows.Count() == 0) return;
+  const int64_t c = rows.PositionAtOrAfter(m.Row);
+  const int64_t last = std::max<int64_t>(0, rows.Count() - g.height);
   const int64_t top = std::clamp<int64_t>(c - g.height / 2, 0, last);
-  buf.ScrollRow = rows[static_cast<size_t>(top)];
+  buf.ScrollRow = rows.At(top);
 }
 
 void Overlays::ReplaceFindMatch() {

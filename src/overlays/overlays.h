@@ -56,10 +56,12 @@ struct Actions {
   std::function<std::string(const std::string& name)> ApplyTheme;
   // Writes the settings file.
   std::function<base::Status(config::Config&)> SaveConfig;
-  // The buffer's line indexes not hidden by folds, ascending.
-  std::function<std::vector<int64_t>(editor::Buffer&)> VisibleRowsFor;
-  // The buffer's visible lines wrapped to a text width.
-  std::function<std::vector<editor::VisualRow>(editor::Buffer&, int64_t width)> VisualRowsFor;
+  // The buffer's line indexes not hidden by folds, ascending. A view rather
+  // than a list: centring a match must not cost a pass over a huge file.
+  std::function<editor::VisibleLines(editor::Buffer&)> VisibleRowsFor;
+  // The buffer's visible lines wrapped to a text width, as a layout that
+  // answers counts and positions without listing every row.
+  std::function<const editor::WrapLayout&(editor::Buffer&, int64_t width)> VisualRowsFor;
 };
 
 // Titles the prompts set.

@@ -79,6 +79,13 @@ inline constexpr size_t kClosedTabsKept = 10;
 
 struct sessionJob;
 class sessionWriter;
+}  // namespace vok
+
+namespace overlays {
+class Overlays;
+}
+
+namespace vok {
 
 struct cliApp {
   std::unique_ptr<app::State> state = std::make_unique<app::State>();
@@ -221,12 +228,19 @@ struct cliApp {
   void handleDroppedInput(const std::string& text);
 
   // --- prompts (prompts.cpp) ---
+  // The prompt and menu controller, built on first use (the workspace is
+  // only known once start-up has resolved it).
+  overlays::Overlays& overlaysNow();
+  std::shared_ptr<overlays::Overlays> overlaysCtl;
   void showPrompt(const std::string& mode, const std::string& title);
   void showQuickOpen();
+  // Builds the quick-open index when it was dropped.
+  void buildFileIndex();
   void showSaveAs();
   void showFind(bool replace);
   void handlePromptKey(const terminal::Key& key);
   void updatePromptResults();
+  void handleThemeMenu(const terminal::Key& key);
 
   // --- the explorer (explorer.cpp) ---
   // The explorer rows, rebuilt when stale; a ".." row first below a filesystem root.
@@ -246,7 +260,6 @@ struct cliApp {
   void handleMouse(const terminal::Key& key);
   void handleWheel(const terminal::Key& key);
   void closeAbout();
-  void handleThemeMenu(const terminal::Key& key);
   void handleMenuKey(const terminal::Key& key);
   void togglePowerUser();
   std::string previewKind(const editor::Buffer& buffer) const;

@@ -93,45 +93,44 @@ void cliApp::editorKey(const terminal::Key& key) {
   }
 }
 
+// Works on the visible-line view (folded ranges only), never on a list of
+// every line, so a key costs the same on a 100 MB file as on a short one.
 void cliApp::moveEditorCursor(const std::string& name, bool extend) {
   BufferRef b = activeBuffer();
   if (!b) return;
   b->ScrollDetached = false;
-  std::vector<int64_t> rows = visibleRowsFor(*b);
+  b->PruneFolds(config->TabSize);
+  const editor::VisibleLines rows = b->Visible(config->TabSize);
   if (name != "up" && name != "down") arrowStreakName.clear();
   if (!extend) {
     b->ClearSelection();
   } else if (!b->SelectionAnchor) {
     b->BeginSelection();
   }
-  auto rowPos = [&]() -> int64_t {
-    auto it = std::lower_bound(rows.begin(), rows.end(), b->Row);
-    return it != rows.end() && *it == b->Row ? it - rows.begin() : -1;
-  };
   if (name == "home") {
     b->Col = b->PreferredCol = 0;
   } else if (name == "end") {
     b->Col = b->PreferredCol = b->LineLength(b->Row);
   } else if (name == "left") {
     if (b->Col > 0) {
-      b->Move(-1, 0, rows);
-    } else if (int64_t p = rowPos(); p > 0) {
-      b->Row = rows[static_cast<size_t>(p - 1)];
+      b->MoveVisible(-1, 0, rows);
+    } else if (int64_t p = rows.PositionOf(b->Row); p > 0) {
+      b->Row = rows.At(p - 1);
       b->Col = b->PreferredCol = b->LineLength(b->Row);
     }
   } else if (name == "right") {
     if (b->Col < b->LineLength(b->Row)) {
-      b->Move(1, 0, rows);
-    } else if (int64_t p = rowPos(); p >= 0 && p + 1 < static_cast<int64_t>(rows.size())) {
-      b->Row = rows[static_cast<size_t>(p + 1)];
+      b->MoveVisible(1, 0, rows);
+    } else if (int64_t p = rows.PositionOf(b->Row); p >= 0 && p + 1 < rows.Count()) {
+      b->Row = rows.At(p + 1);
       b->Col = b->PreferredCol = 0;
     }
   } else if (name == "pageup" || name == "pagedown") {
-    b->Move(0, name == "pageup" ? -pageSize() : pageSize(), rows);
+    b->MoveVisible(0, name == "pageup" ? -pageSize() : pageSize(), rows);
   } else if (name == "up" || name == "down") {
     int64_t step = arrowStep(name);
     int64_t before = b->Row;
-    b->Move(0, name == "up" ? -step : step, rows);
+    b->MoveVisible(0, name == "up" ? -step : step, rows);
     if (b->Row == before) {
       b->Col = b->PreferredCol = name == "up" ? 0 : b->LineLength(b->Row);
     }

@@ -10,8 +10,6 @@ void cliApp::handleWheel(const terminal::Key&) {}
 
 void cliApp::closeAbout() { state->Mode = app::mode::kNormal; }
 
-void cliApp::handleThemeMenu(const terminal::Key&) {}
-
 // Escape leaves a menu so that no mode traps the keyboard.
 void cliApp::handleMenuKey(const terminal::Key& key) {
   app::State& s = *state;

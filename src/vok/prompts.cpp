@@ -1,41 +1,69 @@
-// Prompt entry points of the shell. Until the overlays controller is wired
-// in, a prompt edits its text with typed characters, Backspace and Escape;
-// quick open and find do not open yet.
-#include "base/utf8.h"
+// Prompt entry points of the shell: the overlays controller wired to this
+// application, the quick-open index it searches, and the theme menu keys.
+#include <memory>
+
+#include "overlays/overlays.h"
+#include "terminal/theme.h"
 #include "vok/app.h"
 
 namespace vok {
 
+overlays::Overlays& cliApp::overlaysNow() {
+  if (overlaysCtl && overlaysCtl->Workspace() == workspace) return *overlaysCtl;
+  overlays::Actions actions;
+  actions.ActiveBuffer = [this] { return activeBuffer().get(); };
+  actions.OpenFile = [this](const std::string& path) { return openFile(path); };
+  actions.SaveBuffer = [this] { saveBuffer(); };
+  actions.ApplyTheme = [](const std::string& name) { return terminal::ApplyTheme(name); };
+  actions.SaveConfig = [this](config::Config& cfg) { return config::SaveConfig(env, cfg); };
+  actions.VisibleRowsFor = [this](editor::Buffer& b) {
+    b.PruneFolds(config->TabSize);
+    return b.Visible(config->TabSize);
+  };
+  actions.VisualRowsFor = [this](editor::Buffer& b, int64_t width) -> const editor::WrapLayout& {
+    b.PruneFolds(config->TabSize);
+    return b.Layout(width, config->TabSize);
+  };
+  auto size = [this] {
+    auto [columns, rows] = screenSize();
+    return overlays::Screen{rows, columns};
+  };
+  overlaysCtl = std::make_shared<overlays::Overlays>(*state, *config, workspace, fs, size,
+                                                     std::move(actions));
+  return *overlaysCtl;
+}
+
 void cliApp::showPrompt(const std::string& mode, const std::string& title) {
-  app::State& s = *state;
-  s.Mode = mode;
-  s.PromptTitle = title;
-  s.Prompt.clear();
-  s.Results.clear();
-  s.ResultIndex = 0;
+  overlaysNow().ShowPrompt(mode, title);
 }
 
-void cliApp::showQuickOpen() {}
-
-void cliApp::showSaveAs() {}
-
-void cliApp::updatePromptResults() {}
-
-void cliApp::showFind(bool /*replace*/) {}
-
-void cliApp::handlePromptKey(const terminal::Key& key) {
-  app::State& s = *state;
-  if (key.Name == "escape") {
-    s.Mode = app::mode::kNormal;
-    s.Prompt.clear();
-  } else if (key.Name == "backspace") {
-    if (!s.Prompt.empty()) {
-      size_t n = base::CountRunes(s.Prompt);
-      s.Prompt.resize(base::ByteOffsetOfRune(s.Prompt, n - 1));
-    }
-  } else if (key.Name == "text") {
-    s.Prompt += key.Value;
-  }
+// The index is built on the first use after it was dropped (saves, explorer
+// changes and Ctrl+U drop it), not kept in step with the disk.
+void cliApp::buildFileIndex() {
+  if (fileIndexReady) return;
+  state->Files = overlays::ScanFiles(workspace, "", *config);
+  fileIndexReady = true;
 }
+
+void cliApp::showQuickOpen() {
+  buildFileIndex();
+  showPrompt(app::mode::kOpen, "Quick open");
+}
+
+void cliApp::showSaveAs() {
+  buildFileIndex();
+  overlaysNow().ShowSaveAs();
+}
+
+void cliApp::updatePromptResults() { overlaysNow().UpdateResults(); }
+
+void cliApp::showFind(bool replace) {
+  if (!activeBuffer()) return;
+  overlaysNow().ShowFind(replace);
+}
+
+void cliApp::handlePromptKey(const terminal::Key& key) { overlaysNow().HandlePrompt(key); }
+
+void cliApp::handleThemeMenu(const terminal::Key& key) { overlaysNow().HandleThemeMenu(key); }
 
 }  // namespace vok

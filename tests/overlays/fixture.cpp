@@ -22,12 +22,9 @@ Harness::Harness(const std::string& text, std::string workspace)
     if (saveError) return *saveError;
     return base::Ok();
   };
-  actions.VisibleRowsFor = [this](editor::Buffer& b) {
-    return editor::VisibleLineRows(b.Lines, b.FoldedRows, config.TabSize);
-  };
-  actions.VisualRowsFor = [this](editor::Buffer& b, int64_t width) {
-    return editor::BuildVisualRows(b.Lines, width, config.TabSize,
-                                   editor::VisibleLineRows(b.Lines, b.FoldedRows, config.TabSize));
+  actions.VisibleRowsFor = [this](editor::Buffer& b) { return b.Visible(config.TabSize); };
+  actions.VisualRowsFor = [this](editor::Buffer& b, int64_t width) -> const editor::WrapLayout& {
+    return b.Layout(width, config.TabSize);
   };
   ovl = std::make_unique<overlays::Overlays>(
       state, config, std::move(workspace), fs, [this] { return screen; }, std::move(actions));

@@ -84,5 +84,26 @@ TEST_F(SessionTest, DiskStateIsReconciledOnRestore) {
   EXPECT_TRUE(st().Tabs[2]->ExternalMissing);
 }
 
+TEST_F(SessionTest, FoldsComeBackButNeverHideTheCursor) {
+  writeSession(R"({"active": 0, "tabs": [
+      {"filename": null, "content": "a\n  b\n  c\nd\n  e\nf", "row": 2,
+       "foldedRows": [0, 3, 5]}
+  ]})");
+  ASSERT_TRUE(app->restoreSession());
+  // Line 0 folded lines 1-2, where the cursor is: opened. Line 5 has nothing to fold.
+  EXPECT_EQ(buf().FoldedRows, std::set<int64_t>{3});
+  EXPECT_EQ(buf().Row, 2);
+}
+
+TEST_F(SessionTest, AForeignVersionIsReplacedByTheNextSave) {
+  writeFile(sessionPath(), "{\"version\": 2, \"workspaces\": {\"/other\": {}}}");
+  type("\x14" "kept");
+  app->persistSession();
+  session::Json j = session::Json::parse(readFile(sessionPath()));
+  EXPECT_EQ(j["version"], 1);
+  EXPECT_FALSE(j["workspaces"].contains("/other"));
+  EXPECT_EQ(j["workspaces"][root + "/work"]["tabs"][0]["content"], "kept");
+}
+
 }  // namespace
 }  // namespace vok::testing

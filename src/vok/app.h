@@ -29,6 +29,8 @@
 #include "editor/buffer.h"
 #include "filesync/filesync.h"
 #include "filetree/filetree.h"
+#include "markdown/markdown.h"
+#include "render/frame.h"
 #include "terminal/input.h"
 #include "vok/timer.h"
 
@@ -113,6 +115,8 @@ struct cliApp {
   std::string previewKindIs;
   std::string previewPassword;
   std::vector<std::string> previewLines;
+  // Headings of the shown preview, for the outline panel.
+  std::vector<markdown::Heading> previewHeadings;
   int64_t outlineScroll = 0;
   int64_t previewScroll = 0;
   documentPreviewState documents;
@@ -250,7 +254,18 @@ struct cliApp {
   // The root as shown above the panel; always ends in "/".
   std::string displayTreeRoot() const;
 
-  // --- viewport switches (viewport.cpp) ---
+  // --- the viewport pass and view switches (viewport.cpp) ---
+  // Clamps every scroll position, follows the cursors and fills the frame record.
+  render::Frame syncViewport(int64_t columns, int64_t rows);
+  void treeView(render::Frame& frame);
+  void editorView(editor::Buffer& buffer, render::Frame& frame);
+  // Folds or unfolds the block under `row` of the active buffer; false when there is none.
+  bool toggleFold(int64_t row);
+  void toggleOutline();
+  int64_t outlineWidthFor(const std::string& kind, int64_t columns) const;
+  std::vector<app::OutlineEntry> outlineEntries(const std::string& kind, int64_t columns) const;
+  // The items of the open popup menu, rebuilt for every frame and key.
+  std::vector<app::MenuItem> viewMenuItems();
   void toggleWordWrap();
   // Writes the settings; shows `message`, or the error.
   void saveEditorConfig(const std::string& message);

@@ -1,7 +1,36 @@
-// Viewport switches and the settings writer they share.
+// The viewport pass run before every frame, and the view switches.
+//
+// Every scroll position is clamped here and nowhere else: key and mouse
+// handlers may leave them out of range and rely on the next pass. The pass
+// never lists the lines of the file: visible lines and wrapped rows are read
+// through the buffer's windowed geometry, so a frame of a 100 MB file costs
+// what a frame of a small one does.
+#include <algorithm>
+
+#include "editor/layout.h"
+#include "render/body.h"
+#include "render/frame.h"
+#include "textwidth/textwidth.h"
 #include "vok/app.h"
+#include "vok/version.h"
 
 namespace vok {
+
+namespace {
+
+// Scrolls the window with top `top` and height `height` just far enough to show `index`.
+void scrollToShow(int64_t& top, int64_t height, int64_t index) {
+  if (index < top) top = index;
+  if (index >= top + height) top = index - height + 1;
+}
+
+int64_t clampTo(int64_t v, int64_t lo, int64_t hi) { return std::max(lo, std::min(v, hi)); }
+
+bool outlineKind(const std::string& kind) { return kind == "markdown" || kind == "document"; }
+
+int64_t outlineIndent(int64_t level) { return 2 * clampTo(level - 1, 0, 3); }
+
+}  // namespace
 
 void cliApp::saveEditorConfig(const std::string& message) {
   base::Status st = config::SaveConfig(env, *config);
@@ -20,6 +49,180 @@ void cliApp::toggleWordWrap() {
     }
   }
   saveEditorConfig(config->WordWrap ? "Soft wrap on" : "Soft wrap off");
+}
+
+void cliApp::toggleOutline() {
+  config->Outline = !config->Outline;
+  saveEditorConfig(config->Outline ? "Outline shown" : "Outline hidden");
+}
+
+bool cliApp::toggleFold(int64_t row) {
+  BufferRef b = activeBuffer();
+  if (!b) return false;
+  const std::string result = b->ToggleFold(row, config->TabSize);
+  if (result.empty()) {
+    state->Message = "No indented block on this line";
+    return false;
+  }
+  b->Row = row;
+  b->Col = std::min(b->Col, b->LineLength(row));
+  b->PreferredCol = b->Col;
+  b->ClearSelection();
+  b->ScrollRow = row;
+  b->ScrollDetached = false;
+  state->Message = (result == "expanded" ? "Expanded line " : "Folded line ") + std::to_string(row + 1);
+  return true;
+}
+
+int64_t cliApp::outlineWidthFor(const std::string& kind, int64_t columns) const {
+  if (!config->Outline || !outlineKind(kind)) return 0;
+  int64_t w = 16;
+  for (const markdown::Heading& h : previewHeadings) {
+    w = std::max(w, outlineIndent(h.Level) + textwidth::StringWidth(h.Text) + 2);
+  }
+  w = std::min<int64_t>(w, 30);
+  return columns - render::treePanelWidth(*config, columns) - w > 29 ? w : 0;
+}
+
+std::vector<app::OutlineEntry> cliApp::outlineEntries(const std::string& kind, int64_t columns) const {
+  std::vector<app::OutlineEntry> entries;
+  if (outlineWidthFor(kind, columns) == 0) return entries;
+  for (const markdown::Heading& h : previewHeadings) {
+    app::OutlineEntry e;
+    e.Text = h.Text;
+    e.Indent = outlineIndent(h.Level);
+    e.Line = h.Line;
+    entries.push_back(std::move(e));
+  }
+  return entries;
+}
+
+render::Frame cliApp::syncViewport(int64_t columns, int64_t rows) {
+  app::State& s = *state;
+  render::Frame f;
+  f.Workspace = workspace;
+  f.Version = DisplayVersion();
+  f.Columns = columns;
+  f.Rows = rows;
+  f.Top = config->PowerUser ? 1 : 2;
+  f.BodyRows = std::max<int64_t>(1, rows - (config->PowerUser ? 2 : 3));
+
+  BufferRef b = activeBuffer();
+  if (b) {
+    b->RevealRow(b->Row, config->TabSize);
+    f.Gutter = render::GutterWidth(b.get(), *config);
+  }
+
+  f.TreeWidth = render::treePanelWidth(*config, columns);
+  if (f.TreeWidth > 0) {
+    treeView(f);
+  } else {
+    s.TreeFocused = false;
+    s.TreeSortFocused = false;
+  }
+
+  f.TextWidth = std::max<int64_t>(1, columns - f.TreeWidth - f.Gutter - 1);
+  f.MenuItems = viewMenuItems();
+  f.TreeMenuOnEmpty = treeMenuOnEmpty;
+  if (!b) return f;
+
+  f.Buffer = b;
+  const std::string kind = previewKind(*b);
+  if (!kind.empty()) {
+    // The preview's own rules arrive with the previews; until then the pass
+    // only keeps the shared scroll positions in range.
+    f.Gutter = 0;
+    const int64_t lines = previewLines.empty() ? 0 : static_cast<int64_t>(previewLines.size());
+    previewScroll = clampTo(previewScroll, 0, std::max<int64_t>(0, lines - f.BodyRows));
+    f.OutlineAvailable = outlineKind(kind);
+    f.OutlineWidth = outlineWidthFor(kind, columns);
+    f.Outline = outlineEntries(kind, columns);
+    f.OutlineCurrent = -1;
+    for (size_t i = 0; i < f.Outline.size(); ++i) {
+      if (f.Outline[i].Line <= previewScroll) f.OutlineCurrent = static_cast<int64_t>(i);
+    }
+    if (f.OutlineCurrent >= 0) scrollToShow(outlineScroll, f.BodyRows, f.OutlineCurrent);
+    outlineScroll = clampTo(outlineScroll, 0,
+                            std::max<int64_t>(0, static_cast<int64_t>(f.Outline.size()) - f.BodyRows));
+    f.OutlineScroll = outlineScroll;
+    f.PreviewLines = std::make_shared<const std::vector<std::string>>(previewLines);
+    f.PreviewScroll = previewScroll;
+    return f;
+  }
+
+  editorView(*b, f);
+  return f;
+}
+
+void cliApp::treeView(render::Frame& f) {
+  app::State& s = *state;
+  const std::vector<filetree::Entry>& rows = treeEntriesNow();
+  const auto count = static_cast<int64_t>(rows.size());
+  if (f.TreeWidth < 15 || rows.empty() || rows.front().Rel != "..") {
+    s.TreeSortFocused = false;
+    s.TreeSortReturn = false;
+  }
+  s.TreeSelection = clampTo(s.TreeSelection, 0, std::max<int64_t>(0, count - 1));
+  s.TreeScroll = clampTo(s.TreeScroll, 0, std::max<int64_t>(0, count - f.BodyRows));
+  if (s.TreeFocused && s.TreeSelection != lastTreeSelection) {
+    scrollToShow(s.TreeScroll, f.BodyRows, s.TreeSelection);
+  }
+  lastTreeSelection = s.TreeSelection;
+  f.TreeRoot = displayTreeRoot();
+  f.TreeStatus = treeStatus(rows);
+  f.TreeEntries = rows;
+  if (s.Mode == app::mode::kNewFile) {
+    filetree::Entry placeholder;
+    placeholder.Rel = std::string(1, '\0') + "new-file";
+    placeholder.Name = s.Prompt;
+    const int64_t slot = clampTo(newFileSlot, 0, count);
+    f.TreeEntries.insert(f.TreeEntries.begin() + slot, std::move(placeholder));
+    scrollToShow(s.TreeScroll, f.BodyRows, slot);
+  }
+}
+
+void cliApp::editorView(editor::Buffer& b, render::Frame& f) {
+  const app::State& s = *state;
+  const int64_t tab = config->TabSize;
+  b.PruneFolds(tab);
+  const editor::VisibleLines visible = b.Visible(tab);
+  const bool follow = !b.ScrollDetached && s.Mode != app::mode::kFind;
+
+  if (config->WordWrap) {
+    const editor::WrapLayout& layout = b.Layout(f.TextWidth, tab);
+    const int64_t total = layout.Count();
+    b.ScrollVisual = clampTo(b.ScrollVisual, 0, std::max<int64_t>(0, total - f.BodyRows));
+    const int64_t c = layout.IndexOf(b.Row, b.Col);
+    if (follow) scrollToShow(b.ScrollVisual, f.BodyRows, c);
+    std::vector<editor::VisualRow> window = layout.Window(b.ScrollVisual, f.BodyRows);
+    b.ScrollRow = window.empty() ? 0 : window.front().LineIndex;
+    b.ScrollCol = 0;
+    f.CursorVisual = c;
+    f.VisualRowsFirst = b.ScrollVisual;
+    // The visible lines the window shows, for the gutter's fold markers.
+    if (!window.empty()) {
+      const int64_t from = visible.PositionAtOrAfter(window.front().LineIndex);
+      const int64_t to = visible.PositionAtOrAfter(window.back().LineIndex);
+      f.VisibleRows = visible.Slice(from, to - from + 1);
+    }
+    f.VisualRows = std::move(window);
+    return;
+  }
+
+  const int64_t count = visible.Count();
+  const int64_t last = std::max<int64_t>(0, count - f.BodyRows);
+  int64_t h = visible.PositionAtOrAfter(b.ScrollRow);
+  if (h >= count) h = last;
+  h = clampTo(h, 0, last);
+  if (follow) {
+    const int64_t cursor = visible.PositionOf(b.Row);
+    if (cursor >= 0) scrollToShow(h, f.BodyRows, cursor);
+  }
+  b.ScrollRow = count > 0 && h < count ? visible.At(h) : 0;
+  if (b.Col < b.ScrollCol) b.ScrollCol = b.Col;
+  if (b.Col >= b.ScrollCol + f.TextWidth) b.ScrollCol = b.Col - f.TextWidth + 1;
+  f.CursorVisual = 0;
+  f.VisibleRows = visible.Slice(h, f.BodyRows);
 }
 
 }  // namespace vok

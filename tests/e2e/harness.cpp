@@ -277,6 +277,12 @@ Cell Session::CellAt(int row, int col) const {
   return out;
 }
 
+std::pair<int, int> Session::Cursor() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return {pos.row, pos.col};
+}
+
 std::string Session::Row(int row) const {
   std::string line;
   for (int col = 0; col < options_.columns; ++col) {

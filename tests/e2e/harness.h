@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct VTerm;
@@ -95,6 +96,8 @@ class Session {
   std::string Row(int row) const;  // 0-based, trailing spaces trimmed
   std::string ScreenText() const;  // all rows, "\n"-joined
   Cell CellAt(int row, int col) const;
+  // The cursor position, 0-based (row, column).
+  std::pair<int, int> Cursor() const;
   std::string Title() const { return title_; }
   const std::string& Raw() const { return raw_; }
   // Everything the program wrote after the last call of MarkRaw().

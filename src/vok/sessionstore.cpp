@@ -228,20 +228,21 @@ bool cliApp::restoreSession() {
     if (fn == o.end() || !(fn->is_string() || fn->is_null())) continue;
     std::string filename = fn->is_string() ? absPath(fn->get<std::string>()) : std::string();
 
-    std::optional<std::string> text;
+    editor::SharedText text;
+    // A clean tab is read from disk here, and what was read is its baseline too.
+    std::optional<std::string> readSignature;
     auto content = o.find("content");
     if (content != o.end() && content->is_string()) {
-      text = content->get<std::string>();
+      text = editor::SharedText(content->get<std::string>());
     } else if (!filename.empty()) {
       filesync::Snapshot disk = filesync::ReadDiskSnapshot(filename, fs, "");
       if (disk.err || !disk.text) continue;  // a clean tab whose file is gone stays closed
-      text = std::move(disk.text);
-    } else {
-      text = std::string();
+      text = editor::SharedText(std::move(*disk.text));
+      readSignature = disk.signature;
     }
 
-    BufferRef b = editor::NewBuffer(filename, editor::SharedText(*text));
-    autoHexBinary(*b, *text);
+    BufferRef b = editor::NewBuffer(filename, text);
+    autoHexBinary(*b, text.view());
     if (auto v = flag(o, "markdownView")) b->MarkdownView = v;
     if (auto v = flag(o, "tableView")) b->TableView = v;
     if (auto v = flag(o, "hexView")) b->HexView = v;
@@ -272,7 +273,12 @@ bool cliApp::restoreSession() {
       b->RevealRow(b->Row, config->TabSize);
     }
 
-    if (!filename.empty()) restoreDiskState(*b, o);
+    if (readSignature && !b->Dirty) {
+      b->DiskSignature = *readSignature;
+      b->DiskText = text;
+    } else if (!filename.empty()) {
+      restoreDiskState(*b, o);
+    }
     s.Tabs.push_back(b);
     ++restored;
   }
@@ -284,23 +290,24 @@ bool cliApp::restoreSession() {
 void cliApp::restoreDiskState(editor::Buffer& b, const Json& o) {
   filesync::Snapshot disk = filesync::ReadDiskSnapshot(b.Filename, fs, "");
   b.DiskSignature = disk.signature;
+  // One shared copy of the disk text serves every use below.
+  std::optional<editor::SharedText> diskText;
+  if (disk.text) diskText = editor::SharedText(std::move(*disk.text));
   auto stored = o.find("diskText");
   bool hasStored = stored != o.end() && stored->is_string();
   if (hasStored) {
     b.DiskText = editor::SharedText(stored->get<std::string>());
-  } else if (disk.text) {
-    b.DiskText = editor::SharedText(*disk.text);
   } else {
-    b.DiskText.reset();
+    b.DiskText = diskText;
   }
-  if (b.Dirty && disk.exists && disk.text) {
+  if (b.Dirty && disk.exists && diskText) {
     std::string_view base = hasStored ? std::string_view(b.DiskText->view()) : std::string_view();
-    bool differs = hasStored ? *disk.text != base : !b.Lines.EqualsText(*disk.text);
+    bool differs = hasStored ? diskText->view() != base : !b.Lines.EqualsText(diskText->view());
     b.ExternalChange = differs;
   } else if (b.Dirty && !disk.exists) {
     b.ExternalMissing = b.DiskText.has_value();
-  } else if (!b.Dirty && disk.exists && disk.text && !b.Lines.EqualsText(*disk.text)) {
-    b.ReplaceFromDisk(editor::SharedText(*disk.text), config->TabSize);
+  } else if (!b.Dirty && disk.exists && diskText && !b.Lines.EqualsText(diskText->view())) {
+    b.ReplaceFromDisk(*diskText, config->TabSize);
     b.DiskSignature = disk.signature;
   }
 }

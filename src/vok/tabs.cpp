@@ -47,13 +47,19 @@ std::string cliApp::displayPath(const std::string& path) const {
 }
 
 // Sets the disk baseline of a buffer from a snapshot just read.
-static void setBaseline(editor::Buffer& b, const filesync::Snapshot& snap) {
-  b.DiskSignature = snap.signature;
-  if (snap.text) {
-    b.DiskText = editor::SharedText(*snap.text);
-  } else {
-    b.DiskText.reset();
-  }
+// The text a snapshot read, as one shared block: the buffer's lines and its
+// disk baseline are then views into the same bytes, so a file is held once.
+static std::optional<editor::SharedText> takeText(filesync::Snapshot& snap) {
+  if (!snap.text) return std::nullopt;
+  editor::SharedText text(std::move(*snap.text));
+  snap.text.reset();
+  return text;
+}
+
+static void setBaseline(editor::Buffer& b, const std::string& signature,
+                        const std::optional<editor::SharedText>& text) {
+  b.DiskSignature = signature;
+  b.DiskText = text;
   b.ExternalChange = false;
   b.ExternalMissing = false;
 }
@@ -73,10 +79,10 @@ bool cliApp::openFile(const std::string& rawPath) {
     s.Message = snap.err->message();
     return false;
   }
-  std::string text = snap.text ? *snap.text : std::string();
-  BufferRef b = editor::NewBuffer(path, editor::SharedText(text));
-  setBaseline(*b, snap);
-  autoHexBinary(*b, text);
+  std::optional<editor::SharedText> text = takeText(snap);
+  BufferRef b = editor::NewBuffer(path, text.value_or(editor::SharedText()));
+  setBaseline(*b, snap.signature, text);
+  autoHexBinary(*b, text ? text->view() : std::string_view());
   s.Tabs.push_back(b);
   s.Active = static_cast<int64_t>(s.Tabs.size()) - 1;
   revealActiveFile();
@@ -145,7 +151,7 @@ base::Status cliApp::writeBufferFile(editor::Buffer& b) {
   if (!snap.err) {
     // The text just written is the baseline; share it rather than keep a second copy.
     if (snap.text && *snap.text == text) snap.text = std::move(text);
-    setBaseline(b, snap);
+    setBaseline(b, snap.signature, takeText(snap));
   }
   return base::Ok();
 }
@@ -170,8 +176,9 @@ void cliApp::reloadActiveBuffer() {
         s.Confirm = token;
         message = "Discard local edits? Press Ctrl+U again to reload from disk";
       } else if (local) {
-        b->ReplaceFromDisk(editor::SharedText(snap.text.value_or("")), config->TabSize);
-        setBaseline(*b, snap);
+        std::optional<editor::SharedText> text = takeText(snap);
+        b->ReplaceFromDisk(text.value_or(editor::SharedText()), config->TabSize);
+        setBaseline(*b, snap.signature, text);
         s.Confirm.clear();
         message = "Reloaded " + b->Name() + " from disk";
       } else {
@@ -315,7 +322,7 @@ BufferRef cliApp::restoreClosedTab(const std::string& filename, const std::strin
   if (!filename.empty()) {
     filesync::Snapshot snap = filesync::ReadDiskSnapshot(filename, fs, "");
     if (!snap.err) {
-      setBaseline(*b, snap);
+      setBaseline(*b, snap.signature, takeText(snap));
       b->ReplaceText(editor::SharedText(text));
     }
   }

@@ -82,6 +82,32 @@ bool fitsWhole(std::string_view line, int64_t w) {
   return static_cast<int64_t>(line.size()) <= w && line.find('\t') == std::string_view::npos;
 }
 
+// Plain ASCII text without tabs or NULs: every byte is one cell, so a row is
+// just the next w bytes, cut back after the last white space when the line
+// goes on. The same rows as wrapCells, found without visiting every byte.
+bool plainAscii(std::string_view line) {
+  return base::IsAscii(line) && line.find('\t') == std::string_view::npos &&
+         line.find('\0') == std::string_view::npos;
+}
+
+bool asciiSpace(char c) { return c == ' ' || (c >= 0x0A && c <= 0x0D); }
+
+template <class Emit>
+void wrapAscii(std::string_view line, int64_t w, Emit emit) {
+  const auto n = static_cast<int64_t>(line.size());
+  int64_t f = 0;
+  while (f < n) {
+    int64_t l = std::min(n, f + w);
+    if (l < n) {
+      int64_t b = l;
+      while (b > f && !asciiSpace(line[static_cast<size_t>(b - 1)])) --b;
+      if (b > f) l = b;
+    }
+    emit(f, l);
+    f = l;
+  }
+}
+
 }  // namespace
 
 void WrapLine(std::string_view line, int64_t k, int64_t width, int64_t tabSize, std::vector<VisualRow>& out) {
@@ -90,14 +116,24 @@ void WrapLine(std::string_view line, int64_t k, int64_t width, int64_t tabSize, 
     out.push_back(VisualRow{k, 0, detail::runeCount(line), false});
     return;
   }
-  wrapCells(Cells(line, tabCells(tabSize)), w, [&](int64_t f, int64_t l) { out.push_back(VisualRow{k, f, l, f > 0}); });
+  auto emit = [&](int64_t f, int64_t l) { out.push_back(VisualRow{k, f, l, f > 0}); };
+  if (plainAscii(line)) {
+    wrapAscii(line, w, emit);
+  } else {
+    wrapCells(Cells(line, tabCells(tabSize)), w, emit);
+  }
 }
 
 int64_t WrapCount(std::string_view line, int64_t width, int64_t tabSize) {
   const int64_t w = wrapWidth(width);
   if (fitsWhole(line, w)) return 1;
   int64_t count = 0;
-  wrapCells(Cells(line, tabCells(tabSize)), w, [&](int64_t, int64_t) { ++count; });
+  auto emit = [&](int64_t, int64_t) { ++count; };
+  if (plainAscii(line)) {
+    wrapAscii(line, w, emit);
+  } else {
+    wrapCells(Cells(line, tabCells(tabSize)), w, emit);
+  }
   return count;
 }
 

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,21 @@ base::Error pathError(const char* op, const std::string& path, int err) {
   std::string msg = std::string(op) + " " + path + ": " + ::strerror(err);
   if (err == ENOENT) return base::Error::Wrap(msg, ErrNotExist);
   return base::Error::New(msg);
+}
+
+}  // namespace
+
+namespace {
+
+// A big file is read into fresh memory, and touching it page by page costs
+// more than the copy itself; asking for huge pages makes that 512 times fewer
+// faults. Only a hint: where the system does not give them, nothing changes.
+void adviseHugePages(char* data, size_t size) {
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  if (size < 2 * kHuge) return;
+  const auto start = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+  const auto end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kHuge - 1);
+  if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
 }  // namespace
@@ -37,7 +53,10 @@ base::Result<std::string> OSFileSystem::ReadFile(const std::string& path) const 
     if (S_ISDIR(st.st_mode)) return pathError("read", path, EISDIR);
     return base::Error::New("read " + path + ": not a regular file");
   }
-  if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+  if (st.st_size > 0) {
+    out.reserve(static_cast<size_t>(st.st_size));
+    adviseHugePages(out.data(), out.capacity());
+  }
   char buf[1 << 16];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);

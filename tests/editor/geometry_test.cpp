@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,25 @@ TEST(Wrap, BuildVisualRows) {
     EXPECT_EQ(WrapCount(c.line, c.width, c.tab), static_cast<int64_t>(c.want.size())) << c.line;
   }
   EXPECT_EQ(BuildVisualRows(LineList{"a", "b"}, 5, 4, {1, 7}), (Rows{{1, 0, 1, false}, {7, 0, 0, false}}));
+}
+
+// Plain ASCII lines take a shortcut; a line that differs only by one
+// one-cell accented letter takes the general path and must wrap the same way.
+TEST(Wrap, AsciiShortcutAgreesWithTheGeneralPath) {
+  std::mt19937 rng(7);
+  const std::string alphabet = "ab  c.\r";
+  for (int round = 0; round < 2000; ++round) {
+    std::string line;
+    const int len = static_cast<int>(rng() % 60);
+    for (int i = 0; i < len; ++i) line += alphabet[rng() % alphabet.size()];
+    line += 'x';
+    std::string accented = line;
+    accented.replace(accented.size() - 1, 1, "\xc3\xa9");  // é, one cell
+    const int64_t width = 1 + static_cast<int64_t>(rng() % 12);
+    Rows plain = BuildVisualRows(LineList{line}, width, 4);
+    EXPECT_EQ(plain, BuildVisualRows(LineList{accented}, width, 4)) << line << " w=" << width;
+    EXPECT_EQ(WrapCount(line, width, 4), static_cast<int64_t>(plain.size()));
+  }
 }
 
 TEST(Wrap, VisualRowIndex) {

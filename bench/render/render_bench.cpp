@@ -14,35 +14,13 @@
 
 #include "render/render.h"
 #include "terminal/terminal.h"
+#include "shared/script_text.h"
 
 namespace {
 
 constexpr int64_t kColumns = 200;
 constexpr int64_t kRows = 60;
 
-// Script lines of the usual mix: keywords, strings, comments, indentation.
-std::string ScriptText(int64_t lines) {
-  static const char* const kLines[] = {
-      "export async function handleRequest%lld(request, response, options = {}) {",
-      "  const value = request.query['key'] || \"default value for the request\";",
-      "  if (value === null) return response.status(404).send('missing'); // not found",
-      "  for (let i = 0; i < items.length; i++) { total += items[i].price * 2; }",
-      "  await fetch(`https://example.com/api/${id}`).then((r) => r.json()).catch(log);",
-      "\tlet message = \"tab-indented line with a 'quoted' word and more text\";",
-      "  return { status: 'ok', total, message, value, request: request.id }; // done",
-      "} // end of handler, followed by the next one in this generated module file",
-  };
-  std::string out;
-  out.reserve(static_cast<size_t>(lines) * 80);
-  char buf[160];
-  for (int64_t i = 0; i < lines; ++i) {
-    const char* pattern = kLines[i % 8];
-    const int n = std::snprintf(buf, sizeof buf, pattern, static_cast<long long>(i));
-    out.append(buf, static_cast<size_t>(n));
-    out += '\n';
-  }
-  return out;
-}
 
 struct Scene {
   std::shared_ptr<editor::Buffer> buffer;
@@ -83,12 +61,12 @@ std::unique_ptr<Scene> MakeScene(const std::shared_ptr<editor::Buffer>& buf, boo
 
 const std::shared_ptr<editor::Buffer>& LargeBuffer() {
   static const auto buf =
-      editor::NewBuffer("/bench/large.js", editor::SharedText(ScriptText(1'300'000)));
+      editor::NewBuffer("/bench/large.js", editor::SharedText(bench::ScriptText(1'300'000)));
   return buf;
 }
 
 const std::shared_ptr<editor::Buffer>& SmallBuffer() {
-  static const auto buf = editor::NewBuffer("/bench/app.js", editor::SharedText(ScriptText(2'000)));
+  static const auto buf = editor::NewBuffer("/bench/app.js", editor::SharedText(bench::ScriptText(2'000)));
   return buf;
 }
 

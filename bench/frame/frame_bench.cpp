@@ -13,11 +13,10 @@
 #include <string>
 
 #include "editor/buffer.h"
-#include "vok/app.h"
 #include "shared/script_text.h"
+#include "vok/app.h"
 
 namespace {
-
 
 const editor::SharedText& text(bool big) {
   // 1.3 M lines of about 75 bytes: 98 MB.

@@ -13,14 +13,13 @@
 #include <vector>
 
 #include "render/render.h"
-#include "terminal/terminal.h"
 #include "shared/script_text.h"
+#include "terminal/terminal.h"
 
 namespace {
 
 constexpr int64_t kColumns = 200;
 constexpr int64_t kRows = 60;
-
 
 struct Scene {
   std::shared_ptr<editor::Buffer> buffer;

@@ -32,6 +32,7 @@
 #include "markdown/markdown.h"
 #include "render/frame.h"
 #include "terminal/input.h"
+#include "trash/trash.h"
 #include "vok/timer.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -98,7 +99,15 @@ struct cliApp {
   bool treeStale = true;
   // The last built explorer row list (shared with the frame that draws it).
   std::shared_ptr<const std::vector<filetree::Entry>> treeCache;
-  std::unordered_map<std::string, int64_t> treeMtimes;
+  // Folder modification times seen by the last explorer disk check; empty
+  // optional before the first check.
+  std::optional<std::unordered_map<std::string, int64_t>> treeMtimes;
+  std::function<base::Result<filesync::StatResult>(const std::string&)> treeStat =
+      [](const std::string& path) { return filesync::OSFileSystem().Stat(path); };
+  // Moves a file to the desktop trash (the home trash of `env`).
+  std::function<base::Status(const std::string&)> trashFile = [this](const std::string& path) {
+    return trash::Move(path, trashEnvironment());
+  };
   bool fileIndexReady = false;
   int64_t lastTreeSelection = 0;
   bool panelResizing = false;
@@ -207,6 +216,7 @@ struct cliApp {
   // The display form of a path for messages (workspace- or home-relative).
   std::string displayPath(const std::string& path) const;
   std::string home() const;
+  trash::Environment trashEnvironment() const;
   // Writes the buffer's text in place and takes the new disk baseline.
   base::Status writeBufferFile(editor::Buffer& buffer);
   // Files may have changed: the quick-open index and the explorer listing are stale.
@@ -253,6 +263,40 @@ struct cliApp {
   std::string treeStatus(const std::vector<filetree::Entry>& rows) const;
   // The root as shown above the panel; always ends in "/".
   std::string displayTreeRoot() const;
+  // True when the listed folders changed on disk since the last check.
+  bool checkTreeDisk();
+  // The explorer layer of the keys; true when the key was used.
+  bool treeKey(const terminal::Key& key);
+  // The explorer's part of the mouse; true when the event was used.
+  bool treeMouse(const terminal::Key& key);
+  // Keys of the explorer context menu.
+  void treeMenuKey(const terminal::Key& key);
+  void toggleFileTree();
+  void toggleDotfiles();
+  void setTreeSort(const std::string& sort);
+  bool focusTreeSort();
+  void treeGoUp();
+  void treeGoInto(const std::string& rel);
+  void revealActiveFile();
+  void activateTreeSelection();
+  // The selected row, none for ".." or an index out of range.
+  std::optional<filetree::Entry> selectedTreeEntry();
+  // The selected file's path, or the selected folder's (root joined with Rel).
+  std::string selectedTreePath();
+  void showTreeMenu(int64_t row);
+  std::vector<app::MenuItem> treeContextMenu();
+  void startNewFile();
+  void commitNewFile();
+  void startRename();
+  void commitRename();
+  void duplicateTreeSelection();
+  void copyTreeSelection();
+  void deleteTreeSelection();
+  // While the save-as prompt is open: the folder a row stands for, and
+  // making a folder the save-as target.
+  std::string saveAsTreeDirectory(int64_t row);
+  void setSaveAsDirectory(const std::string& dir);
+  bool handleSaveAsTreeKey(const terminal::Key& key);
 
   // --- the viewport pass and view switches (viewport.cpp) ---
   // Clamps every scroll position, follows the cursors and fills the frame record.
@@ -289,19 +333,14 @@ struct cliApp {
   void toggleTableView(editor::Buffer& buffer);
   void toggleHexView(editor::Buffer& buffer);
   void commitDocumentExport();
-  bool treeKey(const terminal::Key& key);
-  bool focusTreeSort();
-  void setTreeSort(const std::string& sort);
-  void toggleFileTree();
-  void startNewFile();
-  void commitNewFile();
-  void commitRename();
-  bool handleSaveAsTreeKey(const terminal::Key& key);
-  void revealActiveFile();
 };
 
 // A byte count for people: "512B", "1.5KB", … "PB".
 std::string humanSize(int64_t n);
+
+// Two presses on the same explorer entry (Rel) at most 400 ms apart.
+bool isDoubleClick(SystemTime last, const std::string& lastRel, SystemTime now,
+                   const std::string& rel);
 
 // Absolute form of a path; the lexically cleaned path when that fails.
 std::string absPath(const std::string& path);

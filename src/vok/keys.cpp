@@ -126,6 +126,10 @@ void cliApp::handleKey(const terminal::Key& key) {
   }
   if ((name == "left" || name == "right") && cycleToolbarMenu(name)) return;
   if ((name == "ctrl-alt-down" || name == "ctrl-alt-up") && menuFocusLadder(name)) return;
+  if (s.Mode == app::mode::kTreeMenu) {
+    treeMenuKey(key);
+    return;
+  }
   if (isMenuMode(s.Mode)) {
     handleMenuKey(key);
     return;

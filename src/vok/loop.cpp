@@ -197,10 +197,10 @@ class EventLoop {
 
   void serveTimers(Clock::time_point now) {
     if (diskTicker_.Take(now)) {
-      if (app_.checkOpenFiles()) {
-        app_.scheduleSessionSave();
-        app_.render();
-      }
+      bool files = app_.checkOpenFiles();
+      bool tree = app_.checkTreeDisk();
+      if (files) app_.scheduleSessionSave();
+      if (files || tree) app_.render();
     }
     if (app_.autoSaveTimer.Due(now)) {
       app_.autoSaveTimer.Stop();

@@ -5,7 +5,8 @@
 
 namespace vok {
 
-void cliApp::handleMouse(const terminal::Key&) {}
+// Only the explorer answers the mouse so far.
+void cliApp::handleMouse(const terminal::Key& key) { treeMouse(key); }
 void cliApp::handleWheel(const terminal::Key&) {}
 
 void cliApp::closeAbout() { state->Mode = app::mode::kNormal; }
@@ -35,23 +36,5 @@ void cliApp::toggleTableView(editor::Buffer&) {}
 void cliApp::toggleHexView(editor::Buffer&) {}
 void cliApp::commitDocumentExport() { state->Mode = app::mode::kNormal; }
 
-bool cliApp::treeKey(const terminal::Key& key) {
-  app::State& s = *state;
-  if (key.Name == "escape") {
-    s.TreeFocused = false;
-    return true;
-  }
-  if (key.Name == "ctrl-b") return false;
-  s.TreeFocused = false;
-  return false;
-}
-bool cliApp::focusTreeSort() { return false; }
-void cliApp::setTreeSort(const std::string&) {}
-void cliApp::toggleFileTree() {}
-void cliApp::startNewFile() {}
-void cliApp::commitNewFile() { state->Mode = app::mode::kNormal; }
-void cliApp::commitRename() { state->Mode = app::mode::kNormal; }
-bool cliApp::handleSaveAsTreeKey(const terminal::Key&) { return false; }
-void cliApp::revealActiveFile() {}
 
 }  // namespace vok

@@ -1,0 +1,346 @@
+// The explorer's context menu and its file operations (new file, rename,
+// duplicate, copy path, move to the trash), and the explorer's share of the
+// mouse.
+//
+// A name typed into the explorer is one plain name: never a path. A "/" or a
+// "\" in it, or the names "." and "..", would let the text reach outside the
+// folder on screen, so they are refused like an empty name.
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "overlays/overlays.h"
+#include "overlays/text.h"
+#include "paths/paths.h"
+#include "platform/trash.h"
+#include "render/frame.h"
+#include "vok/app.h"
+
+namespace vok {
+
+namespace {
+
+bool plainName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+std::string trimmed(const std::string& s) { return std::string(overlays::TrimSpace(s)); }
+
+bool exists(const cliApp& a, const std::string& path) { return a.fs.Stat(path).ok(); }
+
+// Splits a file name for its copies: "notes.txt" gives "notes" and ".txt".
+// A leading dot starts a hidden name, not an extension, so ".env" keeps its
+// whole name as the stem and its copies stay hidden.
+std::pair<std::string, std::string> stemAndExtension(const std::string& name) {
+  size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || dot == 0) return {name, ""};
+  return {name.substr(0, dot), name.substr(dot)};
+}
+
+constexpr auto kDoubleClick = std::chrono::milliseconds(400);
+constexpr int kMaxCopies = 10000;
+
+}  // namespace
+
+bool isDoubleClick(SystemTime last, const std::string& lastRel, SystemTime now,
+                   const std::string& rel) {
+  return !rel.empty() && rel == lastRel && now - last <= kDoubleClick;
+}
+
+trash::Environment cliApp::trashEnvironment() const {
+  trash::Environment e;
+  if (auto it = env.find("XDG_DATA_HOME"); it != env.end()) e.dataHome = it->second;
+  e.home = home();
+  return e;
+}
+
+void cliApp::showTreeMenu(int64_t row) {
+  app::State& s = *state;
+  if (!selectedTreeEntry()) return;
+  treeMenuOnEmpty = false;
+  s.Mode = app::mode::kTreeMenu;
+  s.FileMenuIndex = 0;
+  s.TreeMenuRow = row;
+}
+
+std::vector<app::MenuItem> cliApp::treeContextMenu() {
+  if (treeMenuOnEmpty) return {{"New file…", "", [this] { startNewFile(); }}};
+  std::optional<filetree::Entry> e = selectedTreeEntry();
+  if (!e) return {};
+  std::vector<app::MenuItem> items = {{"Rename…", "", [this] { startRename(); }},
+                                      {"Copy path", "", [this] { copyTreeSelection(); }}};
+  if (!e->IsDir) {
+    items.push_back({"Duplicate", "", [this] { duplicateTreeSelection(); }});
+    items.push_back({"Move to Trash", "", [this] { deleteTreeSelection(); }});
+  }
+  return items;
+}
+
+void cliApp::treeMenuKey(const terminal::Key& key) {
+  // The menu keys need nothing of the controller but the state they edit.
+  overlays::Overlays menu(*state, *config, workspace, fs, nullptr, {});
+  menu.HandleFileMenu(treeContextMenu(), key);
+}
+
+void cliApp::startNewFile() {
+  app::State& s = *state;
+  newFileDir = treeRoot;
+  config->FileTree = true;
+  newFileSlot = static_cast<int64_t>(treeEntriesNow().size());
+  s.TreeFocused = false;
+  s.Mode = app::mode::kNewFile;
+  s.PromptTitle = "New file in " + paths::Base(treeRoot);
+  s.Prompt.clear();
+}
+
+void cliApp::commitNewFile() {
+  app::State& s = *state;
+  std::string name = trimmed(s.Prompt);
+  s.Mode = app::mode::kNormal;
+  std::string dir = std::move(newFileDir);
+  newFileDir.clear();
+  if (dir.empty() || !plainName(name)) {
+    s.Message = "New file needs a plain file name";
+    return;
+  }
+  std::string path = paths::Join({dir, name});
+  if (base::Status st = writeFileExclusive(path, "", 0644); !st.ok()) {
+    s.Message = exists(*this, path) ? name + " already exists"
+                                    : "Create failed: " + st.error().message();
+    return;
+  }
+  dropFileIndex();
+  openFile(path);
+  s.Message = "Created " + name;
+}
+
+void cliApp::startRename() {
+  app::State& s = *state;
+  std::optional<filetree::Entry> e = selectedTreeEntry();
+  if (!e) return;
+  renamePath = selectedTreePath();
+  s.Mode = app::mode::kRename;
+  s.PromptTitle = "Rename " + e->Name;
+  s.Prompt = e->Name;
+}
+
+void cliApp::commitRename() {
+  app::State& s = *state;
+  std::string name = trimmed(s.Prompt);
+  s.Mode = app::mode::kNormal;
+  std::string from = std::move(renamePath);
+  renamePath.clear();
+  if (from.empty() || !plainName(name)) {
+    s.Message = "Rename needs a plain file name";
+    return;
+  }
+  std::string to = paths::Join({paths::Dir(from), name});
+  if (to == from) return;
+  if (exists(*this, to)) {
+    s.Message = name + " already exists";
+    return;
+  }
+  // Never replaces: another program may create the target after the check.
+  if (int err = platform::trashfs::RenameNoReplace(from, to); err != 0) {
+    s.Message = err == EEXIST ? name + " already exists"
+                              : "Rename failed: " + std::string(std::strerror(err));
+    return;
+  }
+  const std::string inside = from + "/";
+  for (const BufferRef& b : s.Tabs) {
+    if (b->Filename == from) {
+      b->Filename = to;
+    } else if (b->Filename.compare(0, inside.size(), inside) == 0) {
+      b->Filename = to + b->Filename.substr(from.size());
+    }
+  }
+  dropFileIndex();
+  s.Message = "Renamed to " + name;
+}
+
+void cliApp::duplicateTreeSelection() {
+  app::State& s = *state;
+  std::optional<filetree::Entry> e = selectedTreeEntry();
+  if (!e || e->IsDir || e->Path.empty()) return;
+  base::Result<std::string> content = fs.ReadFile(e->Path);
+  if (!content.ok()) {
+    s.Message = "Duplicate failed: " + content.error().message();
+    return;
+  }
+  auto [stem, ext] = stemAndExtension(paths::Base(e->Path));
+  std::string dir = paths::Dir(e->Path);
+  for (int n = 1; n <= kMaxCopies; ++n) {
+    std::string name = stem + " copy" + (n == 1 ? "" : " " + std::to_string(n)) + ext;
+    std::string path = paths::Join({dir, name});
+    base::Status st = writeFileExclusive(path, *content, 0644);
+    if (st.ok()) {
+      dropFileIndex();
+      s.Message = "Duplicated to " + name;
+      return;
+    }
+    if (!exists(*this, path)) {
+      s.Message = "Duplicate failed: " + st.error().message();
+      return;
+    }
+  }
+  s.Message = "Duplicate failed: too many copies of " + paths::Base(e->Path);
+}
+
+void cliApp::copyTreeSelection() {
+  app::State& s = *state;
+  std::string path = selectedTreePath();
+  if (path.empty()) return;
+  base::Status st = writeClipboard(path);
+  s.Message = st.ok() ? "Copied " + path : "Copy failed: " + st.error().message();
+}
+
+void cliApp::deleteTreeSelection() {
+  app::State& s = *state;
+  std::optional<filetree::Entry> e = selectedTreeEntry();
+  if (!e || e->IsDir || e->Path.empty()) return;
+  if (base::Status st = trashFile(e->Path); !st.ok()) {
+    s.Popup = "Could not move " + e->Name + " to Trash: " + st.error().message();
+    return;
+  }
+  for (size_t i = s.Tabs.size(); i-- > 0;) {
+    BufferRef b = s.Tabs[i];
+    if (b->Filename != e->Path) continue;
+    b->RecomputeDirty();
+    if (b->Dirty) continue;
+    s.Tabs.erase(s.Tabs.begin() + static_cast<std::ptrdiff_t>(i));
+    s.Active = std::clamp<int64_t>(s.Active, 0,
+                                   std::max<int64_t>(0, static_cast<int64_t>(s.Tabs.size()) - 1));
+    documents.passwords.erase(b.get());
+    if (previewBuffer == b) clearPreviewCaches();
+  }
+  dropFileIndex();
+  s.Popup = "Moved " + e->Name + " to Trash";
+}
+
+bool cliApp::treeMouse(const terminal::Key& key) {
+  app::State& s = *state;
+  if (s.Mode == app::mode::kAbout || !key.Pressed) return false;
+  const int64_t button = key.Button & 3;
+  const bool motion = (key.Button & 32) != 0;
+  if (motion || (button != 0 && button != 2)) return false;
+  s.Popup.clear();
+  s.TabsFocused = false;
+  s.TreeSortFocused = false;
+  s.TreeSortReturn = false;
+
+  auto [columns, rows] = screenSize();
+  const int64_t top = config->PowerUser ? 2 : 3;
+  const bool textRow = key.Row >= top && key.Row <= rows - 1;
+  const int64_t width = render::treePanelWidth(*config, columns);
+  auto hitTree = [&]() -> const app::TreeHit* {
+    for (const app::TreeHit& h : s.TreeHits) {
+      if (app::Hits(h, key.Col, key.Row)) return &h;
+    }
+    return nullptr;
+  };
+  auto hitSort = [&]() -> const app::TreeSortHit* {
+    for (const app::TreeSortHit& h : s.TreeSortHits) {
+      if (app::Hits(h, key.Col, key.Row)) return &h;
+    }
+    return nullptr;
+  };
+
+  if (button == 2) {
+    if (s.Mode == app::mode::kTreeMenu) s.Mode = app::mode::kNormal;
+    if (s.Mode != app::mode::kNormal) return true;
+    if (hitTree()) {
+      s.TreeSelection = key.Row - top + s.TreeScroll;
+      s.TreeFocused = true;
+      showTreeMenu(key.Row);
+    } else if (width >= 1 && key.Col < width && textRow) {
+      treeMenuOnEmpty = true;
+      s.Mode = app::mode::kTreeMenu;
+      s.FileMenuIndex = 0;
+      s.TreeMenuRow = key.Row;
+    }
+    return true;
+  }
+
+  if (s.Mode == app::mode::kTreeMenu) {
+    std::vector<app::MenuItem> items = treeContextMenu();
+    s.Mode = app::mode::kNormal;
+    for (const app::MenuHit& h : s.FileMenuHits) {
+      if (!app::Hits(h, key.Col, key.Row)) continue;
+      if (h.Index >= 0 && h.Index < static_cast<int64_t>(items.size())) {
+        if (std::function<void()> run = items[static_cast<size_t>(h.Index)].Run) run();
+      }
+      break;
+    }
+    return true;
+  }
+
+  if (s.Mode == app::mode::kSaveAs) {
+    if (const app::TreeSortHit* sort = hitSort()) {
+      setTreeSort(sort->Mode);
+      return true;
+    }
+    const app::TreeHit* hit = hitTree();
+    if (!hit) {
+      s.TreeFocused = false;
+      return false;
+    }
+    app::TreeHit h = *hit;
+    s.TreeSelection = key.Row - top + s.TreeScroll;
+    s.TreeFocused = true;
+    if (h.Rel == "..") {
+      treeGoUp();
+      setSaveAsDirectory(treeRoot);
+      return true;
+    }
+    setSaveAsDirectory(saveAsTreeDirectory(s.TreeSelection));
+    if (h.IsDir) {
+      if (s.TreeExpanded[h.Rel]) {
+        s.TreeExpanded.erase(h.Rel);
+      } else {
+        s.TreeExpanded[h.Rel] = true;
+      }
+      treeStale = true;
+    }
+    return true;
+  }
+
+  if (s.Mode != app::mode::kNormal) return false;
+  if (s.TreeIconHit.Row >= 1 && app::Hits(s.TreeIconHit, key.Col, key.Row)) {
+    showTreeMenu(key.Row);
+    return true;
+  }
+  if (const app::TreeSortHit* sort = hitSort()) {
+    setTreeSort(sort->Mode);
+    return true;
+  }
+  const app::TreeHit* hit = hitTree();
+  if (!hit) {
+    // A click into the text takes the focus back from the explorer.
+    if (textRow && key.Col > width) s.TreeFocused = false;
+    return false;
+  }
+  app::TreeHit h = *hit;
+  s.TreeSelection = key.Row - top + s.TreeScroll;
+  s.TreeFocused = true;
+  SystemTime t = now();
+  bool twice = isDoubleClick(lastTreePress, lastTreePressRel, t, h.Rel);
+  lastTreePress = t;
+  lastTreePressRel = twice ? std::string() : h.Rel;
+  if (h.Rel == "..") {
+    if (twice) treeGoUp();
+  } else if (h.IsDir) {
+    if (s.TreeExpanded[h.Rel]) {
+      s.TreeExpanded.erase(h.Rel);
+    } else {
+      s.TreeExpanded[h.Rel] = true;
+    }
+    treeStale = true;
+  } else if (twice && !h.Path.empty() && openFile(h.Path)) {
+    s.Message = "Opened " + paths::Base(h.Path);
+    s.TreeFocused = false;
+  }
+  return true;
+}
+
+}  // namespace vok

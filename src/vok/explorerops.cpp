@@ -78,9 +78,7 @@ std::vector<app::MenuItem> cliApp::treeContextMenu() {
 }
 
 void cliApp::treeMenuKey(const terminal::Key& key) {
-  // The menu keys need nothing of the controller but the state they edit.
-  overlays::Overlays menu(*state, *config, workspace, fs, nullptr, {});
-  menu.HandleFileMenu(treeContextMenu(), key);
+  overlaysNow().HandleFileMenu(treeContextMenu(), key);
 }
 
 void cliApp::startNewFile() {

@@ -94,6 +94,11 @@ base::Status EnsureDir(std::string_view path) {
 }
 
 base::Status WriteAtomic(std::string_view path, std::string_view bytes) {
+  return WriteAtomicWith(path, [bytes](const PieceWriter& write) { return write(bytes); });
+}
+
+base::Status WriteAtomicWith(std::string_view path,
+                             const std::function<base::Status(const PieceWriter&)>& produce) {
   base::Status ensured = EnsureDir(path);
   if (!ensured) return ensured;
 
@@ -112,7 +117,11 @@ base::Status WriteAtomic(std::string_view path, std::string_view bytes) {
   TempFile tmp(fd, tmpPath);
 
   if (fchmod(tmp.fd(), 0600) != 0) return osError("chmod", tmp.path(), errno);
-  if (int err = writeAll(tmp.fd(), bytes); err != 0) return osError("write", tmp.path(), err);
+  const PieceWriter write = [&tmp](std::string_view piece) -> base::Status {
+    if (int err = writeAll(tmp.fd(), piece); err != 0) return osError("write", tmp.path(), err);
+    return base::Ok();
+  };
+  if (base::Status produced = produce(write); !produced) return produced;
   if (fsync(tmp.fd()) != 0) return osError("sync", tmp.path(), errno);
   if (int err = tmp.Close(); err != 0) return osError("close", tmp.path(), err);
   if (rename(tmp.path().c_str(), target.c_str()) != 0) {

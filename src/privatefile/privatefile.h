@@ -14,6 +14,7 @@
 // one path each write their own temporary file; the last rename wins.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -30,5 +31,15 @@ base::Status EnsureDir(std::string_view path);
 // "." + base name + ".<random>.tmp" in the same folder, created exclusively
 // with permission 0600, synced and renamed into place.
 base::Status WriteAtomic(std::string_view path, std::string_view bytes);
+
+// Writes one piece of the new content; an error ends the write.
+using PieceWriter = std::function<base::Status(std::string_view piece)>;
+
+// WriteAtomic with the content produced piece by piece, so that a large file
+// is never held in memory whole. `produce` hands every piece to the writer it
+// is given; when it returns an error (its own or the writer's), the temporary
+// file is removed and the target stays as it was.
+base::Status WriteAtomicWith(std::string_view path,
+                             const std::function<base::Status(const PieceWriter&)>& produce);
 
 }  // namespace privatefile

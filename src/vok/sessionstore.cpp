@@ -44,7 +44,24 @@ struct sessionJob {
 
 namespace {
 
-Json encode(const sessionJob& job) {
+// The unsaved texts stay line lists: the session writer streams them into
+// the file, so no joined copy of a large buffer is ever made.
+session::TextPieces piecesOf(const editor::LineList& lines) {
+  return [lines](const std::function<void(std::string_view)>& sink) {
+    bool first = true;
+    for (std::string_view line : lines) {
+      if (!first) sink("\n");
+      first = false;
+      sink(line);
+    }
+  };
+}
+
+session::TextPieces piecesOf(const editor::SharedText& text) {
+  return [text](const std::function<void(std::string_view)>& sink) { sink(text.view()); };
+}
+
+Json encode(const sessionJob& job, std::vector<session::TextPieces>& texts) {
   Json tabs = Json::array();
   for (const sessionTab& t : job.tabs) {
     Json o;
@@ -60,15 +77,27 @@ Json encode(const sessionJob& job) {
     if (t.markdownView) o["markdownView"] = *t.markdownView;
     if (t.tableView) o["tableView"] = *t.tableView;
     if (t.hexView) o["hexView"] = *t.hexView;
-    if (t.content) o["content"] = t.content->Join("\n");
-    if (t.writeDiskText) o["diskText"] = t.diskText ? Json(t.diskText->str()) : Json(nullptr);
+    if (t.content) {
+      o["content"] = session::TextRef(texts.size());
+      texts.push_back(piecesOf(*t.content));
+    }
+    if (t.writeDiskText) {
+      if (t.diskText) {
+        o["diskText"] = session::TextRef(texts.size());
+        texts.push_back(piecesOf(*t.diskText));
+      } else {
+        o["diskText"] = nullptr;
+      }
+    }
     tabs.push_back(std::move(o));
   }
   return Json{{"active", job.active}, {"tabs", std::move(tabs)}};
 }
 
-base::Status writeJob(const sessionJob& job) {
-  return session::SaveWorkspaceSession(job.workspace, encode(job), job.env);
+base::Status writeJob(const sessionJob& job, session::SaveCache* cache) {
+  std::vector<session::TextPieces> texts;
+  Json snapshot = encode(job, texts);
+  return session::SaveWorkspaceSession(job.workspace, snapshot, texts, job.env, cache);
 }
 
 // A JSON number as an integer, truncated; anything else (or out of range) is 0.
@@ -116,10 +145,18 @@ class sessionWriter {
     cv_.notify_all();
   }
 
-  // Waits until nothing is pending or being written.
-  void Drain() {
+  // Writes `job` on the calling thread once nothing else is being written,
+  // with what the background writes learnt about the file.
+  base::Status WriteNow(const sessionJob& job) {
     std::unique_lock<std::mutex> lock(mu_);
     idle_.wait(lock, [this] { return !pending_ && !busy_; });
+    busy_ = true;
+    lock.unlock();
+    base::Status st = writeJob(job, &cache_);
+    lock.lock();
+    busy_ = false;
+    idle_.notify_all();
+    return st;
   }
 
   // The error of the last background write, once.
@@ -140,7 +177,7 @@ class sessionWriter {
       pending_.reset();
       busy_ = true;
       lock.unlock();
-      base::Status st = writeJob(job);
+      base::Status st = writeJob(job, &cache_);
       lock.lock();
       busy_ = false;
       if (!st.ok()) error_ = st.error().message();
@@ -154,6 +191,8 @@ class sessionWriter {
   std::optional<std::string> error_;
   bool busy_ = false;
   bool stop_ = false;
+  // Used only by whoever set busy_.
+  session::SaveCache cache_;
   std::thread thread_;
 };
 
@@ -193,8 +232,9 @@ void cliApp::persistSession() { saveSession(true); }
 void cliApp::saveSession(bool wait) {
   stopTimer(&sessionTimer);
   if (wait) {
-    if (writer) writer->Drain();
-    if (base::Status st = writeJob(sessionSnapshot()); !st.ok()) {
+    base::Status st =
+        writer ? writer->WriteNow(sessionSnapshot()) : writeJob(sessionSnapshot(), nullptr);
+    if (!st.ok()) {
       state->Message = "Session save failed: " + st.error().message();
     }
     return;

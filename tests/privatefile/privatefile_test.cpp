@@ -111,6 +111,26 @@ TEST_F(PrivateFileTest, FailedWriteKeepsTheOldFile) {
   EXPECT_EQ(names(root_), std::vector<std::string>{"settings.json"});
 }
 
+TEST_F(PrivateFileTest, PiecesAreJoinedAndAProducerErrorKeepsTheOldFile) {
+  fs::path file = root_ / "session.json";
+  base::Status s = WriteAtomicWith(file.string(), [](const PieceWriter& write) -> base::Status {
+    for (const char* piece : {"one ", "two ", "three"}) {
+      if (base::Status st = write(piece); !st) return st;
+    }
+    return base::Ok();
+  });
+  ASSERT_TRUE(s.ok());
+  EXPECT_EQ(read(file), "one two three");
+  s = WriteAtomicWith(file.string(), [](const PieceWriter& write) -> base::Status {
+    (void)write("half of it");
+    return base::Errorf("encoding failed");
+  });
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.error().message(), "encoding failed");
+  EXPECT_EQ(read(file), "one two three");
+  EXPECT_EQ(names(root_), std::vector<std::string>{"session.json"});
+}
+
 TEST_F(PrivateFileTest, ParentThatIsAFileFails) {
   fs::path blocker = root_ / "blocker";
   { std::ofstream(blocker) << "x"; }

@@ -35,6 +35,9 @@ bool leavesBase(const std::string& rel) { return rel == ".." || rel.rfind("../",
 
 const std::vector<filetree::Entry>& cliApp::treeEntriesNow() {
   if (!treeStale && treeCache) return *treeCache;
+  // The disk watch needs its baseline from no later than the first listing,
+  // or a file that arrives before the first periodic check is never seen.
+  if (!treeMtimes) checkTreeDisk();
   std::vector<filetree::Entry> rows = filetree::LazyEntries(
       treeRoot, state->TreeExpanded, config->Ignored, config->ShowDotfiles, config->TreeSort);
   if (paths::Dir(treeRoot) != paths::Clean(treeRoot)) {

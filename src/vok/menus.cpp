@@ -4,6 +4,9 @@
 
 namespace vok {
 
-std::vector<app::MenuItem> cliApp::viewMenuItems() { return {}; }
+std::vector<app::MenuItem> cliApp::viewMenuItems() {
+  if (state->Mode == app::mode::kTreeMenu) return treeContextMenu();
+  return {};
+}
 
 }  // namespace vok

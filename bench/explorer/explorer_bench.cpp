@@ -1,0 +1,108 @@
+// The explorer on a folder of 50,000 files, as the program does it: the first
+// screen (listing, the viewport pass and the whole frame) must stay well under
+// half a second, and a key that moves the selection must redraw from the
+// cached rows without reading the folder again.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "vok/app.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFiles = 50'000;
+
+std::string nameOf(int i) {
+  static const char* const kExt[] = {".txt", ".go", ".MD", ".cpp", "", ".json"};
+  std::string name = (i % 3 == 0 ? "File_" : "file-") + std::to_string((i * 7919) % kFiles);
+  return name + kExt[i % 6];
+}
+
+class BigFolder {
+ public:
+  BigFolder() {
+    std::string tmpl = (fs::temp_directory_path() / "vok-bench-explorer-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) std::abort();
+    path_ = tmpl;
+    for (int i = 0; i < kFiles; ++i) {
+      int fd = open((path_ / nameOf(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+      if (fd >= 0) close(fd);
+    }
+  }
+  ~BigFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  std::string path() const { return path_.string(); }
+
+ private:
+  fs::path path_;
+};
+
+const BigFolder& folder() {
+  static const BigFolder f;
+  return f;
+}
+
+// A program started with `vok .` in the big folder, on a 120 x 40 screen.
+std::unique_ptr<vok::cliApp> newApp(size_t& bytes) {
+  auto app = std::make_unique<vok::cliApp>();
+  app->workspace = folder().path();
+  app->treeRoot = app->workspace;
+  app->screen = [] { return std::pair<int, int>(120, 40); };
+  app->writeOut = [&bytes](const std::string& s) { bytes = s.size(); };
+  app->config->FileTree = true;
+  app->state->TreeFocused = true;
+  return app;
+}
+
+void BM_FirstScreen(benchmark::State& bs) {
+  size_t bytes = 0;
+  auto app = newApp(bytes);
+  for (auto _ : bs) {
+    app->treeStale = true;
+    app->render();
+  }
+  bs.counters["rows"] = static_cast<double>(app->treeEntriesNow().size());
+  bs.counters["frame_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_FirstScreen)->Unit(benchmark::kMillisecond);
+
+// Down (or Up, bouncing between the ends) and the frame after it.
+void BM_MoveAndFrame(benchmark::State& bs) {
+  size_t bytes = 0;
+  auto app = newApp(bytes);
+  app->render();
+  terminal::Key key;
+  key.Name = "down";
+  const int64_t last = static_cast<int64_t>(app->treeEntriesNow().size()) - 1;
+  app->state->TreeSelection = bs.range(0) != 0 ? last / 2 : 0;
+  for (auto _ : bs) {
+    if (app->state->TreeSelection >= last) key.Name = "up";
+    if (app->state->TreeSelection <= 0) key.Name = "down";
+    app->handleKey(key);
+    app->render();
+  }
+  bs.counters["frame_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_MoveAndFrame)->ArgName("middle")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The periodic disk check of an unchanged folder.
+void BM_DiskCheck(benchmark::State& bs) {
+  size_t bytes = 0;
+  auto app = newApp(bytes);
+  app->render();
+  for (auto _ : bs) benchmark::DoNotOptimize(app->checkTreeDisk());
+}
+BENCHMARK(BM_DiskCheck)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

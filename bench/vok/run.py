@@ -6,13 +6,15 @@ measures, in this order:
   * first screen: start of the process until the first frame that shows the
     file's first line;
   * key-to-frame latency of a letter, Down, Page Down and the jump to the end
-    (Ctrl+Shift+Down, alternating with the jump back), as the time from
+    (Ctrl+Shift+Down, alternating with the jump back, which selects all it
+    passes; and Ctrl+G with the last line number), as the time from
     writing the key to the first byte of the answering frame (a frame is
     composed in full and written in one write, so its first byte marks the
     end of the work);
   * letters typed right after a pause of 150 ms, while the session writer
     is saving the dirty 100 MB buffer, next to letters typed without pause;
-  * find: Ctrl+F, then the word pasted, until the frame with the match;
+  * find: Ctrl+F, then the word pasted, until the frame showing the match
+    counter "1/1";
   * peak memory (VmHWM) against the file size, read before quitting.
 
 Usage: bench/vok/run.py [--vok build/default/src/vok/vok] [--file PATH]
@@ -206,6 +208,13 @@ def main():
         clean["Page Down"].append(p.key(PAGE_DOWN))
     for i in range(a.keys):
         clean["jump to the end"].append(p.key(DOC_END if i % 2 == 0 else DOC_START))
+    # The jump without a selection: Ctrl+G, the last line number, Enter
+    # (timed from Enter).
+    clean["go to the last line"] = []
+    for i in range(max(1, a.keys // 10)):
+        p.key(b"\x07")
+        p.key(str(lines if i % 2 == 0 else 1).encode())
+        clean["go to the last line"].append(p.key(b"\r"))
     for name, s in clean.items():
         print(f"key {name:16s} {summary(s)}")
 
@@ -221,13 +230,19 @@ def main():
     peak_dirty = p.peak_rss()
 
     p.key(b"\x06")
+    # The cursor has landed when the frame shows the match counter "1/1".
+    mark = len(p.out)
     t0 = time.perf_counter()
     os.write(p.fd, b"\x1b[200~" + FIND_WORD.encode() + b"\x1b[201~")
-    t1 = p.read(10)
+    landed = None
+    end = t0 + 10
+    while landed is None and time.perf_counter() < end:
+        t = p.read(0.05)
+        if t is not None and b"1/1" in ANSI.sub(b"", bytes(p.out[mark:])):
+            landed = t
     p.drain(0.1)
-    found = FIND_WORD in ANSI.sub(b"", bytes(p.out[-20000:])).decode("utf-8", "replace")
-    print(f"find '{FIND_WORD}' near the end: {(t1 - t0) * 1000:.0f} ms "
-          f"({'match shown' if found else 'match NOT shown'})" if t1 else "find: no frame")
+    print(f"find '{FIND_WORD}' near the end (pasted into Ctrl+F): "
+          f"{(landed - t0) * 1000:.0f} ms" if landed else "find: the match never showed")
     p.key(b"\x1b")
     print(f"peak memory with the dirty buffer and its session saves: {peak_dirty / 1e6:.0f} MB = "
           f"{peak_dirty / size:.2f}x the file")

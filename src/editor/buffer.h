@@ -107,6 +107,8 @@ class Buffer {
   // Soft-wrap geometry of the visible lines at this width, kept between calls
   // so that a frame costs what changed since the last one, not the file size.
   const WrapLayout& Layout(int64_t width, int64_t tabSize) const;
+  // Code points of lines [from, to), line breaks not counted; cheap for huge ranges.
+  int64_t RunesBetween(int64_t from, int64_t to) const;
   void Move(int64_t dx, int64_t dy, const std::vector<int64_t>& rows);
   // Move over the visible lines of Visible(), without listing them.
   void MoveVisible(int64_t dx, int64_t dy, const VisibleLines& rows);
@@ -143,6 +145,7 @@ class Buffer {
   };
   mutable FoldCache foldCache_;
   mutable WrapLayout layout_;
+  mutable RuneTotals runes_;
 
   std::deque<snapshot> undoStack_;
   std::deque<snapshot> redoStack_;

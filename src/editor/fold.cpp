@@ -118,6 +118,11 @@ const WrapLayout& Buffer::Layout(int64_t width, int64_t tabSize) const {
   return layout_;
 }
 
+int64_t Buffer::RunesBetween(int64_t from, int64_t to) const {
+  runes_.Sync(Lines);
+  return runes_.Between(from, to);
+}
+
 std::string Buffer::ToggleFold(int64_t row, int64_t tabSize) {
   if (FoldedRows.count(row)) {
     FoldedRows.erase(row);

@@ -266,4 +266,63 @@ std::vector<VisualRow> WrapLayout::Window(int64_t first, int64_t count) const {
   return out;
 }
 
+void RuneTotals::Sync(const LineList& lines) {
+  if (synced_ && lines.SameAs(lines_)) return;
+  // Chunks seen before keep their totals (the ids keep them alive, so an
+  // address is never reused by a different chunk while it is in the map).
+  std::unordered_map<const void*, int64_t> known;
+  for (size_t k = 0; k < chunks_.size(); ++k) known.emplace(chunks_[k].id.get(), totals_[k]);
+  std::vector<Chunk> chunks;
+  std::vector<int64_t> totals;
+  std::vector<int64_t> totalBefore{0};
+  for (size_t g = 0; g < lines.GroupCount(); ++g) {
+    for (size_t c = 0; c < lines.ChunkCount(g); ++c) {
+      const LineList::Node node = lines.ChunkAt(g, c);
+      int64_t total = 0;
+      auto found = known.find(node.id.get());
+      if (found != known.end()) {
+        total = found->second;
+      } else {
+        const std::string_view* ls = lines.ChunkLines(g, c);
+        for (size_t k = 0; k < node.lines; ++k) total += detail::runeCount(ls[k]);
+      }
+      chunks.push_back(Chunk{node.id, g, c, node.first, node.lines});
+      totals.push_back(total);
+      totalBefore.push_back(totalBefore.back() + total);
+    }
+  }
+  chunks_ = std::move(chunks);
+  totals_ = std::move(totals);
+  totalBefore_ = std::move(totalBefore);
+  lines_ = lines;
+  synced_ = true;
+}
+
+int64_t RuneTotals::before(int64_t line) const {
+  if (chunks_.empty() || line <= 0) return 0;
+  auto it = std::upper_bound(chunks_.begin(), chunks_.end(), static_cast<size_t>(line),
+                             [](size_t l, const Chunk& c) { return l < c.first; });
+  const auto k = static_cast<size_t>(it - chunks_.begin()) - 1;
+  const Chunk& c = chunks_[k];
+  const size_t inside = std::min(static_cast<size_t>(line) - c.first, c.lines);
+  int64_t n = totalBefore_[k];
+  // Count whichever part of the chunk is shorter.
+  const std::string_view* ls = lines_.ChunkLines(c.group, c.index);
+  if (inside * 2 <= c.lines) {
+    for (size_t i = 0; i < inside; ++i) n += detail::runeCount(ls[i]);
+  } else {
+    n += totals_[k];
+    for (size_t i = inside; i < c.lines; ++i) n -= detail::runeCount(ls[i]);
+  }
+  return n;
+}
+
+int64_t RuneTotals::Between(int64_t from, int64_t to) const {
+  const auto n = static_cast<int64_t>(lines_.size());
+  from = std::clamp<int64_t>(from, 0, n);
+  to = std::clamp<int64_t>(to, 0, n);
+  if (to <= from) return 0;
+  return before(to) - before(from);
+}
+
 }  // namespace editor

@@ -84,4 +84,28 @@ class WrapLayout {
   std::vector<int64_t> hiddenBefore_;  // rows hidden by ranges before range i, and the total
 };
 
+// Code points of line ranges, from totals cached per chunk of the line tree:
+// counting a selection that spans a huge file walks the chunks, not the
+// lines, and an edit re-counts only the chunk it changed.
+class RuneTotals {
+ public:
+  // Brings the cache up to date; cheap when little changed since the last call.
+  void Sync(const LineList& lines);
+  // Code points of lines [from, to) (line breaks not counted), clamped to the list.
+  int64_t Between(int64_t from, int64_t to) const;
+
+ private:
+  struct Chunk {
+    std::shared_ptr<const void> id;
+    size_t group, index, first, lines;
+  };
+  int64_t before(int64_t line) const;  // code points of the lines before `line`
+
+  LineList lines_;
+  bool synced_ = false;
+  std::vector<Chunk> chunks_;
+  std::vector<int64_t> totalBefore_;  // code points before each chunk, and the total
+  std::vector<int64_t> totals_;       // code points of each chunk
+};
+
 }  // namespace editor

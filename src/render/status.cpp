@@ -32,7 +32,7 @@ int fit(int64_t w) {
 }
 
 // Code points of the selected text, counted on the lines in place: a large
-// selection must not be copied on every frame just to be counted.
+// selection must not be copied, or walked line by line, on every frame.
 int64_t selectedRunes(const editor::Buffer& buf) {
   const editor::SelectionSpan s = buf.SelectionRange();
   if (!s.ok) return 0;
@@ -42,8 +42,7 @@ int64_t selectedRunes(const editor::Buffer& buf) {
   const int64_t startLen = buf.LineLength(sr);
   const int64_t a = std::clamp<int64_t>(s.start.Col, 0, startLen);
   if (sr == er) return std::max<int64_t>(0, std::clamp<int64_t>(s.end.Col, 0, startLen) - a);
-  int64_t n = startLen - a;
-  for (int64_t r = sr + 1; r < er; ++r) n += buf.LineLength(r);
+  int64_t n = startLen - a + buf.RunesBetween(sr + 1, er);
   n += std::clamp<int64_t>(s.end.Col, 0, buf.LineLength(er));
   return n + (er - sr);  // the line breaks
 }

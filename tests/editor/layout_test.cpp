@@ -1,4 +1,4 @@
-// The cached geometry must give exactly what the plain full-list functions give.
+// The cached geometry and counts must give exactly what the plain full-list functions give.
 #include "editor/layout.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +47,15 @@ void expectSame(const Buffer& b, int64_t width, int64_t tab, std::mt19937& rng) 
     ASSERT_EQ(a.Row, c.Row);
     ASSERT_EQ(a.Col, c.Col);
   }
+
+  // Code points of a random range against counting line by line.
+  const int64_t n = b.LineCount();
+  const int64_t lo = static_cast<int64_t>(rng() % static_cast<uint64_t>(n + 2)) - 1;
+  const int64_t hi = lo + static_cast<int64_t>(rng() % static_cast<uint64_t>(n + 2));
+  int64_t runes = 0;
+  for (int64_t r = std::max<int64_t>(lo, 0); r < std::min(hi, n); ++r) runes += b.LineLength(r);
+  ASSERT_EQ(b.RunesBetween(lo, hi), runes) << lo << ".." << hi;
+  ASSERT_EQ(b.RunesBetween(0, n), b.RunesBetween(0, n / 2) + b.RunesBetween(n / 2, n));
 
   const std::vector<VisualRow> full = BuildVisualRows(b.Lines, width, tab, visible);
   const WrapLayout& layout = b.Layout(width, tab);

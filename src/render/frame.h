@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,28 @@
 #include "matrixrain/matrixrain.h"
 
 namespace render {
+
+// The explorer rows a frame draws: shared with the program's cached listing,
+// so a folder of 50,000 files is not copied for every frame.
+class EntryList {
+ public:
+  using Rows = std::vector<filetree::Entry>;
+  EntryList() = default;
+  EntryList(Rows rows) : rows_(std::make_shared<const Rows>(std::move(rows))) {}  // NOLINT
+  EntryList(std::initializer_list<filetree::Entry> rows) : EntryList(Rows(rows)) {}
+  explicit EntryList(std::shared_ptr<const Rows> rows) : rows_(std::move(rows)) {}
+
+  size_t size() const { return rows_ ? rows_->size() : 0; }
+  bool empty() const { return size() == 0; }
+  const filetree::Entry& operator[](size_t i) const { return (*rows_)[i]; }
+  Rows::const_iterator begin() const { return rows_ ? rows_->begin() : Rows::const_iterator(); }
+  Rows::const_iterator end() const { return rows_ ? rows_->end() : Rows::const_iterator(); }
+  // A copy of the rows, to build a changed list from.
+  Rows copy() const { return rows_ ? *rows_ : Rows(); }
+
+ private:
+  std::shared_ptr<const Rows> rows_;
+};
 
 // Everything the drawing needs besides State and Config, computed by the
 // viewport pass just before each frame.
@@ -32,7 +55,7 @@ struct Frame {
   int64_t TreeWidth = 0;  // explorer panel width, 0 when hidden
   std::string TreeRoot;   // explorer root label, ends in "/"
   std::string TreeStatus;
-  std::vector<filetree::Entry> TreeEntries;
+  EntryList TreeEntries;
   // Rendered preview lines with their colour sequences; null unless a preview
   // is shown. Shared so the preview cache is not copied for every frame.
   std::shared_ptr<const std::vector<std::string>> PreviewLines;

@@ -170,13 +170,15 @@ void cliApp::treeView(render::Frame& f) {
   lastTreeSelection = s.TreeSelection;
   f.TreeRoot = displayTreeRoot();
   f.TreeStatus = treeStatus(rows);
-  f.TreeEntries = rows;
+  f.TreeEntries = render::EntryList(treeCache);
   if (s.Mode == app::mode::kNewFile) {
     filetree::Entry placeholder;
     placeholder.Rel = std::string(1, '\0') + "new-file";
     placeholder.Name = s.Prompt;
     const int64_t slot = clampTo(newFileSlot, 0, count);
-    f.TreeEntries.insert(f.TreeEntries.begin() + slot, std::move(placeholder));
+    render::EntryList::Rows withPlaceholder = f.TreeEntries.copy();
+    withPlaceholder.insert(withPlaceholder.begin() + slot, std::move(placeholder));
+    f.TreeEntries = std::move(withPlaceholder);
     scrollToShow(s.TreeScroll, f.BodyRows, slot);
   }
 }

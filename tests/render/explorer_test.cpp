@@ -83,7 +83,9 @@ TEST_F(ExplorerTest, RowsMarkersAndHits) {
 }
 
 TEST_F(ExplorerTest, ScrollThumb) {
-  for (int i = 0; i < 100; ++i) frame.TreeEntries.push_back(File("f" + std::to_string(i)));
+  std::vector<filetree::Entry> rows;
+  for (int i = 0; i < 100; ++i) rows.push_back(File("f" + std::to_string(i)));
+  frame.TreeEntries = rows;
   frame.BodyRows = 20;
   state.TreeScroll = 80;
   const std::string shown = Draw();
@@ -95,7 +97,8 @@ TEST_F(ExplorerTest, ScrollThumb) {
   EXPECT_EQ(RowAt(shown, 3, 1), "[Canvas]<Muted>  f80      ~" + kSep);
 
   // No thumb when everything fits.
-  frame.TreeEntries.resize(20);
+  rows.resize(20);
+  frame.TreeEntries = rows;
   state.TreeScroll = 0;
   EXPECT_EQ(Draw().find("<Ink>│"), std::string::npos);
 }

@@ -4,50 +4,17 @@
 // cached rows without reading the folder again.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
+#include "shared/big_folder.h"
 #include "vok/app.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int kFiles = 50'000;
 
-std::string nameOf(int i) {
-  static const char* const kExt[] = {".txt", ".go", ".MD", ".cpp", "", ".json"};
-  std::string name = (i % 3 == 0 ? "File_" : "file-") + std::to_string((i * 7919) % kFiles);
-  return name + kExt[i % 6];
-}
-
-class BigFolder {
- public:
-  BigFolder() {
-    std::string tmpl = (fs::temp_directory_path() / "vok-bench-explorer-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) std::abort();
-    path_ = tmpl;
-    for (int i = 0; i < kFiles; ++i) {
-      int fd = open((path_ / nameOf(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-      if (fd >= 0) close(fd);
-    }
-  }
-  ~BigFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string path() const { return path_.string(); }
-
- private:
-  fs::path path_;
-};
-
-const BigFolder& folder() {
-  static const BigFolder f;
+const bench::BigFolder& folder() {
+  static const bench::BigFolder f("vok-bench-explorer", kFiles, 0);
   return f;
 }
 

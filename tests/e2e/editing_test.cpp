@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include "e2e/harness.h"
@@ -14,6 +12,7 @@
 namespace {
 
 using e2e::Options;
+using e2e::ReadFile;
 using e2e::Session;
 using e2e::TempDir;
 
@@ -29,13 +28,6 @@ constexpr char kEnd[] = "\033[F";
 constexpr char kDown[] = "\033[B";
 constexpr char kBackspace[] = "\x7f";
 constexpr char kCtrlEnter[] = "\033[13;5u";
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 Options openIn(const TempDir& dir, const std::string& file = "") {
   Options o;
@@ -62,7 +54,7 @@ TEST(Editing, TypeAndSaveWritesTheBytesAndSaysSo) {
   ASSERT_TRUE(s.WaitFor([&] { return s.Row(1).find("◉") != std::string::npos; })) << s.Dump();
   s.Send(kCtrlS);
   ASSERT_TRUE(s.WaitForText("Saved notes.txt")) << s.Dump();
-  EXPECT_EQ(readFile(file), "hello!\nworld\n");
+  EXPECT_EQ(ReadFile(file), "hello!\nworld\n");
   EXPECT_EQ(s.Row(1).find("◉"), std::string::npos) << "clean again\n" << s.Dump();
 }
 
@@ -91,7 +83,7 @@ TEST(Editing, CtrlWTwiceClosesADirtyTab) {
   EXPECT_NE(s.Row(1).find("a.txt"), std::string::npos);
   s.Send(kCtrlW);
   ASSERT_TRUE(s.WaitForText("VOK is Vokapad")) << s.Dump();
-  EXPECT_EQ(readFile(file), "text\n");
+  EXPECT_EQ(ReadFile(file), "text\n");
 }
 
 TEST(Editing, UnsavedTextComesBackAfterQuitAndEverySignal) {
@@ -183,10 +175,10 @@ TEST(Editing, ChangesOnDiskReloadWhenCleanAndWarnWhenDirty) {
   EXPECT_NE(s.ScreenText().find("mine second version"), std::string::npos) << s.Dump();
   s.Send(kCtrlS);
   ASSERT_TRUE(s.WaitForText("File changed on disk — press Ctrl+S again to overwrite it")) << s.Dump();
-  EXPECT_EQ(readFile(file), "third version, also from elsewhere\n");
+  EXPECT_EQ(ReadFile(file), "third version, also from elsewhere\n");
   s.Send(kCtrlS);
   ASSERT_TRUE(s.WaitForText("Saved shared.txt")) << s.Dump();
-  EXPECT_EQ(readFile(file), "mine second version, from elsewhere\n");
+  EXPECT_EQ(ReadFile(file), "mine second version, from elsewhere\n");
 }
 
 TEST(Editing, FindHighlightsAndCyclesAndReplaceAllCounts) {
@@ -220,7 +212,7 @@ TEST(Editing, FindHighlightsAndCyclesAndReplaceAllCounts) {
   ASSERT_TRUE(s.WaitForText("Replaced 3 occurrences")) << s.Dump();
   s.Send(kCtrlS);
   ASSERT_TRUE(s.WaitForText("Saved words.txt")) << s.Dump();
-  EXPECT_EQ(readFile(file), "cow dog\ndog cow\ncow\n");
+  EXPECT_EQ(ReadFile(file), "cow dog\ndog cow\ncow\n");
 }
 
 TEST(Editing, GoToLineWithGoodAndBadInput) {
@@ -273,10 +265,10 @@ TEST(Editing, SaveAsOntoAnExistingFileAsksOnce) {
   ASSERT_TRUE(s.WaitForText("Save as")) << s.Dump();
   s.Send("taken.txt\r");
   ASSERT_TRUE(s.WaitForText("taken.txt exists — press Enter again to replace it")) << s.Dump();
-  EXPECT_EQ(readFile(target), "old contents\n");
+  EXPECT_EQ(ReadFile(target), "old contents\n");
   s.Send("\r");
   ASSERT_TRUE(s.WaitForText("Saved taken.txt")) << s.Dump();
-  EXPECT_EQ(readFile(target), "new contents");
+  EXPECT_EQ(ReadFile(target), "new contents");
   EXPECT_NE(s.Row(1).find("taken.txt"), std::string::npos) << s.Dump();
 }
 

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "base/base64.h"
 #include "e2e/harness.h"
@@ -13,6 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::Options;
+using e2e::ReadFile;
 using e2e::Session;
 using e2e::TempDir;
 
@@ -21,13 +20,6 @@ constexpr char kDown[] = "\x1b[B";
 constexpr char kRight[] = "\x1b[C";
 constexpr char kEnter[] = "\r";
 constexpr char kCtrlAltUp[] = "\x1b[1;7A";
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // An SGR mouse press and release at a 1-based column and row.
 std::string click(int button, int col, int row) {
@@ -183,14 +175,14 @@ TEST(Explorer, NewFileRenameAndDuplicate) {
   ASSERT_TRUE(s.WaitForText("Rename notes.txt")) << s.Dump();
   s.Send(std::string(9, '\x7f') + "taken.txt" + kEnter);  // onto an existing name
   ASSERT_TRUE(s.WaitForText("taken.txt already exists")) << s.Dump();
-  EXPECT_EQ(readFile(work.path() + "/taken.txt"), "keep\n");
-  EXPECT_EQ(readFile(work.path() + "/notes.txt"), "n\n");
+  EXPECT_EQ(ReadFile(work.path() + "/taken.txt"), "keep\n");
+  EXPECT_EQ(ReadFile(work.path() + "/notes.txt"), "n\n");
 
   s.Send(click(2, 5, row + 1));
   ASSERT_TRUE(s.WaitForText("Move to Trash")) << s.Dump();
   s.Send(std::string(kEnter) + std::string(9, '\x7f') + "renamed.txt" + kEnter);
   ASSERT_TRUE(s.WaitForText("Renamed to renamed.txt")) << s.Dump();
-  EXPECT_EQ(readFile(work.path() + "/renamed.txt"), "n\n");
+  EXPECT_EQ(ReadFile(work.path() + "/renamed.txt"), "n\n");
   EXPECT_FALSE(fs::exists(work.path() + "/notes.txt"));
 
   // Duplicate is the third item.
@@ -200,7 +192,7 @@ TEST(Explorer, NewFileRenameAndDuplicate) {
   ASSERT_TRUE(s.WaitForText("Duplicate")) << s.Dump();
   s.Send(std::string(kDown) + kDown + kEnter);
   ASSERT_TRUE(s.WaitForText("Duplicated to renamed copy.txt")) << s.Dump();
-  EXPECT_EQ(readFile(work.path() + "/renamed copy.txt"), "n\n");
+  EXPECT_EQ(ReadFile(work.path() + "/renamed copy.txt"), "n\n");
   EXPECT_NE(rowOf(s, "renamed copy.txt"), -1) << s.Dump();
 }
 
@@ -218,7 +210,7 @@ TEST(Explorer, ControlCharactersInNamesAreDrawnHarmlessAndStillWork) {
   ASSERT_TRUE(s.WaitForText("Duplicate")) << s.Dump();
   s.Send(std::string(kDown) + kDown + kEnter);
   ASSERT_TRUE(s.WaitForText("Duplicated to evil·]0;pwned· copy.txt")) << s.Dump();
-  EXPECT_EQ(readFile(work.path() + "/evil\x1b]0;pwned\x07 copy.txt"), "e\n");
+  EXPECT_EQ(ReadFile(work.path() + "/evil\x1b]0;pwned\x07 copy.txt"), "e\n");
 }
 
 TEST(Explorer, CopyPathSendsOsc52) {
@@ -249,8 +241,8 @@ TEST(Explorer, MoveToTrashClosesTheCleanTab) {
   ASSERT_TRUE(s.WaitForText("Moved gone.txt to Trash")) << s.Dump();
 
   std::string trash = s.Home() + "/.local/share/Trash";
-  EXPECT_EQ(readFile(trash + "/files/gone.txt"), "bye\n");
-  std::string info = readFile(trash + "/info/gone.txt.trashinfo");
+  EXPECT_EQ(ReadFile(trash + "/files/gone.txt"), "bye\n");
+  std::string info = ReadFile(trash + "/info/gone.txt.trashinfo");
   EXPECT_NE(info.find("[Trash Info]"), std::string::npos) << info;
   EXPECT_NE(info.find("Path=" + work.path() + "/gone.txt"), std::string::npos) << info;
   EXPECT_FALSE(fs::exists(work.path() + "/gone.txt"));
@@ -278,7 +270,7 @@ TEST(Explorer, SaveAsFolderPickedInThePanel) {
   // one saves.
   s.Send(kEnter);
   s.Send(kEnter);
-  EXPECT_TRUE(s.WaitFor([&] { return readFile(work.path() + "/docs/draft.txt") == "draft"; }))
+  EXPECT_TRUE(s.WaitFor([&] { return ReadFile(work.path() + "/docs/draft.txt") == "draft"; }))
       << s.Dump();
 }
 

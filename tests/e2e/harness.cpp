@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 extern "C" {
@@ -316,6 +317,13 @@ std::string Session::Dump() const {
 }  // namespace e2e
 
 namespace e2e {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 PlainRun RunPlain(const std::vector<std::string>& args, std::string_view input, const std::string& binary) {
   int in[2], out[2], err[2];

@@ -140,6 +140,9 @@ struct PlainRun {
   int status = -1;  // exit status, or 128 + signal
   std::string out, err;
 };
+// The whole content of a file, empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+
 PlainRun RunPlain(const std::vector<std::string>& args, std::string_view input = {},
                   const std::string& binary = VOK_BINARY);
 

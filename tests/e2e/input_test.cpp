@@ -3,28 +3,19 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "e2e/harness.h"
 
 namespace {
 
 using e2e::Options;
+using e2e::ReadFile;
 using e2e::Session;
 using e2e::TempDir;
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Saves with Ctrl+S and waits until the file holds `want`.
 bool savedAs(Session& s, const std::string& path, const std::string& want) {
   s.Send("\x13");
-  return s.WaitFor([&] { return readFile(path) == want; });
+  return s.WaitFor([&] { return ReadFile(path) == want; });
 }
 
 TEST(Input, TypingArrowsPasteAndLoneEscape) {
@@ -39,18 +30,18 @@ TEST(Input, TypingArrowsPasteAndLoneEscape) {
   s.Send("héllo");
   s.Send("\x1b[D\x1b[D");  // two Left arrows
   s.Send("-");
-  ASSERT_TRUE(savedAs(s, file, "hél-lo")) << readFile(file);
+  ASSERT_TRUE(savedAs(s, file, "hél-lo")) << ReadFile(file);
 
   // Ctrl+Left / Ctrl+Right with the modifier forms terminals send.
   s.Send("\x1b[1;5D<\x1b[1;5C>");
-  ASSERT_TRUE(savedAs(s, file, "<hél-lo>")) << readFile(file);
+  ASSERT_TRUE(savedAs(s, file, "<hél-lo>")) << ReadFile(file);
 
   // A bracketed paste arrives whole, line breaks included, split over writes.
   s.Send("\x1b[200~line one\r\nline");
   s.Send(" two\x1b[201~");
   // A paste ends only at its end marker followed by a pause.
   ASSERT_TRUE(s.Settle(std::chrono::milliseconds(200)));
-  ASSERT_TRUE(savedAs(s, file, "<hél-lo>line one\nline two")) << readFile(file);
+  ASSERT_TRUE(savedAs(s, file, "<hél-lo>line one\nline two")) << ReadFile(file);
 
   // Shift+Left twice selects "wo"; a lone Escape (delivered after the pause)
   // clears the selection, so the next letter is inserted, not typed over it.
@@ -58,7 +49,7 @@ TEST(Input, TypingArrowsPasteAndLoneEscape) {
   s.Send("\x1b");
   ASSERT_TRUE(s.Settle(std::chrono::milliseconds(100)));
   s.Send("!");
-  ASSERT_TRUE(savedAs(s, file, "<hél-lo>line one\nline t!wo")) << readFile(file);
+  ASSERT_TRUE(savedAs(s, file, "<hél-lo>line one\nline t!wo")) << ReadFile(file);
   s.Send("\x11");
   EXPECT_EQ(s.WaitExit(), 0);
 }
@@ -72,7 +63,7 @@ TEST(Settings, CreatedPrivateWithDefaultsOnFirstStart) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   ASSERT_EQ(::stat((dir + "/settings.json").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  std::string text = readFile(dir + "/settings.json");
+  std::string text = ReadFile(dir + "/settings.json");
   EXPECT_EQ(text.rfind("{\n  \"settingsVersion\": 2,\n", 0), 0u) << text;
   EXPECT_EQ(text.back(), '\n');
   s.Send("\x11");
@@ -88,7 +79,7 @@ TEST(Settings, BrokenFileStopsStartWithItsMessage) {
   Session s(o);
   EXPECT_EQ(s.WaitExit(), 1);
   EXPECT_NE(s.Raw().find("settings"), std::string::npos) << s.Raw();
-  EXPECT_EQ(readFile(home.path() + "/.config/vok/settings.json"), "{not json");
+  EXPECT_EQ(ReadFile(home.path() + "/.config/vok/settings.json"), "{not json");
 }
 
 }  // namespace

@@ -200,7 +200,13 @@ bool Session::Settle(std::chrono::milliseconds quiet, std::chrono::milliseconds 
 bool Session::WaitFor(const std::function<bool()>& cond, std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
-    if (cond()) return true;
+    if (cond()) {
+      // A frame is written at once but may be read in pieces: let what is
+      // on its way arrive, and judge the whole frame, not its first rows.
+      while (pump(30ms) && std::chrono::steady_clock::now() < deadline) {
+      }
+      if (cond()) return true;
+    }
     if (std::chrono::steady_clock::now() >= deadline) return false;
     pump(20ms);
   }

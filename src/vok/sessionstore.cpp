@@ -15,6 +15,7 @@
 
 #include "base/utf8.h"
 #include "filesync/filesync.h"
+#include "platform/threads.h"
 #include "session/session.h"
 #include "vok/app.h"
 
@@ -169,6 +170,7 @@ class sessionWriter {
 
  private:
   void run() {
+    platform::LowerCurrentThreadPriority();
     std::unique_lock<std::mutex> lock(mu_);
     for (;;) {
       cv_.wait(lock, [this] { return stop_ || pending_; });

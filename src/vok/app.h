@@ -123,7 +123,8 @@ struct cliApp {
   std::string previewTheme;
   std::string previewKindIs;
   std::string previewPassword;
-  std::vector<std::string> previewLines;
+  // Shared with the frames that draw it, so a long preview is not copied per frame.
+  std::shared_ptr<const std::vector<std::string>> previewLines;
   // Headings of the shown preview, for the outline panel.
   std::vector<markdown::Heading> previewHeadings;
   int64_t outlineScroll = 0;

@@ -271,7 +271,7 @@ void cliApp::clearPreviewCaches() {
   previewTheme.clear();
   previewKindIs.clear();
   previewPassword.clear();
-  previewLines.clear();
+  previewLines.reset();
   documents.locked = false;
   documents.markdown.clear();
 }

@@ -132,7 +132,7 @@ render::Frame cliApp::syncViewport(int64_t columns, int64_t rows) {
     // The preview's own rules arrive with the previews; until then the pass
     // only keeps the shared scroll positions in range.
     f.Gutter = 0;
-    const int64_t lines = previewLines.empty() ? 0 : static_cast<int64_t>(previewLines.size());
+    const int64_t lines = previewLines ? static_cast<int64_t>(previewLines->size()) : 0;
     previewScroll = clampTo(previewScroll, 0, std::max<int64_t>(0, lines - f.BodyRows));
     f.OutlineAvailable = outlineKind(kind);
     f.OutlineWidth = outlineWidthFor(kind, columns);
@@ -145,7 +145,7 @@ render::Frame cliApp::syncViewport(int64_t columns, int64_t rows) {
     outlineScroll = clampTo(outlineScroll, 0,
                             std::max<int64_t>(0, static_cast<int64_t>(f.Outline.size()) - f.BodyRows));
     f.OutlineScroll = outlineScroll;
-    f.PreviewLines = std::make_shared<const std::vector<std::string>>(previewLines);
+    f.PreviewLines = previewLines;
     f.PreviewScroll = previewScroll;
     return f;
   }

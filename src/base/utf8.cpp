@@ -55,6 +55,48 @@ std::string EncodeUtf8(char32_t r) {
   return out;
 }
 
+bool IsSpace(char32_t c) {
+  if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
+  switch (c) {
+    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+
+std::string_view TrimSpace(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      if (!IsSpace(b)) break;
+      ++i;
+      continue;
+    }
+    const Decoded d = Decode(s.substr(i));
+    if (!d.valid || !IsSpace(d.rune)) break;
+    i += static_cast<size_t>(d.size);
+  }
+  s.remove_prefix(i);
+  size_t end = s.size();
+  while (end > 0) {
+    const auto last = static_cast<unsigned char>(s[end - 1]);
+    if (last < 0x80) {
+      if (!IsSpace(last)) break;
+      --end;
+      continue;
+    }
+    // Step back to the lead byte of the last sequence and decode it.
+    size_t start = end - 1;
+    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    const Decoded d = Decode(s.substr(start, end - start));
+    if (!d.valid || start + static_cast<size_t>(d.size) != end || !IsSpace(d.rune)) break;
+    end = start;
+  }
+  return s.substr(0, end);
+}
+
 bool IsAscii(std::string_view s) {
   // Eight bytes at a time: the high bit of any byte set means non-ASCII.
   size_t i = 0;

@@ -34,6 +34,13 @@ size_t CountRunes(std::string_view s);
 // Byte offset of code point index `col` (clamped to the end).
 size_t ByteOffsetOfRune(std::string_view s, size_t col);
 
+// Unicode White_Space: the ASCII controls 9-13, space, U+0085, no-break and
+// the other Unicode spaces, and the line and paragraph separators.
+bool IsSpace(char32_t c);
+
+// `s` without the Unicode white space around it; an invalid byte is not space.
+std::string_view TrimSpace(std::string_view s);
+
 // True when every byte is ASCII (< 0x80); used for fast paths.
 bool IsAscii(std::string_view s);
 

@@ -63,39 +63,13 @@ std::string escapeMarkdown(std::string_view text) {
   return out;
 }
 
-bool IsSpaceRune(char32_t r) {
-  if (r < 0x80) return r == ' ' || (r >= '\t' && r <= '\r');
-  if (r == 0x85 || r == 0xA0) return true;
-  switch (utf8proc_category(static_cast<utf8proc_int32_t>(r))) {
-    case UTF8PROC_CATEGORY_ZS: case UTF8PROC_CATEGORY_ZL: case UTF8PROC_CATEGORY_ZP:
-      return true;
-    default:
-      return false;
-  }
-}
-
-std::string_view TrimSpace(std::string_view s) {
-  while (!s.empty()) {
-    base::Decoded d = base::Decode(s);
-    if (!d.valid || !IsSpaceRune(d.rune)) break;
-    s.remove_prefix(static_cast<size_t>(d.size));
-  }
-  size_t end = 0;
-  for (size_t i = 0; i < s.size();) {
-    base::Decoded d = base::Decode(s.substr(i));
-    i += static_cast<size_t>(d.size);
-    if (!d.valid || !IsSpaceRune(d.rune)) end = i;
-  }
-  return s.substr(0, end);
-}
-
 std::string CollapseSpace(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   bool pending = false;
   while (!s.empty()) {
     base::Decoded d = base::Decode(s);
-    if (d.valid && IsSpaceRune(d.rune)) {
+    if (d.valid && base::IsSpace(d.rune)) {
       pending = !out.empty();
     } else {
       if (pending) out += ' ';

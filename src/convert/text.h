@@ -14,10 +14,6 @@ namespace convert {
 // ASCII space becomes U+FFFD.
 std::string escapeMarkdown(std::string_view text);
 
-// Unicode white space, including non-breaking spaces.
-bool IsSpaceRune(char32_t r);
-// Trims Unicode white space at both ends.
-std::string_view TrimSpace(std::string_view s);
 // Collapses every run of Unicode white space to one ASCII space and trims.
 std::string CollapseSpace(std::string_view s);
 

@@ -252,7 +252,7 @@ void Buffer::Newline() {
   int64_t indentRunes = 0;
   while (indentBytes < keep.size()) {
     const base::Decoded d = base::Decode(std::string_view(keep).substr(indentBytes));
-    if (!detail::isSpace(d.rune)) break;
+    if (!base::IsSpace(d.rune)) break;
     indentBytes += static_cast<size_t>(d.size);
     ++indentRunes;
   }

@@ -27,12 +27,12 @@ bool IsBlankLine(std::string_view line) {
   while (i < line.size()) {
     const auto b = static_cast<unsigned char>(line[i]);
     if (b < 0x80) {
-      if (!detail::isSpace(b)) return false;
+      if (!base::IsSpace(b)) return false;
       ++i;
       continue;
     }
     const base::Decoded d = base::Decode(line.substr(i));
-    if (!d.valid || !detail::isSpace(d.rune)) return false;
+    if (!d.valid || !base::IsSpace(d.rune)) return false;
     i += static_cast<size_t>(d.size);
   }
   return true;

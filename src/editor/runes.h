@@ -31,17 +31,6 @@ inline std::string head(std::string_view line, int64_t col) { return rebuilt(lin
 // The code points from `col` on, rebuilt.
 inline std::string tail(std::string_view line, int64_t col) { return rebuilt(line.substr(byteOffset(line, col))); }
 
-// Unicode White_Space.
-inline bool isSpace(char32_t c) {
-  if (c <= 0x7F) return c == ' ' || (c >= 0x09 && c <= 0x0D);
-  switch (c) {
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
-  }
-}
-
 // hi when v >= hi, then lo when the result is below lo (lo wins when hi < lo).
 inline int64_t clampTo(int64_t v, int64_t lo, int64_t hi) {
   if (v >= hi) v = hi;

@@ -37,7 +37,7 @@ class Cells {
     if (c == '\t') return {tab_, true};
     // ASCII: one cell, except NUL, which takes none.
     if (c < 0x80) return {c == 0 ? 0 : 1, c == ' ' || (c >= 0x09 && c <= 0x0D)};
-    return {textwidth::RuneWidth(c), detail::isSpace(c)};
+    return {textwidth::RuneWidth(c), base::IsSpace(c)};
   }
   std::string_view line_;
   int64_t tab_;

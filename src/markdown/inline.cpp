@@ -254,7 +254,7 @@ void appendInline(const Styles& st, std::string_view t, std::string_view base,
         const SpanMatch m = sc.codeSpan(i);
         if (m.matched && m.g1.size() == m.g3.size()) {
           flush();
-          out.push_back({sanitize(trimSpace(m.g2)), st.combine(base, st.amber)});
+          out.push_back({sanitize(::base::TrimSpace(m.g2)), st.combine(base, st.amber)});
           i += m.end;
         } else {
           buf += c;
@@ -324,7 +324,7 @@ std::vector<Run> renderInline(const Styles& st, std::string_view text, std::stri
 std::string plainInline(const Styles& st, std::string_view text) {
   std::string joined;
   for (const Run& r : renderInline(st, text, {})) joined += r.text;
-  return std::string(trimSpace(joined));
+  return std::string(::base::TrimSpace(joined));
 }
 
 }  // namespace markdown

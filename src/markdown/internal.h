@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utf8.h"
 #include "markdown/markdown.h"
 
 namespace markdown {
@@ -58,8 +59,6 @@ struct Patterns {
 const Patterns& patterns();
 
 // --- plain-text helpers (text.cpp) ---
-bool isUnicodeSpace(char32_t c);
-std::string_view trimSpace(std::string_view s);  // Unicode white space, both ends
 bool isBlank(std::string_view s);
 std::string stripSGR(std::string_view s);
 bool isVisiblyBlank(std::string_view s);   // blank once SGR sequences are removed

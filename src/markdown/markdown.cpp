@@ -199,7 +199,7 @@ Block list(const Renderer& r, const Lines& lines, size_t i) {
               !isIndentedCode(lines[j]);
          ++j) {
       text += ' ';
-      text += trimSpace(lines[j]);
+      text += base::TrimSpace(lines[j]);
     }
     const int64_t markerWidth = displayWidth(marker);
     const std::string first = pad + st.cyan + marker + st.restore;
@@ -222,11 +222,11 @@ bool endsParagraph(const Lines& lines, size_t j) {
 }
 
 Block paragraph(const Renderer& r, const Lines& lines, size_t i) {
-  std::string text(trimSpace(lines[i]));
+  std::string text(base::TrimSpace(lines[i]));
   size_t j = i + 1;
   for (; j < lines.size() && !endsParagraph(lines, j); ++j) {
     text += ' ';
-    text += trimSpace(lines[j]);
+    text += base::TrimSpace(lines[j]);
   }
   const Styles& st = *r.styles;
   return {wrap(st, renderInline(st, text, {}), r.width, "", ""), j};
@@ -377,7 +377,7 @@ std::string_view languageExtension(std::string_view info) {
       {"typescript", ".ts"}, {"yml", ".yaml"},   {"yaml", ".yaml"},
   };
   std::string lower;
-  std::string_view s = trimSpace(info);
+  std::string_view s = base::TrimSpace(info);
   while (!s.empty()) {
     const base::Decoded d = base::Decode(s);
     base::AppendUtf8(

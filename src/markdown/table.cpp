@@ -25,7 +25,7 @@ std::string tableRow(const Styles& st, const std::vector<std::string>& cells,
       out += " │ ";
       out += st.restore;
     }
-    const std::string_view text = k < cells.size() ? trimSpace(cells[k]) : std::string_view();
+    const std::string_view text = k < cells.size() ? base::TrimSpace(cells[k]) : std::string_view();
     // Only the first wrapped line shows: a cell never makes its row taller.
     const std::string line =
         wrapPrefixed(st, renderInline(st, text, base), widths[k], "", "", 0, 1).front();
@@ -52,7 +52,7 @@ bool isTableStart(const Lines& lines, size_t i) {
 }
 
 std::vector<std::string> splitCells(std::string_view line) {
-  std::string_view s = trimSpace(line);
+  std::string_view s = base::TrimSpace(line);
   if (!s.empty() && s.front() == '|') s.remove_prefix(1);
   if (!s.empty() && s.back() == '|') s.remove_suffix(1);
   std::vector<std::string> cells;
@@ -76,7 +76,7 @@ std::vector<int> columnAlignments(const std::vector<std::string>& delimiterCells
                                   size_t headerCount) {
   std::vector<int> aligns(std::max(headerCount, delimiterCells.size()), 0);
   for (size_t k = 0; k < delimiterCells.size(); ++k) {
-    const std::string_view c = trimSpace(delimiterCells[k]);
+    const std::string_view c = base::TrimSpace(delimiterCells[k]);
     if (!c.empty() && c.back() == ':') aligns[k] = c.front() == ':' ? 1 : 2;
   }
   return aligns;

@@ -25,73 +25,8 @@ const Patterns& patterns() {
   return p;
 }
 
-bool isUnicodeSpace(char32_t c) {
-  switch (c) {
-    case '\t':
-    case '\n':
-    case '\v':
-    case '\f':
-    case '\r':
-    case ' ':
-    case 0x85:
-    case 0xA0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
-  }
-}
-
-namespace {
-
-// Byte length of the white space at the end of s (0 when none).
-size_t trailingSpace(std::string_view s) {
-  size_t end = s.size();
-  while (end > 0) {
-    const auto last = static_cast<unsigned char>(s[end - 1]);
-    if (last < 0x80) {
-      if (!isUnicodeSpace(last)) break;
-      --end;
-      continue;
-    }
-    // Step back to the lead byte of the last sequence and decode it.
-    size_t start = end - 1;
-    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80)
-      --start;
-    const base::Decoded d = base::Decode(s.substr(start, end - start));
-    if (!d.valid || start + static_cast<size_t>(d.size) != end || !isUnicodeSpace(d.rune)) break;
-    end = start;
-  }
-  return s.size() - end;
-}
-
-}  // namespace
-
-std::string_view trimSpace(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
-      if (!isUnicodeSpace(b)) break;
-      ++i;
-      continue;
-    }
-    const base::Decoded d = base::Decode(s.substr(i));
-    if (!d.valid || !isUnicodeSpace(d.rune)) break;
-    i += static_cast<size_t>(d.size);
-  }
-  s.remove_prefix(i);
-  s.remove_suffix(trailingSpace(s));
-  return s;
-}
-
 bool isBlank(std::string_view s) {
-  return trimSpace(s).empty();
+  return base::TrimSpace(s).empty();
 }
 
 namespace {

@@ -7,7 +7,6 @@
 #include "base/utf8.h"
 #include "editor/search.h"
 #include "overlays/overlays.h"
-#include "overlays/text.h"
 #include "paths/filepath.h"
 #include "paths/paths.h"
 #include "platform/home.h"
@@ -133,7 +132,7 @@ void Overlays::updateFolderResults() {
     for (const app::FileEntry& f : state_.Files) rels.push_back(f.Rel);
     folders_ = paths::DirectoriesFrom(rels);
   }
-  const std::string typed = workspaceRelative(TrimSpace(state_.Prompt)).first;
+  const std::string typed = workspaceRelative(base::TrimSpace(state_.Prompt)).first;
   TopResults top(kMaxFolderResults);
   for (const std::string& folder : *folders_) {
     const double s = typed.empty() ? 0.0 : editor::FuzzyMatch(typed, folder);
@@ -232,7 +231,7 @@ void Overlays::completeFolder() {
 }
 
 void Overlays::commitSaveAs() {
-  const std::string trimmed(TrimSpace(state_.Prompt));
+  const std::string trimmed(base::TrimSpace(state_.Prompt));
   if (trimmed.empty()) return;
   editor::Buffer* buf = actions_.ActiveBuffer ? actions_.ActiveBuffer() : nullptr;
   if (buf == nullptr) {

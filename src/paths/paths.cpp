@@ -59,36 +59,6 @@ std::string homeForm(const std::string& abs, std::string_view home) {
   return "~" + std::string(1, kSeparator) + rel;
 }
 
-bool isSpace(char32_t r) {
-  switch (r) {
-    case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
-    case 0x202F: case 0x205F: case 0x3000:
-      return true;
-    default:
-      return r >= 0x2000 && r <= 0x200A;
-  }
-}
-
-std::string_view trimSpace(std::string_view s) {
-  while (!s.empty()) {
-    base::Decoded d = base::Decode(s);
-    if (!d.valid || !isSpace(d.rune)) break;
-    s.remove_prefix(static_cast<size_t>(d.size));
-  }
-  while (!s.empty()) {
-    // Find the start of the last code point: step back over continuation bytes.
-    size_t start = s.size() - 1;
-    while (start > 0 && s.size() - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) {
-      --start;
-    }
-    base::Decoded d = base::Decode(s.substr(start));
-    if (!d.valid || static_cast<size_t>(d.size) != s.size() - start || !isSpace(d.rune)) break;
-    s.remove_suffix(s.size() - start);
-  }
-  return s;
-}
-
 }  // namespace
 
 std::string ResolveLaunchPath(std::string_view arg, const Env& env, std::string_view cwd) {
@@ -112,7 +82,7 @@ std::string DisplayDirectory(std::string_view dir, std::string_view home) {
 }
 
 std::pair<std::string, std::string> SaveTargetFor(std::string_view base, std::string_view entry) {
-  std::string_view trimmed = trimSpace(entry);
+  std::string_view trimmed = base::TrimSpace(entry);
   if (trimmed.empty()) return {resolve(base, "."), ""};
   if (trimmed.back() == '/' || trimmed.back() == '\\') {
     // A trailing backslash marks a folder just like "/" does; here it is not a

@@ -9,8 +9,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "base/utf8.h"
 #include "overlays/overlays.h"
-#include "overlays/text.h"
 #include "paths/paths.h"
 #include "platform/trash.h"
 #include "render/frame.h"
@@ -25,7 +25,7 @@ bool plainName(const std::string& name) {
          name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
-std::string trimmed(const std::string& s) { return std::string(overlays::TrimSpace(s)); }
+std::string trimmed(const std::string& s) { return std::string(base::TrimSpace(s)); }
 
 bool exists(const cliApp& a, const std::string& path) { return a.fs.Stat(path).ok(); }
 

@@ -45,3 +45,22 @@ TEST(Utf8, CountsAndOffsetsTreatInvalidBytesAsOneRune) {
 
 }  // namespace
 }  // namespace base
+
+TEST(Utf8, TrimSpaceTakesUnicodeWhiteSpaceOnly) {
+  struct Case {
+    std::string in, want;
+  } cases[] = {
+      {" \t\r\n x y \v\f", "x y"},
+      {"\xc2\xa0\xe3\x80\x80word\xe2\x80\xa8\xc2\x85", "word"},  // NBSP, ideographic, separators
+      {"\xe2\x80\x8bzw\xe2\x80\x8b", "\xe2\x80\x8bzw\xe2\x80\x8b"},  // zero-width space is not White_Space
+      {" \xff ", "\xff"},                                          // an invalid byte is not space
+      {" \xc2", "\xc2"},                                           // nor a cut sequence
+      {"   ", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(base::TrimSpace(c.in), c.want) << c.in;
+  EXPECT_TRUE(base::IsSpace(0x2000));
+  EXPECT_TRUE(base::IsSpace(0x200A));
+  EXPECT_FALSE(base::IsSpace(0x200B));
+  EXPECT_FALSE(base::IsSpace(0x1C));
+}

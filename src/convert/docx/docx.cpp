@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "base/utf8.h"
 #include "convert/office/office.h"
 
 namespace convert::docx {
@@ -168,7 +169,7 @@ std::string Document::renderParagraph(const Node& p, bool in_table) {
       text += renderInlineChildren(c);
     }
   }
-  text = std::string(office::TrimSpace(text));
+  text = std::string(base::TrimSpace(text));
   if (text.empty()) return text;
   has_text_ = true;
   if (const Node* ppr = p.child("pPr")) {
@@ -242,7 +243,7 @@ std::string Document::renderInlineChildren(const Node& el) {
 std::string imageAlt(const Node& el) {
   for (const Node* pr : office::descendants(el, "docPr")) {
     for (const char* key : {"descr", "title", "name"}) {
-      std::string_view v = office::TrimSpace(pr->attr(key));
+      std::string_view v = base::TrimSpace(pr->attr(key));
       if (v.empty()) continue;
       if (std::string_view(key) == "name" && v.substr(0, 8) == "Picture ") continue;
       return std::string(v);
@@ -352,7 +353,7 @@ base::Result<std::string> DocxConverter::Convert(std::string_view data, std::str
   if (!tree.ok()) return base::Wrapf(tree.error(), "malformed DOCX: %w");
   const Node* body = office::firstDescendant(*tree, "body");
   if (body == nullptr) return base::Error::New("malformed DOCX: document body is missing");
-  std::string md(office::TrimSpace(joinBlocks(doc.renderBlocks(*body, false), "\n\n")));
+  std::string md(base::TrimSpace(joinBlocks(doc.renderBlocks(*body, false), "\n\n")));
   if (!doc.hasText() || md.empty()) return ErrNoExtractableText;
   return md + "\n";
 }
@@ -360,7 +361,7 @@ base::Result<std::string> DocxConverter::Convert(std::string_view data, std::str
 }  // namespace
 
 int headingLevel(std::string_view text) {
-  std::string_view s = office::TrimSpace(text);
+  std::string_view s = base::TrimSpace(text);
   if (s.size() < 8 || !equalFold(s.substr(0, 7), "heading")) return 0;
   s.remove_prefix(7);
   while (!s.empty() && (s[0] == ' ' || s[0] == '_' || s[0] == '-')) s.remove_prefix(1);

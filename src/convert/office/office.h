@@ -38,9 +38,7 @@ namespace convert::office {
 
 using convert::CollapseSpace;
 using convert::escapeMarkdown;
-using convert::IsSpaceRune;
 using convert::ParseInt;
-using convert::TrimSpace;
 
 inline constexpr int64_t kMaxPartBytes = 67108864;  // 64 MiB uncompressed
 inline constexpr int kMaxDepth = 1024;

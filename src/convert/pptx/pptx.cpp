@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "base/utf8.h"
 #include "convert/office/office.h"
 
 namespace convert::pptx {
@@ -246,7 +247,7 @@ base::Result<std::string> PptxConverter::Convert(std::string_view data, std::str
     sections.push_back(joinStrings(blocks, "\n\n"));
   }
   if (!any_content) return ErrNoExtractableText;
-  return std::string(office::TrimSpace(joinStrings(sections, "\n\n---\n\n"))) + "\n";
+  return std::string(base::TrimSpace(joinStrings(sections, "\n\n---\n\n"))) + "\n";
 }
 
 }  // namespace

@@ -10,18 +10,12 @@ namespace render {
 
 using style::appendMove;
 using style::background;
+using style::fit;
 using style::kReset;
 using style::palette;
+using style::runes;
 
 namespace {
-
-int64_t runes(std::string_view s) {
-  return static_cast<int64_t>(base::CountRunes(s));
-}
-
-int fit(int64_t w) {
-  return static_cast<int>(std::clamp<int64_t>(w, 0, 1 << 20));
-}
 
 void fieldStyle(std::string& out, bool active) {
   if (active) {

@@ -23,6 +23,7 @@ using style::background;
 using style::kBold;
 using style::kReset;
 using style::palette;
+using style::runes;
 
 void style::appendMove(std::string& out, int64_t row, int64_t col) {
   char buf[48];
@@ -39,10 +40,6 @@ std::string windowTitle(const Frame& frame) {
   if (frame.Buffer->Dirty) title += " ◉";
   title += " — vok";
   return terminal::SetTitle(title);
-}
-
-int64_t runeCount(std::string_view s) {
-  return static_cast<int64_t>(base::CountRunes(s));
 }
 
 void renderWelcome(std::string& out, const Frame& frame) {
@@ -67,7 +64,7 @@ void renderWelcome(std::string& out, const Frame& frame) {
     out += kReset;
   };
   auto centred = [&](std::string_view text) {
-    return frame.TreeWidth + 1 + std::max<int64_t>(0, (area - runeCount(text)) / 2);
+    return frame.TreeWidth + 1 + std::max<int64_t>(0, (area - runes(text)) / 2);
   };
 
   const std::string brand = "VOK is Vokapad";
@@ -87,7 +84,7 @@ void renderWelcome(std::string& out, const Frame& frame) {
     const auto& s = kShortcuts[i];
     const int n = std::snprintf(buf, sizeof buf, "%-8s%-18s%-8s%s", s[0], s[1], s[2], s[3]);
     rows[i].assign(buf, static_cast<size_t>(n));
-    widest = std::max(widest, runeCount(rows[i]));
+    widest = std::max(widest, runes(rows[i]));
   }
   const int64_t col = frame.TreeWidth + 1 + std::max<int64_t>(0, (area - widest) / 2);
   for (size_t i = 0; i < rows.size(); ++i)

@@ -14,18 +14,12 @@ namespace render {
 namespace mode = app::mode;
 using style::appendMove;
 using style::background;
+using style::fit;
 using style::kReset;
 using style::palette;
+using style::runes;
 
 namespace {
-
-int64_t runes(std::string_view s) {
-  return static_cast<int64_t>(base::CountRunes(s));
-}
-
-int fit(int64_t w) {
-  return static_cast<int>(std::clamp<int64_t>(w, 0, 1 << 20));
-}
 
 // Where the settings menu sits; submenus and the theme list open beside it.
 struct ParentPlace {

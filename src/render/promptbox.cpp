@@ -17,18 +17,12 @@ namespace render {
 namespace mode = app::mode;
 using style::appendMove;
 using style::background;
+using style::fit;
 using style::kReset;
 using style::palette;
+using style::runes;
 
 namespace {
-
-int64_t runes(std::string_view s) {
-  return static_cast<int64_t>(base::CountRunes(s));
-}
-
-int fit(int64_t w) {
-  return static_cast<int>(std::clamp<int64_t>(w, 0, 1 << 20));
-}
 
 // Where a save or export would go: " → " and the shown folder joined with
 // the file name, or a reminder while the name is still missing.

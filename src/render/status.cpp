@@ -18,6 +18,7 @@ namespace render {
 namespace mode = app::mode;
 using style::appendMove;
 using style::background;
+using style::fit;
 using style::kReset;
 using style::palette;
 
@@ -25,10 +26,6 @@ namespace {
 
 int64_t width(std::string_view s) {
   return textwidth::StringWidth(s);
-}
-
-int fit(int64_t w) {
-  return static_cast<int>(std::clamp<int64_t>(w, 0, 1 << 20));
 }
 
 // Code points of the selected text, counted on the lines in place: a large

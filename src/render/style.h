@@ -1,13 +1,21 @@
 // Fixed escape sequences and small helpers shared by the drawing files.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "base/utf8.h"
 #include "terminal/terminal.h"
 
 namespace render::style {
+
+// Code points of `s` (an invalid byte counts as one).
+inline int64_t runes(std::string_view s) { return static_cast<int64_t>(base::CountRunes(s)); }
+
+// A cell count as the clipping helpers take it: never negative, never huge.
+inline int fit(int64_t w) { return static_cast<int>(std::clamp<int64_t>(w, 0, 1 << 20)); }
 
 inline constexpr std::string_view kReset = "\033[0m";
 inline constexpr std::string_view kBold = "\033[1m";

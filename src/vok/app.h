@@ -319,7 +319,9 @@ struct cliApp {
   // key pretends to work before its feature exists ---
   void handleMouse(const terminal::Key& key);
   void handleWheel(const terminal::Key& key);
+  void showAbout();
   void closeAbout();
+  void checkForUpdates();
   void handleMenuKey(const terminal::Key& key);
   void togglePowerUser();
   std::string previewKind(const editor::Buffer& buffer) const;

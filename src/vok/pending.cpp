@@ -9,7 +9,9 @@ namespace vok {
 void cliApp::handleMouse(const terminal::Key& key) { treeMouse(key); }
 void cliApp::handleWheel(const terminal::Key&) {}
 
+void cliApp::showAbout() {}
 void cliApp::closeAbout() { state->Mode = app::mode::kNormal; }
+void cliApp::checkForUpdates() {}
 
 // Escape leaves a menu so that no mode traps the keyboard.
 void cliApp::handleMenuKey(const terminal::Key& key) {

@@ -315,6 +315,34 @@ struct cliApp {
   // Writes the settings; shows `message`, or the error.
   void saveEditorConfig(const std::string& message);
 
+  // --- menus and the settings switches behind them (menus.cpp) ---
+  std::vector<app::MenuItem> settingsMenu();
+  std::vector<app::MenuItem> fileMenu();
+  std::vector<app::MenuItem> editMenu();
+  std::vector<app::MenuItem> viewMenu();
+  std::vector<app::MenuItem> helpMenu();
+  std::vector<app::MenuItem> preferencesMenu();
+  std::vector<app::MenuItem> experimentalMenu();
+  std::vector<app::MenuItem> shortcutsMenu();
+  std::vector<app::MenuItem> terminalMappingsMenu();
+  // The menu drawn behind an open submenu, with the row that opened it.
+  std::optional<std::pair<std::vector<app::MenuItem>, int64_t>> parentMenuFor();
+  // Keys of every popup menu but the theme list and the explorer's.
+  void handleMenuKey(const terminal::Key& key);
+  void copyMappingSequence(const std::string& text);
+  void copySelectedMapping();
+  void reportBug();
+  void togglePowerUser();
+  void showMenu(const char* mode);
+  void showShortcutsMenu();
+  void showTerminalMappings();
+  void showPreferencesMenu();
+  void showExperimentalMenu();
+  void toggleAutoSave();
+  void toggleDocumentPreview();
+  void toggleImagePreview();
+  void resetHexChoice(const std::function<bool(const editor::Buffer&)>& concerns, bool nowOn);
+
   // --- layers whose features are not built yet; each does nothing, so no
   // key pretends to work before its feature exists ---
   void handleMouse(const terminal::Key& key);
@@ -322,8 +350,6 @@ struct cliApp {
   void showAbout();
   void closeAbout();
   void checkForUpdates();
-  void handleMenuKey(const terminal::Key& key);
-  void togglePowerUser();
   std::string previewKind(const editor::Buffer& buffer) const;
   bool documentPreviewOn(const editor::Buffer& buffer) const;
   bool isImageName(const std::string& name) const;
@@ -337,6 +363,16 @@ struct cliApp {
   void toggleHexView(editor::Buffer& buffer);
   void commitDocumentExport();
 };
+
+// True for file names whose extension a document converter reads.
+bool isDocumentName(const std::string& name);
+
+// The address "Report a Bug" shows and copies; fixed when the program is built.
+const std::string& bugReportAddress();
+
+// The shortcut list laid out for a screen this wide: three columns when they
+// fit, else one long list.
+std::vector<std::string> shortcutRows(int64_t screenColumns);
 
 // A byte count for people: "512B", "1.5KB", … "PB".
 std::string humanSize(int64_t n);

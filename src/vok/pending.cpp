@@ -13,20 +13,6 @@ void cliApp::showAbout() {}
 void cliApp::closeAbout() { state->Mode = app::mode::kNormal; }
 void cliApp::checkForUpdates() {}
 
-// Escape leaves a menu so that no mode traps the keyboard.
-void cliApp::handleMenuKey(const terminal::Key& key) {
-  app::State& s = *state;
-  if (key.Name != "escape") return;
-  if (s.Mode == app::mode::kExperimental || s.Mode == app::mode::kPreferences) {
-    s.Mode = app::mode::kSettings;
-  } else {
-    s.Mode = app::mode::kNormal;
-  }
-  s.FileMenuIndex = 0;
-}
-
-void cliApp::togglePowerUser() {}
-
 std::string cliApp::previewKind(const editor::Buffer&) const { return std::string(); }
 bool cliApp::documentPreviewOn(const editor::Buffer&) const { return false; }
 bool cliApp::isImageName(const std::string&) const { return false; }

@@ -123,6 +123,10 @@ render::Frame cliApp::syncViewport(int64_t columns, int64_t rows) {
 
   f.TextWidth = std::max<int64_t>(1, columns - f.TreeWidth - f.Gutter - 1);
   f.MenuItems = viewMenuItems();
+  if (auto parent = parentMenuFor()) {
+    f.ParentItems = std::move(parent->first);
+    f.ParentIndex = parent->second;
+  }
   f.TreeMenuOnEmpty = treeMenuOnEmpty;
   if (!b) return f;
 

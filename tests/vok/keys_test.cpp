@@ -130,10 +130,10 @@ TEST_F(AppTest, EditingKeysAndUndoRedo) {
   EXPECT_EQ(buf().Text(), "");
 }
 
-TEST_F(AppTest, MenusWithoutContentsOnlyLeaveOnEscape) {
+TEST_F(AppTest, MenusIgnoreTypingAndLeaveOnEscape) {
   type("\x14");
   st().Mode = "help-menu";
-  type("x\r");
+  type("x");
   EXPECT_EQ(st().Mode, "help-menu");
   type(kRight);
   EXPECT_EQ(st().Mode, "settings") << "Right moves along the toolbar menus, wrapping";

@@ -13,7 +13,8 @@ namespace {
 
 template <class T>
 size_t lastAtOrBelow(const std::vector<T>& sorted, T v) {
-  return static_cast<size_t>(std::upper_bound(sorted.begin(), sorted.end(), v) - sorted.begin()) - 1;
+  return static_cast<size_t>(std::upper_bound(sorted.begin(), sorted.end(), v) - sorted.begin()) -
+         1;
 }
 
 // Clamped to the lines, sorted, and overlapping or touching ranges merged.
@@ -23,7 +24,8 @@ std::vector<LineRange> normalizeHidden(std::vector<LineRange> hidden, int64_t li
     r.Start = std::max<int64_t>(r.Start, 0);
     r.End = std::min(r.End, lineCount - 1);
   }
-  std::sort(hidden.begin(), hidden.end(), [](const LineRange& a, const LineRange& b) { return a.Start < b.Start; });
+  std::sort(hidden.begin(), hidden.end(),
+            [](const LineRange& a, const LineRange& b) { return a.Start < b.Start; });
   for (const LineRange& r : hidden) {
     if (r.Start > r.End) continue;
     if (!out.empty() && r.Start <= out.back().End + 1) {
@@ -49,7 +51,9 @@ VisibleLines::VisibleLines(int64_t lineCount, std::vector<LineRange> hidden)
   hiddenBefore_.push_back(total);
 }
 
-int64_t VisibleLines::Count() const { return lines_ - (hiddenBefore_.empty() ? 0 : hiddenBefore_.back()); }
+int64_t VisibleLines::Count() const {
+  return lines_ - (hiddenBefore_.empty() ? 0 : hiddenBefore_.back());
+}
 
 int64_t VisibleLines::At(int64_t k) const {
   k = detail::clampTo(k, 0, Count() - 1);
@@ -101,7 +105,8 @@ std::vector<int64_t> VisibleLines::Slice(int64_t from, int64_t count) const {
 
 // ---- WrapLayout ----------------------------------------------------------------
 
-void WrapLayout::Sync(const LineList& lines, const std::vector<LineRange>& hidden, int64_t width, int64_t tabSize) {
+void WrapLayout::Sync(const LineList& lines, const std::vector<LineRange>& hidden, int64_t width,
+                      int64_t tabSize) {
   const bool measureChanged = width != width_ || tabSize != tab_;
   const bool linesChanged = measureChanged || !lines.SameAs(lines_);
   if (linesChanged) {
@@ -142,15 +147,21 @@ void WrapLayout::Sync(const LineList& lines, const std::vector<LineRange>& hidde
           } else {
             auto fresh = std::make_shared<ChunkRows>();
             fresh->id = chunk.id;
-            fresh->prefix.reserve(chunk.lines + 1);
-            fresh->prefix.push_back(0);
+            std::vector<int64_t> wide;
+            wide.reserve(chunk.lines + 1);
+            wide.push_back(0);
             const std::string_view* ls = lines.ChunkLines(g, c);
             for (size_t k = 0; k < chunk.lines; ++k) {
-              fresh->prefix.push_back(fresh->prefix.back() + WrapCount(ls[k], width, tabSize));
+              wide.push_back(wide.back() + WrapCount(ls[k], width, tabSize));
+            }
+            if (wide.back() <= static_cast<int64_t>(UINT32_MAX)) {
+              fresh->prefix.assign(wide.begin(), wide.end());
+            } else {
+              fresh->widePrefix = std::move(wide);
             }
             rows = std::move(fresh);
           }
-          grp.chunkBefore.push_back(grp.chunkBefore.back() + rows->prefix.back());
+          grp.chunkBefore.push_back(grp.chunkBefore.back() + rows->total());
           grp.chunks.push_back(std::move(rows));
         }
         groups.push_back(std::move(grp));
@@ -174,6 +185,23 @@ void WrapLayout::Sync(const LineList& lines, const std::vector<LineRange>& hidde
   }
 }
 
+int64_t WrapLayout::ChunkRows::at(size_t k) const {
+  return widePrefix.empty() ? static_cast<int64_t>(prefix[k]) : widePrefix[k];
+}
+
+int64_t WrapLayout::ChunkRows::total() const {
+  return widePrefix.empty() ? static_cast<int64_t>(prefix.back()) : widePrefix.back();
+}
+
+size_t WrapLayout::ChunkRows::lastAtOrBelow(int64_t rows) const {
+  if (!widePrefix.empty()) return editor::lastAtOrBelow(widePrefix, rows);
+  // Rows past the 32-bit range lie beyond every entry.
+  const uint32_t r = rows >= static_cast<int64_t>(UINT32_MAX)
+                         ? UINT32_MAX
+                         : static_cast<uint32_t>(std::max<int64_t>(rows, 0));
+  return editor::lastAtOrBelow(prefix, r);
+}
+
 int64_t WrapLayout::rowsBefore(int64_t line) const {
   if (groups_.empty() || line <= 0) return 0;
   if (line >= static_cast<int64_t>(lines_.size())) return groupBefore_.back();
@@ -182,7 +210,7 @@ int64_t WrapLayout::rowsBefore(int64_t line) const {
   const GroupRows& grp = groups_[g];
   const size_t rel = l - groupFirst_[g];
   const size_t c = lastAtOrBelow(grp.chunkFirst, rel);
-  return groupBefore_[g] + grp.chunkBefore[c] + grp.chunks[c]->prefix[rel - grp.chunkFirst[c]];
+  return groupBefore_[g] + grp.chunkBefore[c] + grp.chunks[c]->at(rel - grp.chunkFirst[c]);
 }
 
 int64_t WrapLayout::lineAt(int64_t allIndex) const {
@@ -190,8 +218,7 @@ int64_t WrapLayout::lineAt(int64_t allIndex) const {
   const GroupRows& grp = groups_[std::min(g, groups_.size() - 1)];
   const int64_t inGroup = allIndex - groupBefore_[g];
   const size_t c = lastAtOrBelow(grp.chunkBefore, inGroup);
-  const auto& prefix = grp.chunks[c]->prefix;
-  const size_t k = lastAtOrBelow(prefix, inGroup - grp.chunkBefore[c]);
+  const size_t k = grp.chunks[c]->lastAtOrBelow(inGroup - grp.chunkBefore[c]);
   return static_cast<int64_t>(groupFirst_[g] + grp.chunkFirst[c] + k);
 }
 

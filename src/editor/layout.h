@@ -46,7 +46,8 @@ class VisibleLines {
 class WrapLayout {
  public:
   // Brings the cache up to date; cheap when little changed since the last call.
-  void Sync(const LineList& lines, const std::vector<LineRange>& hidden, int64_t width, int64_t tabSize);
+  void Sync(const LineList& lines, const std::vector<LineRange>& hidden, int64_t width,
+            int64_t tabSize);
 
   int64_t Count() const;
   // VisualRowIndex of (row, col) in the full list.
@@ -57,9 +58,18 @@ class WrapLayout {
   std::vector<VisualRow> Window(int64_t first, int64_t count) const;
 
  private:
+  // Rows before each line of a chunk, and the chunk total. A chunk's rows
+  // fit 32 bits unless it holds gigabytes, so the wide form is the rare one;
+  // halving this list is a tenth of the memory a huge wrapped file needs.
   struct ChunkRows {
     std::shared_ptr<const void> id;
-    std::vector<int64_t> prefix;  // rows before each line of the chunk, and the total
+    std::vector<uint32_t> prefix;
+    std::vector<int64_t> widePrefix;  // used instead when the total passes 32 bits
+
+    int64_t at(size_t k) const;
+    int64_t total() const;
+    // The last line k with at(k) <= rows.
+    size_t lastAtOrBelow(int64_t rows) const;
   };
   struct GroupRows {
     std::shared_ptr<const void> id;

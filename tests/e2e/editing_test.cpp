@@ -8,6 +8,7 @@
 #include <string>
 
 #include "e2e/harness.h"
+#include "keys.h"
 
 namespace {
 
@@ -16,18 +17,7 @@ using e2e::ReadFile;
 using e2e::Session;
 using e2e::TempDir;
 
-constexpr char kCtrlF[] = "\x06";
-constexpr char kCtrlG[] = "\x07";
-constexpr char kCtrlO[] = "\x0f";
-constexpr char kCtrlQ[] = "\x11";
-constexpr char kCtrlR[] = "\x12";
-constexpr char kCtrlS[] = "\x13";
-constexpr char kCtrlT[] = "\x14";
-constexpr char kCtrlW[] = "\x17";
-constexpr char kEnd[] = "\033[F";
-constexpr char kDown[] = "\033[B";
-constexpr char kBackspace[] = "\x7f";
-constexpr char kCtrlEnter[] = "\033[13;5u";
+using namespace testkeys;
 
 Options openIn(const TempDir& dir, const std::string& file = "") {
   Options o;

@@ -6,6 +6,7 @@
 
 #include "base/base64.h"
 #include "e2e/harness.h"
+#include "keys.h"
 
 namespace {
 
@@ -15,11 +16,7 @@ using e2e::ReadFile;
 using e2e::Session;
 using e2e::TempDir;
 
-constexpr char kUp[] = "\x1b[A";
-constexpr char kDown[] = "\x1b[B";
-constexpr char kRight[] = "\x1b[C";
-constexpr char kEnter[] = "\r";
-constexpr char kCtrlAltUp[] = "\x1b[1;7A";
+using namespace testkeys;
 
 // An SGR mouse press and release at a 1-based column and row.
 std::string click(int button, int col, int row) {

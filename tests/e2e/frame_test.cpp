@@ -5,6 +5,7 @@
 #include <string>
 
 #include "e2e/harness.h"
+#include "keys.h"
 
 namespace {
 
@@ -12,9 +13,7 @@ using e2e::Options;
 using e2e::Session;
 using e2e::TempDir;
 
-constexpr char kDown[] = "\033[B";
-constexpr char kCtrlL[] = "\x0c";
-constexpr char kDocumentEnd[] = "\033[1;6B";  // Ctrl+Shift+Down
+using namespace testkeys;
 
 Options openIn(const TempDir& dir, const std::string& file) {
   Options o;

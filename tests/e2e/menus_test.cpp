@@ -5,6 +5,7 @@
 #include <string>
 
 #include "e2e/harness.h"
+#include "keys.h"
 
 namespace {
 
@@ -12,12 +13,7 @@ using e2e::Options;
 using e2e::Session;
 using e2e::TempDir;
 
-constexpr char kUp[] = "\x1b[A";
-constexpr char kDown[] = "\x1b[B";
-constexpr char kRight[] = "\x1b[C";
-constexpr char kEnter[] = "\r";
-constexpr char kCtrlT[] = "\x14";
-constexpr char kCtrlW[] = "\x17";
+using namespace testkeys;
 
 // Twice up the ladder reaches the settings menu from the editor, the tab
 // strip, the explorer or an empty window alike.

@@ -1,13 +1,11 @@
 // Key dispatch and the editor layer, driven with the bytes a terminal sends.
 #include "vok/fixture.h"
+#include "keys.h"
 
 namespace vok::testing {
 namespace {
 
-constexpr char kUp[] = "\x1b[A";
-constexpr char kDown[] = "\x1b[B";
-constexpr char kRight[] = "\x1b[C";
-constexpr char kLeft[] = "\x1b[D";
+using namespace testkeys;
 
 std::string numberedLines(int n) {
   std::string text;

@@ -2,18 +2,12 @@
 // settings switches behind them and the lists laid out for the screen.
 #include "vok/fixture.h"
 #include "vok/version.h"
+#include "keys.h"
 
 namespace vok::testing {
 namespace {
 
-constexpr char kUp[] = "\x1b[A";
-constexpr char kDown[] = "\x1b[B";
-constexpr char kRight[] = "\x1b[C";
-constexpr char kLeft[] = "\x1b[D";
-constexpr char kEnter[] = "\r";
-constexpr char kEscape[] = "\x1b";
-constexpr char kCtrlAltUp[] = "\x1b[1;7A";
-constexpr char kCtrlAltDown[] = "\x1b[1;7B";
+using namespace testkeys;
 
 class MenusTest : public AppTest {
  protected:
@@ -40,6 +34,15 @@ class MenusTest : public AppTest {
     FAIL() << "no row " << label << " in " << st().Mode;
   }
   std::string label(size_t row) { return app->viewMenuItems().at(row).Label; }
+  // What the program writes to the clipboard lands here instead.
+  std::string& captureClipboard() {
+    app->clipboard = [this](const std::string& text) {
+      clipboardText = text;
+      return base::Ok();
+    };
+    return clipboardText;
+  }
+  std::string clipboardText;
   std::string settingsText() { return readFile(root + "/home/.config/vok/settings.json"); }
 };
 
@@ -148,11 +151,7 @@ TEST_F(MenusTest, ThemeMenuIsDrawnOverTheSettingsMenu) {
 }
 
 TEST_F(MenusTest, TerminalMappingsCopyTheWrittenOutSequence) {
-  std::string copied;
-  app->clipboard = [&](const std::string& text) {
-    copied = text;
-    return base::Ok();
-  };
+  std::string& copied = captureClipboard();
   openToolbarMenu(4);
   choose("Terminal Mappings…");
   ASSERT_EQ(st().Mode, "terminal-map");
@@ -174,11 +173,7 @@ TEST_F(MenusTest, TerminalMappingsCopyTheWrittenOutSequence) {
 }
 
 TEST_F(MenusTest, ReportABugCopiesTheAddress) {
-  std::string copied;
-  app->clipboard = [&](const std::string& text) {
-    copied = text;
-    return base::Ok();
-  };
+  std::string& copied = captureClipboard();
   openToolbarMenu(4);
   choose("Report a Bug");
   EXPECT_EQ(copied, bugReportAddress());

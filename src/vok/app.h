@@ -30,10 +30,12 @@
 #include "filesync/filesync.h"
 #include "filetree/filetree.h"
 #include "markdown/markdown.h"
+#include "matrixrain/matrixrain.h"
 #include "render/frame.h"
 #include "terminal/input.h"
 #include "trash/trash.h"
 #include "vok/timer.h"
+#include "vok/updates.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -152,7 +154,36 @@ struct cliApp {
   // Puts the console back into the mode it had before raw mode; absent until
   // raw mode succeeded.
   std::function<void()> restoreTerm;
+
+  // --- the about screen (about.cpp) ---
+  // The animation while the about screen is up; absent otherwise.
+  std::unique_ptr<matrixrain::Rain> rain;
+  // Steps the animation; exists only while the screen is up, so the idle
+  // loop never wakes for it.
+  std::optional<Ticker> rainTicker;
+  // The screen size the rain was built for.
+  int64_t rainWidth = 0, rainHeight = 0;
+  // The card shows from this moment on.
+  SystemTime cardAt;
+  void showAbout();
+  // One tick of the animation; true when the screen must be redrawn.
+  bool stepAbout();
+  void closeAbout();
+  // The card's lines; none before cardAt.
+  std::vector<std::string> aboutCardLines() const;
+
+  // --- the update check (updates.cpp) ---
+  // Replaces defaultUpdateCheck when set (tests). It runs on the check's own
+  // thread, so it must not touch the application.
+  updateCheckFunc updateCheck;
+  // Where the check's thread leaves its outcome for the loop; made on first use.
+  std::shared_ptr<updateResultQueue> updateResults;
   bool updateChecking = false;
+  void checkForUpdates();
+  // The loop's update source: shows a finished check's outcome. False when
+  // none was waiting.
+  bool takeUpdateResult();
+
   std::function<SystemTime()> now = [] { return std::chrono::system_clock::now(); };
   SystemTime lastTreePress;
   std::string lastTreePressRel;
@@ -347,9 +378,6 @@ struct cliApp {
   // key pretends to work before its feature exists ---
   void handleMouse(const terminal::Key& key);
   void handleWheel(const terminal::Key& key);
-  void showAbout();
-  void closeAbout();
-  void checkForUpdates();
   std::string previewKind(const editor::Buffer& buffer) const;
   bool documentPreviewOn(const editor::Buffer& buffer) const;
   bool isImageName(const std::string& name) const;

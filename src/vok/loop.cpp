@@ -127,11 +127,14 @@ class EventLoop {
     for (const Timer* t : {&app_.sessionTimer, &app_.inputTimer, &app_.autoSaveTimer}) {
       if (auto d = t->Deadline()) wake = std::min(wake, *d);
     }
+    if (app_.rainTicker) wake = std::min(wake, app_.rainTicker->Next());
     int timeoutMs = static_cast<int>(
         std::max<int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(wake - now).count()));
 
-    pollfd fds[2] = {{signalFd_, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-    int n = ::poll(fds, 2, timeoutMs);
+    // The update pipe is polled only while it exists; -1 makes poll skip the slot.
+    const int updateFd = app_.updateResults ? app_.updateResults->Fd() : -1;
+    pollfd fds[3] = {{signalFd_, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}, {updateFd, POLLIN, 0}};
+    int n = ::poll(fds, 3, timeoutMs);
     if (n < 0 && errno != EINTR) {
       endOfInput();
       return;
@@ -142,6 +145,9 @@ class EventLoop {
     if (n > 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
       serveInput();
       if (app_.exitStatus) return;
+    }
+    if (n > 0 && (fds[2].revents & POLLIN)) {
+      if (app_.takeUpdateResult()) app_.render();
     }
     serveTimers(Clock::now());
   }
@@ -196,6 +202,11 @@ class EventLoop {
   }
 
   void serveTimers(Clock::time_point now) {
+    // The ticker is read afresh: a key may have closed the screen (and
+    // dropped the ticker) since the loop went to sleep.
+    if (app_.rainTicker && app_.rainTicker->Take(now)) {
+      if (app_.stepAbout()) app_.render();
+    }
     if (diskTicker_.Take(now)) {
       bool files = app_.checkOpenFiles();
       bool tree = app_.checkTreeDisk();
@@ -255,6 +266,9 @@ int RunEditor(const std::optional<std::string>& path, const RunHooks& hooks) {
   }
   app->treeRoot = app->workspace;
   app->state->ThemeOriginal = app->config->Theme;
+  // Made now so the loop polls one pipe for the whole run; a failure here is
+  // reported by the first check, which tries again.
+  if (auto queue = updateResultQueue::Create(); queue.ok()) app->updateResults = std::move(queue.value());
 
   app->restoreSession();
   if (fileToOpen) app->openFile(*fileToOpen);

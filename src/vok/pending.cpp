@@ -9,10 +9,6 @@ namespace vok {
 void cliApp::handleMouse(const terminal::Key& key) { treeMouse(key); }
 void cliApp::handleWheel(const terminal::Key&) {}
 
-void cliApp::showAbout() {}
-void cliApp::closeAbout() { state->Mode = app::mode::kNormal; }
-void cliApp::checkForUpdates() {}
-
 std::string cliApp::previewKind(const editor::Buffer&) const { return std::string(); }
 bool cliApp::documentPreviewOn(const editor::Buffer&) const { return false; }
 bool cliApp::isImageName(const std::string&) const { return false; }

@@ -1,10 +1,18 @@
 #include "vok/updates.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "platform/lookpath.h"
 #include "platform/process.h"
 #include "terminal/text.h"
+#include "vok/app.h"
 #include "vok/version.h"
 
 #ifndef VOK_RELEASE_MANIFEST_URL
@@ -103,6 +111,101 @@ std::string updateCheckMessage(const std::string& current, const std::string& la
       break;
   }
   return "VOK " + releaseLabel(current) + " is up to date";
+}
+
+base::Result<std::shared_ptr<updateResultQueue>> updateResultQueue::Create() {
+  int fds[2];
+  // Close-on-exec keeps the pipe out of curl; non-blocking keeps Take from
+  // ever stalling the loop on an empty pipe.
+  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    return base::Errorf("could not create the result pipe: %s", std::strerror(errno));
+  }
+  return std::shared_ptr<updateResultQueue>(new updateResultQueue(fds[0], fds[1]));
+}
+
+updateResultQueue::~updateResultQueue() {
+  ::close(readFd_);
+  ::close(writeFd_);
+}
+
+void updateResultQueue::Put(updateCheckResult outcome) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    slot_ = std::move(outcome);
+  }
+  // One byte wakes the loop. The pipe never holds more than a byte per check,
+  // so the write cannot find it full.
+  const char wake = 1;
+  for (;;) {
+    if (::write(writeFd_, &wake, 1) >= 0 || errno != EINTR) return;
+  }
+}
+
+std::optional<updateCheckResult> updateResultQueue::Take() {
+  char drain[16];
+  for (;;) {
+    ssize_t n = ::read(readFd_, drain, sizeof drain);
+    if (n > 0 || (n < 0 && errno == EINTR)) continue;
+    break;
+  }
+  std::lock_guard<std::mutex> lock(mu_);
+  std::optional<updateCheckResult> out = std::move(slot_);
+  slot_.reset();
+  return out;
+}
+
+void cliApp::checkForUpdates() {
+  app::State& s = *state;
+  if (updateChecking) {
+    s.Message = "Already checking for updates…";
+    return;
+  }
+  if (!updateResults) {
+    base::Result<std::shared_ptr<updateResultQueue>> made = updateResultQueue::Create();
+    if (!made.ok()) {
+      s.Message = updateCheckMessage("", "", updatecheck::Relation::UpToDate, &made.error());
+      return;
+    }
+    updateResults = std::move(made.value());
+  }
+
+  // Everything the thread uses is its own copy; the queue is shared and
+  // outlives whichever side finishes last.
+  fetchContext ctx;
+  ctx.env = env;
+  ctx.limit = std::chrono::seconds(5);
+  updateCheckFunc check = updateCheck ? updateCheck : updateCheckFunc(defaultUpdateCheck);
+  std::shared_ptr<updateResultQueue> queue = updateResults;
+  std::string current = FullVersion();
+  try {
+    std::thread([ctx = std::move(ctx), check = std::move(check), queue, current = std::move(current)] {
+      base::Result<updatecheck::Result> r = check(ctx, current);
+      updateCheckResult outcome;
+      if (r.ok()) {
+        outcome.result = std::move(r.value());
+      } else {
+        outcome.err = r.error();
+      }
+      queue->Put(std::move(outcome));
+    }).detach();
+  } catch (const std::system_error& e) {
+    // No thread to spare: the check cannot start, which is a failure to report, not a crash.
+    base::Error err = base::Errorf("could not start the check: %s", e.what());
+    s.Message = updateCheckMessage("", "", updatecheck::Relation::UpToDate, &err);
+    return;
+  }
+  updateChecking = true;
+  s.Message = "Checking for updates…";
+}
+
+bool cliApp::takeUpdateResult() {
+  if (!updateResults) return false;
+  std::optional<updateCheckResult> outcome = updateResults->Take();
+  if (!outcome) return false;
+  updateChecking = false;
+  const updatecheck::Result& r = outcome->result;
+  state->Message = updateCheckMessage(r.Current, r.Latest, r.Relation, outcome->err ? &*outcome->err : nullptr);
+  return true;
 }
 
 }  // namespace vok

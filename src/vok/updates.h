@@ -1,5 +1,5 @@
 // The application side of "Check for updates": running curl for the release
-// manifest, and the status messages of the outcome.
+// manifest, the background check, and the status messages of the outcome.
 //
 // curl is run with a fixed, restrictive command line (https only, TLS 1.2 or
 // newer, at most 128 bytes, 5 seconds) and its output is bounded again here:
@@ -7,10 +7,22 @@
 // oversized answer is recognised), 512 bytes of standard error. The time
 // limit kills the child; it is a field so tests need not wait 5 seconds.
 // Parsing and comparing versions is package updatecheck.
+//
+// The check runs on a thread of its own, because curl may take the whole 5
+// seconds and the editor must keep answering keys meanwhile. The thread
+// touches nothing of the application: it gets copies of what it needs and
+// leaves its one outcome in an updateResultQueue, whose pipe the event loop
+// polls, so the loop wakes the moment the outcome is there. The thread is
+// detached rather than joined: quitting during a check must not wait for it,
+// and curl's own time limit ends it soon after.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -54,6 +66,43 @@ base::Result<updatecheck::Result> defaultUpdateCheck(const fetchContext& ctx, co
 // The status message for the outcome of a check; err is null on success.
 std::string updateCheckMessage(const std::string& current, const std::string& latest, updatecheck::Relation relation,
                                const base::Error* err);
+
+// The shape of defaultUpdateCheck; the application's updateCheck field holds
+// another one in tests.
+using updateCheckFunc =
+    std::function<base::Result<updatecheck::Result>(const fetchContext& ctx, const std::string& current)>;
+
+// The outcome of one check; err is absent on success.
+struct updateCheckResult {
+  updatecheck::Result result;
+  std::optional<base::Error> err;
+};
+
+// Hands the outcome of a background check to the event loop. It holds at
+// most one outcome (only one check runs at a time); its descriptor turns
+// readable when an outcome is put and stays so until it is taken.
+class updateResultQueue {
+ public:
+  static base::Result<std::shared_ptr<updateResultQueue>> Create();
+  ~updateResultQueue();
+  updateResultQueue(const updateResultQueue&) = delete;
+  updateResultQueue& operator=(const updateResultQueue&) = delete;
+
+  // For poll() in the event loop.
+  int Fd() const { return readFd_; }
+  // From the check's thread.
+  void Put(updateCheckResult outcome);
+  // From the event loop; absent when nothing is waiting.
+  std::optional<updateCheckResult> Take();
+
+ private:
+  updateResultQueue(int readFd, int writeFd) : readFd_(readFd), writeFd_(writeFd) {}
+
+  std::mutex mu_;
+  std::optional<updateCheckResult> slot_;
+  int readFd_;
+  int writeFd_;
+};
 
 // "v0.1.1 (build 20260915A)" for "0.1.1+20260915A"; "build 20270101A" for a build alone.
 std::string releaseLabel(const std::string& version);

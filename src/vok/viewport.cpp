@@ -100,6 +100,15 @@ std::vector<app::OutlineEntry> cliApp::outlineEntries(const std::string& kind, i
 render::Frame cliApp::syncViewport(int64_t columns, int64_t rows) {
   app::State& s = *state;
   render::Frame f;
+  if (s.Mode == app::mode::kAbout && rain) {
+    // The about screen covers everything: no other view is laid out behind it.
+    f.Version = DisplayVersion();
+    f.Columns = columns;
+    f.Rows = rows;
+    f.RainCells = rain->Cells();
+    f.CardLines = aboutCardLines();
+    return f;
+  }
   f.Workspace = workspace;
   f.Version = DisplayVersion();
   f.Columns = columns;

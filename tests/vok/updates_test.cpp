@@ -1,12 +1,17 @@
 #include "vok/updates.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
+
+#include "vok/fixture.h"
 
 namespace {
 
@@ -156,3 +161,100 @@ TEST(UpdateMessages, BoundedWriter) {
 }
 
 }  // namespace
+
+// The check as the settings menu starts it: on its own thread, its outcome
+// delivered through the queue that wakes the loop.
+namespace vok::testing {
+namespace {
+
+namespace sfs = std::filesystem;
+using updatecheck::Relation;
+
+class CheckForUpdatesTest : public AppTest {
+ protected:
+  // Waits (bounded) until the queue's descriptor is readable, as the loop's
+  // poll would, then lets the loop take the outcome.
+  bool deliver() {
+    if (!app->updateResults) return false;
+    pollfd p{app->updateResults->Fd(), POLLIN, 0};
+    if (::poll(&p, 1, 10000) != 1) return false;
+    return app->takeUpdateResult();
+  }
+};
+
+TEST_F(CheckForUpdatesTest, RunsInTheBackgroundAndReportsThroughTheQueue) {
+  struct Seen {
+    std::string current, path;
+    std::chrono::milliseconds limit{0};
+  };
+  auto seen = std::make_shared<Seen>();
+  app->env["PATH"] = "/somewhere";
+  app->updateCheck = [seen](const fetchContext& ctx, const std::string& current)
+      -> base::Result<updatecheck::Result> {
+    seen->current = current;
+    seen->path = ctx.env.at("PATH");
+    seen->limit = ctx.limit;
+    return updatecheck::Result{"0.1.1+20260915A", "0.2.0+20261001A", Relation::UpdateAvailable};
+  };
+  app->checkForUpdates();
+  EXPECT_TRUE(app->updateChecking);
+  EXPECT_EQ(st().Message, "Checking for updates…");
+  ASSERT_TRUE(deliver());
+  EXPECT_FALSE(app->updateChecking);
+  EXPECT_EQ(st().Message, "Update available: VOK v0.2.0 (build 20261001A) — run the installer again");
+  EXPECT_EQ(seen->current, "0.1.1+20260915A");
+  EXPECT_EQ(seen->path, "/somewhere");
+  EXPECT_EQ(seen->limit, std::chrono::seconds(5));
+  EXPECT_FALSE(app->takeUpdateResult()) << "one outcome is delivered once";
+}
+
+TEST_F(CheckForUpdatesTest, ASecondRequestWhileTheFirstRunsStartsNothing) {
+  auto calls = std::make_shared<std::atomic<int>>(0);
+  auto release = std::make_shared<std::promise<void>>();
+  std::shared_future<void> released = release->get_future().share();
+  app->updateCheck = [calls, released](const fetchContext&, const std::string& current)
+      -> base::Result<updatecheck::Result> {
+    ++*calls;
+    released.wait();
+    return updatecheck::Result{current, current, Relation::UpToDate};
+  };
+  app->checkForUpdates();
+  app->checkForUpdates();
+  EXPECT_EQ(st().Message, "Already checking for updates…");
+  EXPECT_TRUE(app->updateChecking);
+  EXPECT_FALSE(app->takeUpdateResult()) << "nothing is waiting while the check runs";
+  release->set_value();
+  ASSERT_TRUE(deliver());
+  EXPECT_EQ(st().Message, "VOK v0.1.1 (build 20260915A) is up to date");
+  EXPECT_EQ(calls->load(), 1);
+
+  // Once the first has finished, the user can ask again.
+  app->updateCheck = [](const fetchContext&, const std::string&) -> base::Result<updatecheck::Result> {
+    return base::Error::New("contact update server: \x1b]0;owned\x07");
+  };
+  app->checkForUpdates();
+  EXPECT_EQ(st().Message, "Checking for updates…");
+  ASSERT_TRUE(deliver());
+  EXPECT_EQ(st().Message, "Update check failed: contact update server: ·]0;owned·");
+}
+
+// The real check, as far as it goes without a network: curl is looked up on
+// the search path only, never taken from the working directory.
+TEST_F(CheckForUpdatesTest, WithoutCurlOnTheSearchPathTheFailureIsReported) {
+  // A "curl" in the working directory that would leave a mark if it ran.
+  writeFile(path("curl"), "#!/bin/sh\ntouch \"" + path("ran") + "\"\n");
+  ::chmod(path("curl").c_str(), 0755);
+  const sfs::path old = sfs::current_path();
+  sfs::current_path(root + "/work");
+  app->env["PATH"] = ":.:" + root + "/home";  // the empty and "." entries mean the working directory
+  app->checkForUpdates();
+  const bool delivered = deliver();
+  sfs::current_path(old);
+  ASSERT_TRUE(delivered);
+  EXPECT_EQ(st().Message,
+            "Update check failed: contact update server: curl is not installed — cannot check for updates");
+  EXPECT_FALSE(sfs::exists(path("ran")));
+}
+
+}  // namespace
+}  // namespace vok::testing

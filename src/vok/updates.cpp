@@ -84,8 +84,10 @@ base::Result<std::string> curlFetchWith(const fetchContext& ctx, const std::stri
 }
 
 const std::string& releaseManifestURL() {
-  static const std::string url = VOK_RELEASE_MANIFEST_URL;
-  return url;
+  // Never destroyed: a check still running on its thread when the program
+  // exits may be reading it.
+  static const std::string* url = new std::string(VOK_RELEASE_MANIFEST_URL);
+  return *url;
 }
 
 base::Result<updatecheck::Result> defaultUpdateCheck(const fetchContext& ctx, const std::string& current) {

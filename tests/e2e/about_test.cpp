@@ -7,6 +7,7 @@
 #include <string>
 
 #include "e2e/harness.h"
+#include "keys.h"
 
 namespace {
 
@@ -14,16 +15,15 @@ using e2e::Options;
 using e2e::Session;
 using e2e::TempDir;
 using namespace std::chrono_literals;
+using namespace testkeys;
 
-constexpr char kDown[] = "\x1b[B";
-constexpr char kEnter[] = "\r";
 // Twice up the focus ladder opens the settings menu.
-constexpr char kSettings[] = "\x1b[1;7A\x1b[1;7A";
+const std::string kSettings = std::string(kCtrlAltUp) + kCtrlAltUp;
 
 TEST(About, AnimatesFollowsAResizeAndStopsWhenClosed) {
   Session s;
   ASSERT_TRUE(s.WaitReady()) << s.Dump();
-  s.Send(std::string(kSettings) + kEnter);
+  s.Send(kSettings + kEnter);
   // The card comes after a second, centred on the 24-row screen.
   ASSERT_TRUE(s.WaitFor([&] { return s.Row(11).find("Version 0.1.1") != std::string::npos; })) << s.Dump();
   const std::string before = s.ScreenText();
@@ -48,7 +48,7 @@ TEST(UpdateCheck, TheOutcomeArrivesWhileKeysKeepWorking) {
   Session s(o);
   ASSERT_TRUE(s.WaitReady()) << s.Dump();
 
-  const std::string check = std::string(kSettings) + kDown + kEnter;
+  const std::string check = kSettings + kDown + kEnter;
   s.Send(check);
   ASSERT_TRUE(s.WaitForText("Checking for updates…")) << s.Dump();
   s.Send(check);

@@ -1,5 +1,6 @@
 // The about screen: opening, stepping, resizing, the card after a second,
 // and leaving it.
+#include "keys.h"
 #include "render/frame.h"
 #include "vok/fixture.h"
 
@@ -102,8 +103,8 @@ TEST_F(AboutTest, LeavingStopsTheTicker) {
     bool closes;
   } cases[] = {
       {"a key", "x", true},
-      {"escape", "\033", true},
-      {"ctrl-q does not quit from here", "\x11", true},
+      {"escape", testkeys::kEscape, true},
+      {"ctrl-q does not quit from here", testkeys::kCtrlQ, true},
       {"a wheel turn", "\033[<64;10;5M", true},
       {"a button release", "\033[<0;10;5m", false},
   };

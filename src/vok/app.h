@@ -8,8 +8,8 @@
 // clipboard, trash, update check, file identity) is a function field, so
 // in-process tests replace it with a fake. The operations are split by
 // concern over the .cpp files of this folder: keys.cpp (dispatch and focus),
-// editorkeys.cpp (the editor layer), tabs.cpp (files and tabs),
-// sessionstore.cpp (the session), render.cpp (frames).
+// mouse.cpp (clicks, drags and the wheel), editorkeys.cpp (the editor layer),
+// tabs.cpp (files and tabs), sessionstore.cpp (the session), render.cpp (frames).
 #pragma once
 
 #include <chrono>
@@ -330,6 +330,27 @@ struct cliApp {
   void setSaveAsDirectory(const std::string& dir);
   bool handleSaveAsTreeKey(const terminal::Key& key);
 
+  // --- mouse and wheel (mouse.cpp) ---
+  void handleMouse(const terminal::Key& key);
+  void handleWheel(const terminal::Key& key);
+  // Puts the cursor of the active buffer under the pointer; `extend` keeps
+  // the selection anchor (a drag), otherwise a new anchor starts there.
+  void moveCursorFromMouse(bool extend, const terminal::Key& key);
+  // Moves the dragged tab to the tab under the pointer.
+  void dragTabTo(const terminal::Key& key);
+  // Moves tab `from` so that it ends up at index `to`; false when nothing moved.
+  bool moveTab(int64_t from, int64_t to);
+  // The outline row that jumps to preview line `line`.
+  void outlineJump(int64_t line);
+  // The pointer in a preview body (press, or drag while selecting). Each
+  // view maps screen cells to its own positions.
+  void previewPress(const std::string& kind, const terminal::Key& key);
+  void previewDrag(const terminal::Key& key);
+  // The view-mode switch of the status bar (it comes with the menus): its
+  // labels and the current one's index, and switching the active tab's view.
+  std::pair<std::vector<std::string>, int64_t> statusModes();
+  void setStatusMode(const std::string& label);
+
   // --- the viewport pass and view switches (viewport.cpp) ---
   // Clamps every scroll position, follows the cursors and fills the frame record.
   render::Frame syncViewport(int64_t columns, int64_t rows);
@@ -376,8 +397,6 @@ struct cliApp {
 
   // --- layers whose features are not built yet; each does nothing, so no
   // key pretends to work before its feature exists ---
-  void handleMouse(const terminal::Key& key);
-  void handleWheel(const terminal::Key& key);
   std::string previewKind(const editor::Buffer& buffer) const;
   bool documentPreviewOn(const editor::Buffer& buffer) const;
   bool isImageName(const std::string& name) const;

@@ -5,10 +5,6 @@
 
 namespace vok {
 
-// Only the explorer answers the mouse so far.
-void cliApp::handleMouse(const terminal::Key& key) { treeMouse(key); }
-void cliApp::handleWheel(const terminal::Key&) {}
-
 std::string cliApp::previewKind(const editor::Buffer&) const { return std::string(); }
 bool cliApp::documentPreviewOn(const editor::Buffer&) const { return false; }
 bool cliApp::isImageName(const std::string&) const { return false; }
@@ -19,6 +15,11 @@ void cliApp::toggleMarkdownRender() {}
 void cliApp::toggleTableView(editor::Buffer&) {}
 void cliApp::toggleHexView(editor::Buffer&) {}
 void cliApp::commitDocumentExport() { state->Mode = app::mode::kNormal; }
+
+// The view-mode switch of the status bar comes with the menus; until then it
+// has no labels, so the status bar draws none and no click reaches it.
+std::pair<std::vector<std::string>, int64_t> cliApp::statusModes() { return {{}, 0}; }
+void cliApp::setStatusMode(const std::string&) {}
 
 
 }  // namespace vok

@@ -306,25 +306,59 @@ TEST_F(MouseTest, ToolbarLabelsOpenMenusAndAClickAnywhereClosesThem) {
 
 TEST_F(MouseTest, MenuRowClickRunsTheItemAndClosesTheMenu) {
   writeFile(path("f.txt"), "x");
-  app->config->FileTree = true;
   std::string copied;
   app->clipboard = [&](const std::string& text) {
     copied = text;
     return base::Ok();
   };
+  auto clickRow = [&](int64_t index) {
+    app->render();
+    auto hit = std::find_if(st().FileMenuHits.begin(), st().FileMenuHits.end(),
+                            [&](const app::MenuHit& h) { return h.Index == index; });
+    ASSERT_NE(hit, st().FileMenuHits.end()) << st().Mode << " row " << index;
+    click(hit->Start + 2, hit->Row);
+  };
+
+  click(23, 1);  // View
+  clickRow(0);   // "Toggle Explorer Panel"
+  EXPECT_EQ(st().Mode, "normal");
+  EXPECT_TRUE(app->config->FileTree);
+
   app->render();
   auto row = std::find_if(st().TreeHits.begin(), st().TreeHits.end(),
                           [](const app::TreeHit& h) { return h.Rel == "f.txt"; });
   ASSERT_NE(row, st().TreeHits.end());
-  click(5, row->Row, 2);  // right click: the context menu
+  click(5, row->Row, 2);  // right click: the explorer's context menu
   ASSERT_EQ(st().Mode, "tree-menu");
-  app->render();
-  auto copy = std::find_if(st().FileMenuHits.begin(), st().FileMenuHits.end(),
-                           [](const app::MenuHit& h) { return h.Index == 1; });  // "Copy path"
-  ASSERT_NE(copy, st().FileMenuHits.end());
-  click(copy->Start + 2, copy->Row);
+  clickRow(1);  // "Copy path"
   EXPECT_EQ(st().Mode, "normal");
   EXPECT_EQ(copied, path("f.txt"));
+
+  // The mappings list stays open while rows are copied, and closes on a
+  // row without a sequence.
+  app->showTerminalMappings();
+  clickRow(2);
+  EXPECT_EQ(st().Mode, "terminal-map");
+  EXPECT_EQ(st().FileMenuIndex, 2);
+  EXPECT_EQ(copied, "\\033[1;2B");
+  clickRow(0);
+  EXPECT_EQ(st().Mode, "normal");
+}
+
+TEST_F(MouseTest, PowerUserModeMovesTheStripToRowOne) {
+  open("a.txt", "first\nsecond");
+  open("b.txt", "b");
+  app->config->PowerUser = true;
+  app->render();
+  ASSERT_FALSE(st().FileHit);
+  click(st().TabHits.at(0).Start, 1);
+  EXPECT_EQ(st().Active, 0);
+  click(9, 3);  // text starts on row 2; a gutter of 4
+  EXPECT_EQ(buf().Row, 1);
+  EXPECT_EQ(buf().Col, 4);
+  click(80, 1);  // the exit mark
+  EXPECT_FALSE(app->config->PowerUser);
+  EXPECT_EQ(st().Message, "Power user off — menu bar restored");
 }
 
 TEST_F(MouseTest, ThemeRowCommitsAndAClickElsewhereRestores) {

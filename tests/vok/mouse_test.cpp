@@ -3,6 +3,7 @@
 // would see (80 × 24, toolbar on row 1, tab strip on row 2, text from row 3).
 #include <algorithm>
 
+#include "keys.h"
 #include "overlays/overlays.h"
 #include "terminal/theme.h"
 #include "vok/fixture.h"
@@ -381,7 +382,7 @@ TEST_F(MouseTest, ThemeRowCommitsAndAClickElsewhereRestores) {
 
 TEST_F(MouseTest, FindWidgetControls) {
   open("f.txt", "one two one two one");
-  type("\x06");  // Ctrl+F
+  type(testkeys::kCtrlF);
   type("one");
   ASSERT_EQ(st().FindMatches.size(), 3u);
   findControl("next");

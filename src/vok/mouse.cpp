@@ -313,6 +313,9 @@ void cliApp::handleMouse(const terminal::Key& key) {
     // The explorer's context menu: opening, or closing the open one.
     treeMouse(key);
   } else if (button == 0) {
+    // Some terminals never report a release made outside the window; a new
+    // press ends that drag first, so it cannot turn into a resize or a tab move.
+    if (panelResizing || drag.active || s.MouseSelecting) release(*this);
     leftPress(*this, key);
   }
 }

@@ -279,6 +279,21 @@ TEST_F(MouseTest, DraggingTheExplorerEdgeResizesAndSavesOnRelease) {
   EXPECT_EQ(st().TreeHits.at(0).End, 29) << "the panel is drawn at the new width";
 }
 
+TEST_F(MouseTest, APressAfterALostReleaseEndsTheResizeFirst) {
+  app->config->FileTree = true;
+  open("t.txt", kNine);
+  press(24, 10);
+  drag(30, 10);
+  press(40, 4);  // the release of the edge drag never arrived
+  EXPECT_FALSE(app->panelResizing);
+  EXPECT_NE(readFile(root + "/home/.config/vok/settings.json").find("\"treeWidth\": 30"),
+            std::string::npos)
+      << "the width reached is kept";
+  drag(45, 5);
+  EXPECT_EQ(app->config->TreeWidth, 30) << "the next drag selects text instead of resizing";
+  EXPECT_TRUE(buf().HasSelection());
+}
+
 TEST_F(MouseTest, ToolbarLabelsOpenMenusAndAClickAnywhereClosesThem) {
   struct {
     int64_t col;

@@ -260,19 +260,6 @@ bool cliApp::treeMouse(const terminal::Key& key) {
     return true;
   }
 
-  if (s.Mode == app::mode::kTreeMenu) {
-    std::vector<app::MenuItem> items = treeContextMenu();
-    s.Mode = app::mode::kNormal;
-    for (const app::MenuHit& h : s.FileMenuHits) {
-      if (!app::Hits(h, key.Col, key.Row)) continue;
-      if (h.Index >= 0 && h.Index < static_cast<int64_t>(items.size())) {
-        if (std::function<void()> run = items[static_cast<size_t>(h.Index)].Run) run();
-      }
-      break;
-    }
-    return true;
-  }
-
   if (s.Mode == app::mode::kSaveAs) {
     if (const app::TreeSortHit* sort = hitSort()) {
       setTreeSort(sort->Mode);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 
+#include "render/menus.h"
 #include "terminal/theme.h"
 #include "vok/app.h"
 
@@ -16,11 +17,6 @@ const std::array<const char*, 5> kToolbarMenus = {"settings", "file-menu", "edit
 
 bool isToolbarMenu(const std::string& mode) {
   return std::find(kToolbarMenus.begin(), kToolbarMenus.end(), mode) != kToolbarMenus.end();
-}
-
-bool isMenuMode(const std::string& mode) {
-  return isToolbarMenu(mode) || mode == "experimental" || mode == "preferences" ||
-         mode == "shortcuts" || mode == "terminal-map" || mode == "tree-menu";
 }
 
 bool isLadderKey(const std::string& name) {
@@ -130,7 +126,7 @@ void cliApp::handleKey(const terminal::Key& key) {
     treeMenuKey(key);
     return;
   }
-  if (isMenuMode(s.Mode)) {
+  if (render::isMenuMode(s.Mode)) {
     handleMenuKey(key);
     return;
   }

@@ -14,6 +14,7 @@
 #include "overlays/overlays.h"
 #include "render/body.h"
 #include "render/frame.h"
+#include "render/menus.h"
 #include "vok/app.h"
 
 namespace vok {
@@ -21,13 +22,6 @@ namespace vok {
 namespace {
 
 int64_t clampTo(int64_t v, int64_t lo, int64_t hi) { return std::max(lo, std::min(v, hi)); }
-
-bool isMenuMode(const std::string& mode) {
-  return mode == "file-menu" || mode == "settings" || mode == "experimental" ||
-         mode == "preferences" || mode == "view-menu" || mode == "edit-menu" ||
-         mode == "help-menu" || mode == "shortcuts" || mode == "terminal-map" ||
-         mode == "tree-menu";
-}
 
 bool onSpan(const std::shared_ptr<app::Span>& span, int64_t col) {
   return span && span->Start <= col && col <= span->End;
@@ -240,7 +234,7 @@ void leftPress(cliApp& a, const terminal::Key& key) {
   const std::string mode = a.state->Mode;
   if (mode == app::mode::kFind) {
     findClick(a, key);
-  } else if (isMenuMode(mode)) {
+  } else if (render::isMenuMode(mode)) {
     menuClick(a, key);
   } else if (mode == app::mode::kTheme) {
     themeClick(a, key);

@@ -10,6 +10,7 @@
 #include "editor/layout.h"
 #include "render/body.h"
 #include "render/frame.h"
+#include "render/menus.h"
 #include "textwidth/textwidth.h"
 #include "vok/app.h"
 #include "vok/version.h"
@@ -131,7 +132,8 @@ render::Frame cliApp::syncViewport(int64_t columns, int64_t rows) {
   }
 
   f.TextWidth = std::max<int64_t>(1, columns - f.TreeWidth - f.Gutter - 1);
-  f.MenuItems = viewMenuItems();
+  // Only an open menu is drawn, so only then are its rows built.
+  if (render::isMenuMode(s.Mode)) f.MenuItems = viewMenuItems();
   if (auto parent = parentMenuFor()) {
     f.ParentItems = std::move(parent->first);
     f.ParentIndex = parent->second;

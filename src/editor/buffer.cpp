@@ -21,6 +21,9 @@ std::shared_ptr<Buffer> NewBuffer(std::string filename, SharedText text) {
   b->Lines = SplitLines(text);
   if (!b->Filename.empty()) b->DiskText = text;
   if (b->Lines.EqualsText(text.view())) b->knownEqual_ = Buffer::Verified{b->Lines, text, true};
+  // Counted once while the file is read anyway, so that no selection (the
+  // status bar counts its characters) ever pays for counting a huge file.
+  b->runes_.Sync(b->Lines);
   return b;
 }
 

@@ -346,7 +346,7 @@ struct cliApp {
   // view maps screen cells to its own positions.
   void previewPress(const std::string& kind, const terminal::Key& key);
   void previewDrag(const terminal::Key& key);
-  // The view-mode switch of the status bar (it comes with the menus): its
+  // The view-mode switch of the status bar (it comes with the previews): its
   // labels and the current one's index, and switching the active tab's view.
   std::pair<std::vector<std::string>, int64_t> statusModes();
   void setStatusMode(const std::string& label);
@@ -410,9 +410,6 @@ struct cliApp {
   void toggleHexView(editor::Buffer& buffer);
   void commitDocumentExport();
 };
-
-// True for file names whose extension a document converter reads.
-bool isDocumentName(const std::string& name);
 
 // The address "Report a Bug" shows and copies; fixed when the program is built.
 const std::string& bugReportAddress();

@@ -5,8 +5,8 @@
 #include <array>
 #include <utility>
 
-#include "convert/convert.h"
 #include "overlays/overlays.h"
+#include "render/frame.h"
 #include "terminal/text.h"
 #include "textwidth/textwidth.h"
 #include "vok/app.h"
@@ -122,13 +122,6 @@ std::string trimRight(std::string s) {
 }
 
 }  // namespace
-
-bool isDocumentName(const std::string& name) {
-  const size_t dot = name.rfind('.');
-  const size_t slash = name.rfind('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-  return convert::Converters().supported(std::string_view(name).substr(dot));
-}
 
 const std::string& bugReportAddress() {
   static const std::string address = VOK_BUG_REPORT_ADDRESS;
@@ -427,7 +420,7 @@ void cliApp::resetHexChoice(const std::function<bool(const editor::Buffer&)>& co
 
 void cliApp::toggleDocumentPreview() {
   config->OpenDocumentRendered = !config->OpenDocumentRendered;
-  resetHexChoice([](const editor::Buffer& b) { return isDocumentName(b.Name()); },
+  resetHexChoice([](const editor::Buffer& b) { return render::isDocumentPreviewName(b.Name()); },
                  config->OpenDocumentRendered);
   saveEditorConfig(config->OpenDocumentRendered
                        ? "Documents open: rendered (.docx, .pptx, and .pdf as markdown)"

@@ -132,8 +132,7 @@ bool toolbarClick(cliApp& a, const terminal::Key& key) {
       {&s.HelpLabelHit, app::mode::kHelpMenu}};
   for (const auto& [span, mode] : labels) {
     if (onSpan(*span, key.Col)) {
-      s.Mode = mode;
-      s.FileMenuIndex = 0;
+      a.showMenu(mode);
       return true;
     }
   }
@@ -148,8 +147,7 @@ bool statusModeClick(cliApp& a, const terminal::Key& key) {
   const app::MenuHit* hit = firstHit(a.state->StatusModeHits, key);
   if (!hit) return false;
   const int64_t index = hit->Index;
-  auto [labels, current] = a.statusModes();
-  (void)current;
+  const std::vector<std::string> labels = a.statusModes().first;
   if (index >= 0 && index < static_cast<int64_t>(labels.size())) {
     a.setStatusMode(labels[static_cast<size_t>(index)]);
   }

@@ -15,16 +15,26 @@ using detail::tail;
 
 Buffer::Buffer() : Lines{std::string_view()} {}
 
-std::shared_ptr<Buffer> NewBuffer(std::string filename, SharedText text) {
+std::shared_ptr<Buffer> makeBuffer(std::string filename, SharedText text, LineList lines) {
   auto b = std::make_shared<Buffer>();
   b->Filename = std::move(filename);
-  b->Lines = SplitLines(text);
+  b->Lines = std::move(lines);
   if (!b->Filename.empty()) b->DiskText = text;
   if (b->Lines.EqualsText(text.view())) b->knownEqual_ = Buffer::Verified{b->Lines, text, true};
   // Counted once while the file is read anyway, so that no selection (the
   // status bar counts its characters) ever pays for counting a huge file.
   b->runes_.Sync(b->Lines);
   return b;
+}
+
+std::shared_ptr<Buffer> NewBuffer(std::string filename, SharedText text) {
+  LineList lines = SplitLines(text);
+  return makeBuffer(std::move(filename), std::move(text), std::move(lines));
+}
+
+std::shared_ptr<Buffer> RestoreBuffer(std::string filename, SharedText text) {
+  LineList lines = SplitAtNewlines(text);
+  return makeBuffer(std::move(filename), std::move(text), std::move(lines));
 }
 
 std::string Buffer::Name() const {
@@ -83,7 +93,8 @@ void Buffer::ReplaceFromDisk(SharedText text, int64_t tabSize) {
 
 void Buffer::ReplaceText(SharedText text) {
   record();
-  setLines(SplitLines(text), nullptr);
+  // The text is one a buffer held (a reopened tab), so it is taken byte for byte.
+  setLines(SplitAtNewlines(text), nullptr);
   clampCol();
   SelectionAnchor.reset();
   SelectionMode.clear();

@@ -24,6 +24,12 @@ struct SelectionSpan {
   bool ok = false;
 };
 
+// One byte of the text to write back, for the undo step of a byte overwrite.
+struct bytePatch {
+  int64_t offset = 0;
+  unsigned char value = 0;
+};
+
 // The state an undo step returns to. Lines are shared with the buffer, never copied.
 struct snapshot {
   LineList lines;
@@ -32,6 +38,11 @@ struct snapshot {
   bool dirty = false;
   std::optional<Position> selectionAnchor;
   std::string selectionMode;
+  // Set for the step of a byte overwrite, whose text is the current text with
+  // this one byte written back (`lines` is then unused). Keeping the old line
+  // instead would keep a copy of it per step, and in binary data a line can be
+  // megabytes of zeros without a single "\n".
+  std::optional<bytePatch> patch;
 };
 
 inline constexpr size_t kMaxUndo = 500;
@@ -64,6 +75,16 @@ class Buffer {
 
   // Whole text.
   std::string Text() const { return Lines.Join("\n"); }
+  // Length of Text() in bytes, without joining it.
+  int64_t ByteLength() const { return Lines.ByteSize() + LineCount() - 1; }
+  // Up to `count` bytes of Text() from `offset` (fewer at the end); costs the
+  // lines they lie on, not the text.
+  std::string Bytes(int64_t offset, int64_t count) const;
+  // Overwrites byte `offset` of Text() with `value` as one undo step and sets
+  // Dirty; false, with nothing recorded, when there is no such byte. Every
+  // other byte stays as it is: a "\r" stays one byte in any text, a "\n"
+  // written into a line splits it, and a "\n" overwritten joins two lines.
+  bool SetByte(int64_t offset, unsigned char value);
   std::string Name() const;
   void ReplaceFromDisk(SharedText text, int64_t tabSize);
   void ReplaceText(SharedText text);
@@ -122,9 +143,14 @@ class Buffer {
   int64_t LineCount() const { return static_cast<int64_t>(Lines.size()); }
 
  private:
-  friend std::shared_ptr<Buffer> NewBuffer(std::string filename, SharedText text);
+  friend std::shared_ptr<Buffer> makeBuffer(std::string filename, SharedText text, LineList lines);
 
   void record();
+  void pushUndo(snapshot s);
+  // The step that writes the current byte at `offset` back.
+  snapshot patchSnapshot(int64_t offset) const;
+  unsigned char byteAt(int64_t offset) const;
+  void putByte(int64_t offset, unsigned char value);
   void clearRedo() { redoStack_.clear(); }
   snapshot makeSnapshot() const;
   void restore(snapshot s);
@@ -162,6 +188,13 @@ class Buffer {
   std::optional<Verified> knownDifferent_;
 };
 
+// A buffer of a file's text as read from disk (SplitLines: line ends of text
+// files are normalised). DiskText is the text when filename is not empty.
 std::shared_ptr<Buffer> NewBuffer(std::string filename, SharedText text);
+
+// A buffer of a text that an earlier buffer held (its Text(), kept in the
+// session or by a closed tab): split at "\n" only, so it comes back byte for
+// byte. DiskText as for NewBuffer.
+std::shared_ptr<Buffer> RestoreBuffer(std::string filename, SharedText text);
 
 }  // namespace editor

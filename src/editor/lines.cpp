@@ -212,6 +212,35 @@ size_t LineList::size() const { return root_ ? root_->lines : 0; }
 
 int64_t LineList::ByteSize() const { return root_ ? root_->bytes : 0; }
 
+LineList::ByteLocation LineList::Locate(int64_t offset) const {
+  if (!root_) return {};
+  // Each line spans its bytes plus the "\n" after it.
+  size_t left = offset < 0 ? 0 : static_cast<size_t>(offset);
+  size_t line = 0;
+  for (const GroupPtr& g : root_->groups) {
+    const size_t span = static_cast<size_t>(g->bytes) + g->lines;
+    if (left >= span) {
+      left -= span;
+      line += g->lines;
+      continue;
+    }
+    for (const ChunkPtr& c : g->chunks) {
+      const size_t cspan = static_cast<size_t>(c->bytes) + c->lines.size();
+      if (left >= cspan) {
+        left -= cspan;
+        line += c->lines.size();
+        continue;
+      }
+      for (std::string_view l : c->lines) {
+        if (left <= l.size()) return {line, left};
+        left -= l.size() + 1;
+        ++line;
+      }
+    }
+  }
+  return {root_->lines - 1, back().size()};
+}
+
 std::string_view LineList::operator[](size_t i) const {
   const Loc l = locate(*root_, i);
   return root_->groups[l.g]->chunks[l.c]->lines[l.k];
@@ -546,15 +575,17 @@ bool IsBinaryText(std::string_view text) {
   return std::memchr(text.data(), 0, std::min<size_t>(text.size(), 8192)) != nullptr;
 }
 
-LineList SplitLines(const SharedText& text) {
+namespace {
+
+// The chunks of the lines of a non-empty text.
+std::vector<ChunkPtr> splitText(const SharedText& text, bool lineEndsOfFiles) {
   const std::string_view t = text.view();
-  if (t.empty()) return LineList{std::string_view()};
   std::vector<Block> owners;
   if (text.block()) owners.push_back(text.block());
   ChunkStream s(std::move(owners));
   const char* p = t.data();
   const char* const end = p + t.size();
-  const bool crAware = !IsBinaryText(t) && std::memchr(p, '\r', t.size()) != nullptr;
+  const bool crAware = lineEndsOfFiles && !IsBinaryText(t) && std::memchr(p, '\r', t.size()) != nullptr;
   // Each "\n"-terminated segment is one line; in text that has "\r" the segment
   // loses a final "\r" (CRLF) and is cut again at every other "\r".
   while (true) {
@@ -575,7 +606,19 @@ LineList SplitLines(const SharedText& text) {
     if (!nl) break;
     p = nl + 1;
   }
-  return LineList(makeRoot(packGroups(s.Finish())));
+  return s.Finish();
+}
+
+}  // namespace
+
+LineList SplitLines(const SharedText& text) {
+  if (text.empty()) return LineList{std::string_view()};
+  return LineList(makeRoot(packGroups(splitText(text, true))));
+}
+
+LineList SplitAtNewlines(const SharedText& text) {
+  if (text.empty()) return LineList{std::string_view()};
+  return LineList(makeRoot(packGroups(splitText(text, false))));
 }
 
 }  // namespace editor

@@ -77,6 +77,15 @@ class LineList {
   std::string_view back() const { return (*this)[size() - 1]; }
   // Sum of the byte lengths of all lines (separators not counted).
   int64_t ByteSize() const;
+  // Where byte `offset` of Join("\n") lies: line `line`, byte `byte` of it,
+  // where byte == the line's length stands for the "\n" after it. An offset
+  // past the end gives the end of the last line. Walks the tree's byte totals,
+  // so it costs a few hundred steps on any size of text.
+  struct ByteLocation {
+    size_t line = 0;
+    size_t byte = 0;
+  };
+  ByteLocation Locate(int64_t offset) const;
 
   const_iterator begin() const;
   const_iterator end() const;
@@ -123,6 +132,7 @@ class LineList {
   friend class LineBuilder;
   friend class const_iterator;
   friend LineList SplitLines(const SharedText& text);
+  friend LineList SplitAtNewlines(const SharedText& text);
   explicit LineList(std::shared_ptr<const lines_detail::Root> root) : root_(std::move(root)) {}
   std::shared_ptr<const lines_detail::Root> root_;
 };
@@ -174,6 +184,12 @@ bool IsBinaryText(std::string_view text);
 
 // Splits text into lines: "\r\n" and then lone "\r" count as line ends unless
 // the text is binary, where only "\n" does. The lines are views into `text`.
+// This is how a file read from disk becomes lines.
 LineList SplitLines(const SharedText& text);
+
+// Splits text at every "\n" and nowhere else: the exact inverse of Join("\n").
+// A buffer's own text coming back (the session, a reopened tab) is split this
+// way, so every byte it held returns, a "\r" set in the hex editor included.
+LineList SplitAtNewlines(const SharedText& text);
 
 }  // namespace editor

@@ -4,17 +4,23 @@
 namespace editor {
 
 snapshot Buffer::makeSnapshot() const {
-  return snapshot{Lines, Row, Col, Dirty, SelectionAnchor, SelectionMode};
+  return snapshot{Lines, Row, Col, Dirty, SelectionAnchor, SelectionMode, std::nullopt};
 }
 
-void Buffer::record() {
-  undoStack_.push_back(makeSnapshot());
+void Buffer::record() { pushUndo(makeSnapshot()); }
+
+void Buffer::pushUndo(snapshot s) {
+  undoStack_.push_back(std::move(s));
   while (undoStack_.size() > kMaxUndo) undoStack_.pop_front();
   clearRedo();
 }
 
 void Buffer::restore(snapshot s) {
-  Lines = std::move(s.lines);
+  if (s.patch) {
+    putByte(s.patch->offset, s.patch->value);
+  } else {
+    Lines = std::move(s.lines);
+  }
   Row = detail::clampTo(s.row, 0, LineCount() - 1);
   Col = s.col;
   PreferredCol = s.col;
@@ -36,7 +42,8 @@ bool Buffer::Undo() {
   if (undoStack_.empty()) return false;
   snapshot s = std::move(undoStack_.back());
   undoStack_.pop_back();
-  redoStack_.push_back(makeSnapshot());
+  // A byte step is answered by the byte it overwrites now, not by the lines.
+  redoStack_.push_back(s.patch ? patchSnapshot(s.patch->offset) : makeSnapshot());
   restore(std::move(s));
   return true;
 }
@@ -45,7 +52,7 @@ bool Buffer::Redo() {
   if (redoStack_.empty()) return false;
   snapshot s = std::move(redoStack_.back());
   redoStack_.pop_back();
-  undoStack_.push_back(makeSnapshot());
+  undoStack_.push_back(s.patch ? patchSnapshot(s.patch->offset) : makeSnapshot());
   restore(std::move(s));
   return true;
 }

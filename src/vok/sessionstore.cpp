@@ -274,7 +274,8 @@ bool cliApp::restoreSession() {
     // A clean tab is read from disk here, and what was read is its baseline too.
     std::optional<std::string> readSignature;
     auto content = o.find("content");
-    if (content != o.end() && content->is_string()) {
+    const bool ownText = content != o.end() && content->is_string();
+    if (ownText) {
       text = editor::SharedText(content->get<std::string>());
     } else if (!filename.empty()) {
       filesync::Snapshot disk = filesync::ReadDiskSnapshot(filename, fs, "");
@@ -283,7 +284,9 @@ bool cliApp::restoreSession() {
       readSignature = disk.signature;
     }
 
-    BufferRef b = editor::NewBuffer(filename, text);
+    // Unsaved text is the buffer's own and comes back byte for byte; a file
+    // read from disk gets the line-end rules of any opened file.
+    BufferRef b = ownText ? editor::RestoreBuffer(filename, text) : editor::NewBuffer(filename, text);
     autoHexBinary(*b, text.view());
     if (auto v = flag(o, "markdownView")) b->MarkdownView = v;
     if (auto v = flag(o, "tableView")) b->TableView = v;

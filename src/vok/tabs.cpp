@@ -318,7 +318,7 @@ BufferRef cliApp::restoreClosedTab(const std::string& filename, const std::strin
       }
     }
   }
-  BufferRef b = editor::NewBuffer(filename, editor::SharedText(text));
+  BufferRef b = editor::RestoreBuffer(filename, editor::SharedText(text));
   if (!filename.empty()) {
     filesync::Snapshot snap = filesync::ReadDiskSnapshot(filename, fs, "");
     if (!snap.err) {

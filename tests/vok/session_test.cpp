@@ -34,6 +34,32 @@ TEST_F(SessionTest, WrittenFormIsSortedIndentedAndKeepsOtherWorkspaces) {
   EXPECT_LT(text.find("\"active\""), text.find("\"tabs\""));
 }
 
+// A carriage return set in the hex editor is a byte of the buffer, not a line
+// end: it must survive the session, a closed tab and the save unchanged.
+TEST_F(SessionTest, EveryByteOfUnsavedTextComesBack) {
+  writeFile(path("t.txt"), "ab\ncd");
+  ASSERT_TRUE(app->openFile(path("t.txt")));
+  ASSERT_TRUE(buf().SetByte(1, '\r'));
+  const std::string text = "a\r\ncd";
+  ASSERT_EQ(buf().Text(), text);
+  app->persistSession();
+
+  app = newApp();
+  ASSERT_TRUE(app->restoreSession());
+  EXPECT_EQ(buf().Text(), text);
+  EXPECT_TRUE(buf().Dirty);
+
+  app->closeTab(0);
+  app->closeTab(0);
+  ASSERT_TRUE(st().Tabs.empty());
+  app->reopenClosedTab();
+  EXPECT_EQ(buf().Text(), text);
+  app->saveBuffer();
+  EXPECT_EQ(readFile(path("t.txt")), text);
+  buf().RecomputeDirty();
+  EXPECT_FALSE(buf().Dirty);
+}
+
 TEST_F(SessionTest, ForeignVersionAndMalformedFilesCountAsEmpty) {
   for (const char* content : {"{\"version\": 2, \"workspaces\": {}}", "not json", "[]",
                               "{\"version\": 1}"}) {

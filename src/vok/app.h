@@ -143,7 +143,9 @@ struct cliApp {
   int64_t tableSelRow = 0, tableSelCol = 0, tableScrollCol = 0, lastTableSelRow = 0,
           lastTableSelCol = 0;
   BufferRef previewBuffer;
-  int64_t hexSel = 0, hexNibble = 0, lastHexSel = 0;
+  // The hex view: the cursor's byte offset, the first digit typed for it (−1
+  // none), and the offset the last frame scrolled to.
+  int64_t hexSel = 0, hexNibble = -1, lastHexSel = 0;
   filesync::OSFileSystem fs;
   std::unique_ptr<terminal::InputDecoder> decoder = std::make_unique<terminal::InputDecoder>();
 
@@ -394,6 +396,18 @@ struct cliApp {
   void toggleDocumentPreview();
   void toggleImagePreview();
   void resetHexChoice(const std::function<bool(const editor::Buffer&)>& concerns, bool nowOn);
+
+  // --- the hex view (hex.cpp) ---
+  // Applies typed hex digits: two make a byte at the cursor, which moves on.
+  void hexTypeDigit(std::string_view text);
+  // The hex view's keys; true when the key was used.
+  bool hexKey(const terminal::Key& key);
+  // A click at column x (0-based from the dump's left edge) of dump line
+  // `line`; true when it landed on a byte.
+  bool hexClick(int64_t x, int64_t line);
+  // The per-frame rules: clamps the cursor, scrolls to it when it moved,
+  // draws the rows on screen and the status text.
+  void hexView(const editor::Buffer& buffer, render::Frame& frame);
 
   // --- layers whose features are not built yet; each does nothing, so no
   // key pretends to work before its feature exists ---

@@ -1,0 +1,128 @@
+// The hex view: keys, typed digits, clicks and the per-frame cursor rules.
+//
+// The dump is never built whole. Each frame draws the rows on screen from the
+// buffer's bytes, and a typed byte overwrites that byte in the buffer (one
+// undo step that writes the old byte back), so moving, typing and drawing
+// cost the same on a 100 MB file as on a small one.
+#include <algorithm>
+#include <cstdio>
+
+#include "base/utf8.h"
+#include "render/hex.h"
+#include "vok/app.h"
+
+namespace vok {
+
+namespace {
+
+constexpr int64_t kHexEnd = 2147483647;  // the cursor offset that stands for "the last byte"
+
+int hexDigitValue(char32_t c) {
+  if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
+  return -1;
+}
+
+}  // namespace
+
+void cliApp::hexTypeDigit(std::string_view text) {
+  BufferRef b = activeBuffer();
+  if (!b) return;
+  const int64_t length = b->ByteLength();
+  while (!text.empty()) {
+    const base::Decoded d = base::Decode(text);
+    text.remove_prefix(static_cast<size_t>(std::max<int64_t>(d.size, 1)));
+    // Only "A" to "F" lower-case into hex digits, so no wider case mapping is needed.
+    const int value = hexDigitValue(d.rune);
+    if (value < 0) {
+      state->Message = "Hex editor — type 0-9 a-f to edit the byte";
+      continue;
+    }
+    if (hexNibble < 0) {
+      hexNibble = value;
+      continue;
+    }
+    const int64_t high = hexNibble;
+    hexNibble = -1;
+    if (hexSel < 0 || hexSel >= length) continue;  // nothing there to set (an empty text)
+    const auto byte = static_cast<unsigned char>(high * 16 + value);
+    b->SetByte(hexSel, byte);
+    ++hexSel;
+    char message[32];
+    std::snprintf(message, sizeof message, "Byte set to 0x%02X", byte);
+    state->Message = message;
+  }
+}
+
+bool cliApp::hexKey(const terminal::Key& key) {
+  const std::string& name = key.Name;
+  if (name == "text") {
+    hexTypeDigit(key.Value);
+    return true;
+  }
+  const int64_t page = render::kHexBytesPerLine * pageSize();
+  if (name == "left" || name == "backspace") {
+    --hexSel;
+  } else if (name == "right") {
+    ++hexSel;
+  } else if (name == "up" || name == "down") {
+    hexSel += name == "up" ? -render::kHexBytesPerLine : render::kHexBytesPerLine;
+  } else if (name == "pageup" || name == "pagedown") {
+    hexSel += name == "pageup" ? -page : page;
+  } else if (name == "home" || name == "document-start") {
+    hexSel = 0;
+  } else if (name == "end" || name == "document-end") {
+    hexSel = kHexEnd;
+  } else {
+    return false;
+  }
+  // A movement abandons a half-typed byte; the next frame clamps the offset.
+  hexNibble = -1;
+  return true;
+}
+
+bool cliApp::hexClick(int64_t x, int64_t line) {
+  BufferRef b = activeBuffer();
+  const int64_t t = render::hexByteAtColumn(x);
+  if (!b || t < 0 || line < 0) return false;
+  const int64_t offset = line * render::kHexBytesPerLine + t;
+  if (offset >= b->ByteLength()) return false;
+  hexSel = offset;
+  hexNibble = -1;
+  state->TreeFocused = false;
+  return true;
+}
+
+void cliApp::hexView(const editor::Buffer& b, render::Frame& f) {
+  const int64_t length = b.ByteLength();
+  const int64_t rows = f.BodyRows;
+  hexSel = std::clamp<int64_t>(hexSel, 0, std::max<int64_t>(length - 1, 0));
+  if (hexSel != lastHexSel) {
+    const int64_t line = hexSel / render::kHexBytesPerLine;
+    if (line < previewScroll) previewScroll = line;
+    if (line >= previewScroll + rows) previewScroll = line - rows + 1;
+    lastHexSel = hexSel;
+  }
+  const int64_t total = render::hexLineCount(length);
+  previewScroll = std::clamp<int64_t>(previewScroll, 0, std::max<int64_t>(0, total - rows));
+  std::vector<std::string> lines = render::buildHexLines(b, previewScroll, rows);
+  if (length > 0) {
+    const int64_t line = hexSel / render::kHexBytesPerLine;
+    if (line >= previewScroll && line < previewScroll + static_cast<int64_t>(lines.size())) {
+      const int64_t offset = line * render::kHexBytesPerLine;
+      lines[static_cast<size_t>(line - previewScroll)] =
+          render::hexLine(b.Bytes(offset, render::kHexBytesPerLine), offset,
+                          hexSel % render::kHexBytesPerLine, hexNibble);
+    }
+    char status[64];
+    std::snprintf(status, sizeof status, "0x%08llX · byte %lld / %lld ",
+                  static_cast<unsigned long long>(hexSel), static_cast<long long>(hexSel + 1),
+                  static_cast<long long>(length));
+    f.HexStatus = status;
+  }
+  f.PreviewLines = std::make_shared<const std::vector<std::string>>(std::move(lines));
+  f.PreviewScroll = previewScroll;
+}
+
+}  // namespace vok

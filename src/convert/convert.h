@@ -60,6 +60,10 @@ struct Runner {
   std::vector<std::string> Env;
   // Limit for the whole conversion; zero: 30 seconds.
   std::chrono::milliseconds Timeout{0};
+  // When this descriptor turns readable the child is killed at once and the
+  // conversion ends with "conversion cancelled"; -1: never. Lets an editor
+  // that quits, or no longer wants the result, stop a child still working.
+  int CancelFd = -1;
 
   base::Result<std::string> Convert(std::string_view format, std::string_view password,
                                     std::string_view document) const;

@@ -30,10 +30,12 @@ base::Result<std::string> Runner::Convert(std::string_view format, std::string_v
   request.stdout_limit = {kMaxMarkdownBytes, platform::OverflowPolicy::kDiscard};
   request.stderr_limit = {kMaxErrorBytes, platform::OverflowPolicy::kDiscard};
   request.timeout = Timeout.count() > 0 ? Timeout : kDefaultTimeout;
+  request.cancel_fd = CancelFd;
 
   base::Result<platform::ProcessResult> run = platform::RunProcess(request);
   if (!run.ok()) return base::Wrapf(run.error(), "converter failed to run: %w");
   platform::ProcessResult& r = *run;
+  if (r.cancelled) return base::Error::New("conversion cancelled");
   if (r.timed_out) return base::Error::New("conversion timed out");
   if (r.exited && r.exit_code == kExitOK) return std::move(r.out);
   if (r.exited) {

@@ -1,6 +1,7 @@
 #include "editor/buffer.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "editor/runes.h"
 
@@ -35,6 +36,18 @@ std::shared_ptr<Buffer> NewBuffer(std::string filename, SharedText text) {
 std::shared_ptr<Buffer> RestoreBuffer(std::string filename, SharedText text) {
   LineList lines = SplitAtNewlines(text);
   return makeBuffer(std::move(filename), std::move(text), std::move(lines));
+}
+
+uint64_t Buffer::Version() const {
+  static std::atomic<uint64_t> counter{0};
+  const std::shared_ptr<const void> tree = Lines.Identity();
+  const bool same =
+      version_ != 0 && !versionTree_.owner_before(tree) && !tree.owner_before(versionTree_);
+  if (!same) {
+    versionTree_ = tree;
+    version_ = ++counter;
+  }
+  return version_;
 }
 
 std::string Buffer::Name() const {

@@ -85,6 +85,12 @@ class Buffer {
   // other byte stays as it is: a "\r" stays one byte in any text, a "\n"
   // written into a line splits it, and a "\n" overwritten joins two lines.
   bool SetByte(int64_t offset, unsigned char value);
+  // A number that changes whenever the text changes (every edit, undo, redo,
+  // reload and replacement) and only then, and that no other text of any
+  // buffer ever had. Caches of derived views (previews, tables) keep it
+  // instead of the text: checking it is O(1), as a changed text is a
+  // different line tree.
+  uint64_t Version() const;
   std::string Name() const;
   void ReplaceFromDisk(SharedText text, int64_t tabSize);
   void ReplaceText(SharedText text);
@@ -170,6 +176,9 @@ class Buffer {
     std::map<int64_t, std::optional<LineRange>> ranges;
   };
   mutable FoldCache foldCache_;
+  // The tree Version() last numbered (held weakly, so it keeps no text alive).
+  mutable std::weak_ptr<const void> versionTree_;
+  mutable uint64_t version_ = 0;
   mutable WrapLayout layout_;
   mutable RuneTotals runes_;
 

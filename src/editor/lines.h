@@ -107,6 +107,9 @@ class LineList {
 
   // Same tree: equal without looking at any line.
   bool SameAs(const LineList& other) const { return root_ == other.root_; }
+  // The tree as an identity: every edit makes a new tree, and a weak
+  // reference to an old one never matches a later tree.
+  std::shared_ptr<const void> Identity() const { return root_; }
   // Line-by-line equality; subtrees shared by both lists are skipped.
   bool Equals(const LineList& other) const;
   friend bool operator==(const LineList& a, const LineList& b) { return a.Equals(b); }

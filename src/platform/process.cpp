@@ -286,9 +286,9 @@ base::Result<ProcessResult> RunProcess(const ProcessSpec& request) {
     // Without a pidfd an exit with the pipes still held open is only seen by polling.
     if (!child.reaped() && child.pidfd() < 0 && (wait_ms < 0 || wait_ms > 10)) wait_ms = 10;
 
-    pollfd fds[4];
+    pollfd fds[5];
     int n = 0;
-    int in_idx = -1, out_idx[2] = {-1, -1};
+    int in_idx = -1, out_idx[2] = {-1, -1}, cancel_idx = -1;
     if (in_fd >= 0) {
       in_idx = n;
       fds[n++] = {in_fd, POLLOUT, 0};
@@ -300,12 +300,21 @@ base::Result<ProcessResult> RunProcess(const ProcessSpec& request) {
       }
     }
     if (child.pidfd() >= 0) fds[n++] = {child.pidfd(), POLLIN, 0};
+    if (request.cancel_fd >= 0) {
+      cancel_idx = n;
+      fds[n++] = {request.cancel_fd, POLLIN, 0};
+    }
     int ready = ::poll(fds, static_cast<nfds_t>(n), wait_ms);
     if (ready < 0) {
       if (errno == EINTR) continue;
       child.kill();
       (void)child.wait();
       return base::Errorf("poll: %s", errnoText(errno).c_str());
+    }
+    if (cancel_idx >= 0 && fds[cancel_idx].revents != 0) {
+      result.cancelled = true;
+      child.kill();
+      break;
     }
     if (in_idx >= 0 && fds[in_idx].revents != 0) {
       size_t len = std::min(kChunk, request.stdin_data.size() - fed);

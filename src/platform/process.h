@@ -54,6 +54,9 @@ struct ProcessSpec {
   StreamLimit stderr_limit;
   // Zero means no time limit. Past it the child (and its group) is SIGKILLed.
   std::chrono::milliseconds timeout{0};
+  // When this descriptor turns readable (a WakePipe woken by another thread),
+  // the child and its group are SIGKILLed at once; -1: never.
+  int cancel_fd = -1;
 };
 
 struct ProcessResult {
@@ -62,6 +65,7 @@ struct ProcessResult {
   int signal = 0;             // terminating signal when !exited, else 0
   bool timed_out = false;     // the deadline passed and the child was killed
   bool killed_for_output = false;  // a kStopAndKill limit was exceeded
+  bool cancelled = false;          // cancel_fd turned readable and the child was killed
   bool stdout_truncated = false;   // stdout produced more than its limit
   bool stderr_truncated = false;
   std::string out;  // at most stdout_limit.max_bytes

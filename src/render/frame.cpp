@@ -195,15 +195,6 @@ int64_t treePanelWidth(const config::Config& cfg, int64_t columns) {
 
 namespace {
 
-// The extension as written: from the last "." on, unless a path separator
-// follows it.
-std::string_view rawExtension(std::string_view name) {
-  const size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return {};
-  if (name.find_first_of("/\\", dot) != std::string_view::npos) return {};
-  return name.substr(dot);
-}
-
 template <size_t N>
 bool extensionIn(std::string_view name, const std::array<std::string_view, N>& list) {
   const std::string ext = fileExtension(name);
@@ -212,8 +203,15 @@ bool extensionIn(std::string_view name, const std::array<std::string_view, N>& l
 
 }  // namespace
 
+std::string_view extensionAsWritten(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return {};
+  if (name.find_first_of("/\\", dot) != std::string_view::npos) return {};
+  return name.substr(dot);
+}
+
 std::string fileExtension(std::string_view name) {
-  std::string ext(rawExtension(name));
+  std::string ext(extensionAsWritten(name));
   for (char& c : ext) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
@@ -242,7 +240,7 @@ bool isImagePreviewName(std::string_view name) {
 }
 
 int nameTailWidth(std::string_view name) {
-  const std::string_view ext = rawExtension(name);
+  const std::string_view ext = extensionAsWritten(name);
   if (ext.empty() || ext.size() == name.size()) return 5;
   const std::string_view stem = name.substr(0, name.size() - ext.size());
   // Start of the last two code points of the stem, decoded forwards so an

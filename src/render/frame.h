@@ -63,7 +63,9 @@ struct Frame {
   std::vector<std::vector<matrixrain::Cell>> RainCells;
   std::vector<std::string> CardLines;
   std::string HexStatus;
-  std::vector<app::OutlineEntry> Outline;
+  // Outline rows; null when the panel is closed. Shared with the preview
+  // cache, so a document with thousands of headings is not copied per frame.
+  std::shared_ptr<const std::vector<app::OutlineEntry>> Outline;
   bool OutlineAvailable = false;
   int64_t OutlineWidth = 0;
   int64_t OutlineCurrent = -1;
@@ -120,6 +122,8 @@ int64_t treePanelWidth(const config::Config& cfg, int64_t columns);
 // The lower-cased extension: from the last "." to the end, empty when there
 // is no dot or a "/" or "\" follows it.
 std::string fileExtension(std::string_view name);
+// The same, in the letter case it is written in.
+std::string_view extensionAsWritten(std::string_view name);
 
 // Names the explorer dims as binary (archives, media, objects, fonts...).
 bool isBinaryName(std::string_view name);

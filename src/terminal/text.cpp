@@ -210,6 +210,32 @@ std::string StripANSI(std::string_view text) {
   return out;
 }
 
+std::string CutStyled(std::string_view text, int64_t width, int64_t* cells) {
+  std::string out;
+  int64_t used = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
+      // A sequence of the form StripANSI removes is kept whole and takes no cell.
+      size_t j = i + 2;
+      while (j < text.size() && ((text[j] >= '0' && text[j] <= '9') || text[j] == ';')) ++j;
+      if (j < text.size() && ((text[j] >= 'A' && text[j] <= 'Z') || (text[j] >= 'a' && text[j] <= 'z'))) {
+        out.append(text.substr(i, j + 1 - i));
+        i = j + 1;
+        continue;
+      }
+    }
+    const base::Decoded d = base::Decode(text.substr(i));
+    const int64_t w = textwidth::RuneWidth(d.rune);
+    if (used + w > width) break;
+    out.append(text.substr(i, static_cast<size_t>(std::max(1, d.size))));
+    used += w;
+    i += static_cast<size_t>(std::max(1, d.size));
+  }
+  if (cells != nullptr) *cells = used;
+  return out;
+}
+
 std::string SetTitle(std::string_view title) {
   std::string out = "\033]0;";
   size_t i = 0;

@@ -41,6 +41,13 @@ std::string Fill(std::string_view text, int width);
 // searched as plain text.
 std::string StripANSI(std::string_view text);
 
+// The start of a line that carries the program's own colour sequences, cut
+// to at most `width` cells: the sequences met before the cut are kept whole
+// (they take no cell), so the kept text looks as drawn; nothing marks the
+// cut. The text must already be printable (a rendered preview line).
+// `cells`, when given, receives the width kept.
+std::string CutStyled(std::string_view text, int64_t width, int64_t* cells = nullptr);
+
 // The sequence that sets the terminal window title. Controls are removed from
 // the title so it cannot end the sequence early.
 std::string SetTitle(std::string_view title);

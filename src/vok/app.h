@@ -34,6 +34,7 @@
 #include "render/frame.h"
 #include "terminal/input.h"
 #include "trash/trash.h"
+#include "vok/conversions.h"
 #include "vok/timer.h"
 #include "vok/updates.h"
 
@@ -61,6 +62,7 @@ using BufferRef = std::shared_ptr<editor::Buffer>;
 struct documentPreviewState {
   std::map<const editor::Buffer*, std::string> passwords;
   bool locked = false;
+  // The markdown of the document shown, when its conversion succeeded.
   std::string markdown;
 };
 
@@ -119,16 +121,22 @@ struct cliApp {
   bool treeMenuOnEmpty = false;
   int64_t lastPreviewFindRow = -1;
 
-  // The inputs the cached preview was built for, and the cache itself.
-  std::string previewText;
+  // The inputs the cached preview was built for, and the cache itself. The
+  // text is identified by the buffer's version, never by joining it, so a
+  // frame of a 10 MB markdown file checks its cache in O(1).
+  uint64_t previewVersion = 0;
   int64_t previewWidth = 0;
   std::string previewTheme;
   std::string previewKindIs;
   std::string previewPassword;
   // Shared with the frames that draw it, so a long preview is not copied per frame.
   std::shared_ptr<const std::vector<std::string>> previewLines;
-  // Headings of the shown preview, for the outline panel.
-  std::vector<markdown::Heading> previewHeadings;
+  // Headings of the shown preview, for the outline panel, with the rows the
+  // panel draws for them and the width their widest row needs (both made
+  // once per build: a frame must not walk every heading of a long document).
+  std::vector<markdown::Heading> previewOutline;
+  std::shared_ptr<const std::vector<app::OutlineEntry>> previewOutlineRows;
+  int64_t previewOutlineNeed = 0;
   int64_t outlineScroll = 0;
   int64_t previewScroll = 0;
   documentPreviewState documents;
@@ -348,6 +356,9 @@ struct cliApp {
   // view maps screen cells to its own positions.
   void previewPress(const std::string& kind, const terminal::Key& key);
   void previewDrag(const terminal::Key& key);
+  // The rendered-markdown line and code point under the pointer; false when
+  // the active tab shows no such preview.
+  bool previewCursorAt(const terminal::Key& key, int64_t& line, int64_t& col) const;
   // The view-mode switch of the status bar (it comes with the previews): its
   // labels and the current one's index, and switching the active tab's view.
   std::pair<std::vector<std::string>, int64_t> statusModes();
@@ -362,7 +373,9 @@ struct cliApp {
   bool toggleFold(int64_t row);
   void toggleOutline();
   int64_t outlineWidthFor(const std::string& kind, int64_t columns) const;
-  std::vector<app::OutlineEntry> outlineEntries(const std::string& kind, int64_t columns) const;
+  // The outline rows, shared with the frame (null when the panel is closed).
+  std::shared_ptr<const std::vector<app::OutlineEntry>> outlineEntries(const std::string& kind,
+                                                                       int64_t columns) const;
   // The items of the open popup menu, rebuilt for every frame and key.
   std::vector<app::MenuItem> viewMenuItems();
   void toggleWordWrap();
@@ -393,8 +406,6 @@ struct cliApp {
   void showPreferencesMenu();
   void showExperimentalMenu();
   void toggleAutoSave();
-  void toggleDocumentPreview();
-  void toggleImagePreview();
   void resetHexChoice(const std::function<bool(const editor::Buffer&)>& concerns, bool nowOn);
 
   // --- the hex view (hex.cpp) ---
@@ -409,20 +420,72 @@ struct cliApp {
   // draws the rows on screen and the status text.
   void hexView(const editor::Buffer& buffer, render::Frame& frame);
 
-  // --- layers whose features are not built yet; each does nothing, so no
-  // key pretends to work before its feature exists ---
+  // --- previews (previews.cpp, previewinput.cpp, documents.cpp) ---
+  // The preview a buffer shows: "", "hex", "csv", "tsv", "markdown",
+  // "document" or "image"; previewKind() is the active tab's.
   std::string previewKind(const editor::Buffer& buffer) const;
-  bool documentPreviewOn(const editor::Buffer& buffer) const;
-  bool isImageName(const std::string& name) const;
+  std::string previewKind() const;
+  bool previewActive() const { return !previewKind().empty(); }
+  // Documents open rendered and the converters know the extension.
+  bool documentViewOn(const editor::Buffer& buffer) const;
+  // Builds previewLines and the outline for the buffer unless the cache holds them.
+  void ensurePreview(const BufferRef& buffer, const std::string& kind, int64_t width);
+  markdown::RenderResult renderMarkdownLines(std::string_view text, int64_t width) const;
+  void setPreviewMarkdown(markdown::RenderResult rendered);
+  // Makes the outline rows of previewOutline.
+  void setPreviewOutline();
+  // The document's lines: its kept conversion rendered, or the line saying
+  // the conversion is under way (and starting it), locked or failed.
+  void documentPreview(const BufferRef& buffer, const conversionKey& key, int64_t width);
+  // The bytes a preview reads: the file's bytes exactly as read while the
+  // tab is clean, else the lines joined with "\n".
+  editor::SharedText previewBytes(const editor::Buffer& buffer) const;
+  // The viewport pass of a preview: builds its lines and clamps its cursors.
+  void previewView(const BufferRef& buffer, const std::string& kind, render::Frame& frame);
+  std::string previewReadOnlyHint() const;
+  // Both show the hint and return true when a preview refuses the command;
+  // the edit guard lets undo and redo through in the hex editor.
+  bool previewGuard();
+  bool previewEditGuard();
+  // The preview layer of the keys; true when the key was used.
   bool previewKey(const terminal::Key& key);
-  // Sets the read-only hint of a preview.
-  void previewGuard(const editor::Buffer& buffer);
-  // False (with the hint) when a read-only preview refuses an edit.
-  bool previewEditGuard(const editor::Buffer& buffer);
   void toggleMarkdownRender();
+  void toggleDocumentPreview();
+  void toggleImagePreview();
+  // A tab closed: its password, conversion and cached preview go with it.
+  void forgetTabPreview(const BufferRef& buffer);
+  // The text of the preview selection, ordered; none without a selection.
+  std::optional<std::string> previewSelection() const;
+
+  // Document conversions (documents.cpp). The converter runs on a worker;
+  // convertDocument replaces the conversion child in tests.
+  convertFunc convertDocument;
+  std::unique_ptr<documentConversions> conversions;
+  documentConversions& conversionsNow();
+  // The loop's conversion source: files finished conversions; true when the
+  // shown preview changed.
+  bool takeConversionResults();
+  void exportDocumentMarkdown();
+  std::string documentExportTarget() const;
+  void commitDocumentExport();
+  void performDocumentExport(const std::string& path);
+  void openDocumentExportForEditing(const std::string& path, const std::string& message);
+  void commitDocumentPassword();
+
+  // --- the table and hex views plug in here (pending.cpp until they exist) ---
+  // False while a view is not built: its kind is then never chosen, so no
+  // key, menu or label offers it.
+  bool tableViewBuilt() const;
+  bool hexViewBuilt() const;
+  // The viewport step of each view: builds previewLines, clamps its cursor
+  // and fills the frame (HexStatus for hex).
+  void tableView(editor::Buffer& buffer, render::Frame& frame);
+  // Their keys and clicks; the keys return true when used.
+  bool tableKey(const terminal::Key& key);
+  void tablePress(const terminal::Key& key);
+  void hexPress(const terminal::Key& key);
   void toggleTableView(editor::Buffer& buffer);
   void toggleHexView(editor::Buffer& buffer);
-  void commitDocumentExport();
 };
 
 // The address "Report a Bug" shows and copies; fixed when the program is built.
@@ -445,6 +508,22 @@ std::string absPath(const std::string& path);
 // Creates `path` only if it does not exist, writes `bytes`, and removes the
 // new file again on any failure. The existing file is never touched.
 base::Status writeFileExclusive(const std::string& path, std::string_view bytes, int permission);
+
+// The code-point index of an escape-free preview line under screen column
+// `column` (0 is the preview's first column): the first code point whose
+// cells reach past the column; past the end the last one (0 when empty).
+int64_t previewColToIndex(std::string_view plainLine, int64_t column);
+
+// The text from line s, code point a, to line e, code point b (inclusive) of
+// rendered preview lines: escape sequences removed, each line's trailing
+// spaces dropped, lines joined with "\n".
+std::string previewSelectionText(const std::vector<std::string>& lines, int64_t s, int64_t a,
+                                 int64_t e, int64_t b);
+
+// The conversion child as every document preview runs it: the program's own
+// executable, an empty environment, the 30-second limit; cancelFd kills it.
+base::Result<std::string> runConverter(const std::string& ext, const std::string& password,
+                                       std::string_view document, int cancelFd);
 
 // The terminal modes entered at start, in one write.
 inline constexpr char kEnterTerminalModes[] =

@@ -51,13 +51,30 @@ void cliApp::copySelection() {
     state->Message = "No file open";
     return;
   }
-  std::string text = b->SelectedText();
-  if (text.empty()) {
-    state->Message = "No selection";
+  // A rendered preview copies what it shows: the preview selection, or a
+  // whole document's text; without either, the source's own selection.
+  const std::string kind = previewKind(*b);
+  std::optional<std::string> text;
+  if (kind == "markdown" || kind == "document") text = previewSelection();
+  if (!text && kind == "document") {
+    if (documents.markdown.empty() || previewBuffer != b) {
+      state->Message = "No text to copy";
+      return;
+    }
+    base::Status st = writeClipboard(documents.markdown);
+    state->Message = st.ok() ? "Document text copied (Shift+arrows or drag to select)"
+                             : "Copy failed: " + st.error().message();
     return;
   }
-  base::Status st = writeClipboard(text);
-  state->Message = st.ok() ? "Copied " + characters(base::CountRunes(text))
+  if (!text) {
+    text = b->SelectedText();
+    if (text->empty()) {
+      state->Message = "No selection";
+      return;
+    }
+  }
+  base::Status st = writeClipboard(*text);
+  state->Message = st.ok() ? "Copied " + characters(base::CountRunes(*text))
                            : "Copy failed: " + st.error().message();
 }
 
@@ -67,10 +84,7 @@ void cliApp::cutSelection() {
     state->Message = "No file open";
     return;
   }
-  if (!previewKind(*b).empty()) {
-    previewGuard(*b);
-    return;
-  }
+  if (previewGuard()) return;
   std::string text = b->SelectedText();
   if (text.empty()) {
     state->Message = "No selection";
@@ -86,11 +100,7 @@ void cliApp::cutSelection() {
 }
 
 void cliApp::pasteClipboard() {
-  BufferRef b = activeBuffer();
-  if (b && !previewKind(*b).empty()) {
-    previewGuard(*b);
-    return;
-  }
+  if (previewGuard()) return;
   // The terminal does the pasting; a program cannot read its clipboard.
   state->Message = "Use your terminal paste shortcut";
 }
@@ -103,10 +113,7 @@ void cliApp::handlePaste(const std::string& text) {
       s.Message = "No file open — Ctrl+N for a new tab";
       return;
     }
-    if (!previewKind(*b).empty()) {
-      previewGuard(*b);
-      return;
-    }
+    if (previewGuard()) return;
     b->RevealRow(b->Row, config->TabSize);
     b->ScrollDetached = false;
     b->InsertText(text);

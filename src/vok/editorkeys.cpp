@@ -143,10 +143,7 @@ void cliApp::showGoToLine() {
     state->Message = "No file open";
     return;
   }
-  if (!previewKind(*b).empty()) {
-    previewGuard(*b);
-    return;
-  }
+  if (previewGuard()) return;
   showPrompt(app::mode::kGoto, "Go to line");
 }
 
@@ -180,7 +177,7 @@ void cliApp::historyStep(bool undo) {
     state->Message = "No file open";
     return;
   }
-  if (!previewEditGuard(*b)) return;
+  if (previewEditGuard()) return;
   b->ScrollDetached = false;
   if (!(undo ? b->Undo() : b->Redo())) state->Message = undo ? "Nothing to undo" : "Nothing to redo";
 }

@@ -209,8 +209,7 @@ void cliApp::deleteTreeSelection() {
     s.Tabs.erase(s.Tabs.begin() + static_cast<std::ptrdiff_t>(i));
     s.Active = std::clamp<int64_t>(s.Active, 0,
                                    std::max<int64_t>(0, static_cast<int64_t>(s.Tabs.size()) - 1));
-    documents.passwords.erase(b.get());
-    if (previewBuffer == b) clearPreviewCaches();
+    forgetTabPreview(b);
   }
   dropFileIndex();
   s.Popup = "Moved " + e->Name + " to Trash";

@@ -148,11 +148,7 @@ void cliApp::handleKey(const terminal::Key& key) {
       return;
     }
     if (s.Mode == app::mode::kDocumentPassword) {
-      if (BufferRef b = activeBuffer()) {
-        documents.passwords[b.get()] = s.Prompt;
-        s.Prompt.clear();
-      }
-      s.Mode = kNormal;
+      commitDocumentPassword();
       return;
     }
   }

@@ -103,6 +103,8 @@ std::pair<int, int> cliApp::screenSize() const {
 }
 
 void cliApp::cleanup() {
+  // No conversion child outlives the editor.
+  if (conversions) conversions->cancelAll();
   if (restoreTerm) restoreTerm();
   platform::WriteAll(STDOUT_FILENO, kRestoreTerminal);
 }
@@ -131,10 +133,14 @@ class EventLoop {
     int timeoutMs = static_cast<int>(
         std::max<int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(wake - now).count()));
 
-    // The update pipe is polled only while it exists; -1 makes poll skip the slot.
+    // The result pipes are polled only while they exist; -1 makes poll skip the slot.
     const int updateFd = app_.updateResults ? app_.updateResults->Fd() : -1;
-    pollfd fds[3] = {{signalFd_, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}, {updateFd, POLLIN, 0}};
-    int n = ::poll(fds, 3, timeoutMs);
+    const int conversionFd = app_.conversions ? app_.conversions->Fd() : -1;
+    pollfd fds[4] = {{signalFd_, POLLIN, 0},
+                     {STDIN_FILENO, POLLIN, 0},
+                     {updateFd, POLLIN, 0},
+                     {conversionFd, POLLIN, 0}};
+    int n = ::poll(fds, 4, timeoutMs);
     if (n < 0 && errno != EINTR) {
       endOfInput();
       return;
@@ -148,6 +154,9 @@ class EventLoop {
     }
     if (n > 0 && (fds[2].revents & POLLIN)) {
       if (app_.takeUpdateResult()) app_.render();
+    }
+    if (n > 0 && (fds[3].revents & POLLIN)) {
+      if (app_.takeConversionResults()) app_.render();
     }
     serveTimers(Clock::now());
   }

@@ -227,11 +227,7 @@ std::vector<MenuItem> cliApp::editMenu() {
   };
   // Find opens only where the text can be searched: a read-only preview
   // refuses with its own hint.
-  auto findable = [this](editor::Buffer& b) {
-    if (previewKind(b).empty()) return true;
-    previewGuard(b);
-    return false;
-  };
+  auto findable = [this](editor::Buffer&) { return !previewGuard(); };
   return {
       item("Undo", "Ctrl+Z", withTab([this](editor::Buffer&) { undoActive(); })),
       item("Redo", "Ctrl+Y", withTab([this](editor::Buffer&) { redoActive(); })),
@@ -429,7 +425,7 @@ void cliApp::toggleDocumentPreview() {
 
 void cliApp::toggleImagePreview() {
   config->ExperimentalImagePreview = !config->ExperimentalImagePreview;
-  resetHexChoice([this](const editor::Buffer& b) { return isImageName(b.Name()); },
+  resetHexChoice([](const editor::Buffer& b) { return render::isImagePreviewName(b.Name()); },
                  config->ExperimentalImagePreview);
   saveEditorConfig(config->ExperimentalImagePreview
                        ? "ASCII image preview on (PNG, JPEG, and GIF · fits available width)"

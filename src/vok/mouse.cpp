@@ -15,6 +15,7 @@
 #include "render/body.h"
 #include "render/frame.h"
 #include "render/menus.h"
+#include "terminal/text.h"
 #include "vok/app.h"
 
 namespace vok {
@@ -419,10 +420,49 @@ void cliApp::outlineJump(int64_t line) {
 }
 
 // The preview bodies map the pointer through their own geometry: hex cells
-// to byte offsets, table cells to records and columns, rendered markdown to
-// its cursor (with escape sequences stripped). Those views are not built yet,
-// so nothing under them reacts to the pointer until they are.
-void cliApp::previewPress(const std::string&, const terminal::Key&) {}
-void cliApp::previewDrag(const terminal::Key&) {}
+// to byte offsets and table cells to records and columns (each view answers
+// for itself), rendered markdown and documents to their cursor, measured on
+// the line with its colour sequences removed.
+bool cliApp::previewCursorAt(const terminal::Key& key, int64_t& line, int64_t& col) const {
+  BufferRef b = activeBuffer();
+  if (!b || !previewLines || previewLines->empty() || previewBuffer != b) return false;
+  const std::string kind = previewKind(*b);
+  if (kind != "markdown" && (kind != "document" || documents.locked)) return false;
+  const Geometry g = geometryOf(*this);
+  const auto last = static_cast<int64_t>(previewLines->size()) - 1;
+  line = clampTo(key.Row - g.textTop + previewScroll, 0, last);
+  const std::string plain = terminal::StripANSI((*previewLines)[static_cast<size_t>(line)]);
+  col = previewColToIndex(plain, key.Col - g.treeWidth - 1);
+  return true;
+}
+
+void cliApp::previewPress(const std::string& kind, const terminal::Key& key) {
+  if (kind == "hex") {
+    hexPress(key);
+    return;
+  }
+  if (kind == "csv" || kind == "tsv") {
+    tablePress(key);
+    return;
+  }
+  int64_t line = 0, col = 0;
+  if (!previewCursorAt(key, line, col)) return;
+  previewCursorLine = lastPreviewCursorLine = line;
+  previewCursorCol = col;
+  previewAnchorLine = -1;
+  state->MouseSelecting = true;
+  state->TreeFocused = false;
+}
+
+void cliApp::previewDrag(const terminal::Key& key) {
+  int64_t line = 0, col = 0;
+  if (!previewCursorAt(key, line, col)) return;
+  if (previewAnchorLine < 0) {
+    previewAnchorLine = previewCursorLine;
+    previewAnchorCol = previewCursorCol;
+  }
+  previewCursorLine = lastPreviewCursorLine = line;
+  previewCursorCol = col;
+}
 
 }  // namespace vok

@@ -1,25 +1,19 @@
-// Layers whose features are built later. Each is reached by its own name
-// from the dispatcher and does nothing yet, so no key or menu pretends to
-// work before its feature exists.
+// The table and hex views plug into the preview hub here. Until a view is
+// built its kind is never chosen (tableViewBuilt and hexViewBuilt say so), so
+// no key, menu or view label offers it; the functions below are where each
+// view does its part.
 #include "vok/app.h"
 
 namespace vok {
 
-std::string cliApp::previewKind(const editor::Buffer&) const { return std::string(); }
-bool cliApp::documentPreviewOn(const editor::Buffer&) const { return false; }
-bool cliApp::isImageName(const std::string&) const { return false; }
-bool cliApp::previewKey(const terminal::Key&) { return false; }
-void cliApp::previewGuard(const editor::Buffer&) {}
-bool cliApp::previewEditGuard(const editor::Buffer&) { return true; }
-void cliApp::toggleMarkdownRender() {}
+bool cliApp::tableViewBuilt() const { return false; }
+bool cliApp::hexViewBuilt() const { return false; }
+
+void cliApp::tableView(editor::Buffer&, render::Frame&) {}
+bool cliApp::tableKey(const terminal::Key&) { return false; }
+void cliApp::tablePress(const terminal::Key&) {}
+void cliApp::hexPress(const terminal::Key&) {}
 void cliApp::toggleTableView(editor::Buffer&) {}
 void cliApp::toggleHexView(editor::Buffer&) {}
-void cliApp::commitDocumentExport() { state->Mode = app::mode::kNormal; }
-
-// The view-mode switch of the status bar comes with the menus; until then it
-// has no labels, so the status bar draws none and no click reaches it.
-std::pair<std::vector<std::string>, int64_t> cliApp::statusModes() { return {{}, 0}; }
-void cliApp::setStatusMode(const std::string&) {}
-
 
 }  // namespace vok

@@ -9,6 +9,7 @@
 #include "filesync/filesync.h"
 #include "paths/paths.h"
 #include "platform/files.h"
+#include "render/frame.h"
 #include "vok/app.h"
 
 namespace vok {
@@ -91,8 +92,8 @@ bool cliApp::openFile(const std::string& rawPath) {
 
 void cliApp::autoHexBinary(editor::Buffer& buffer, std::string_view text) {
   if (!config->OpenBinaryHex) return;
-  if (documentPreviewOn(buffer)) return;
-  if (config->ExperimentalImagePreview && isImageName(buffer.Name())) return;
+  if (documentViewOn(buffer)) return;
+  if (config->ExperimentalImagePreview && render::isImagePreviewName(buffer.Name())) return;
   if (buffer.HexView.has_value()) return;
   if (!editor::IsBinaryText(text)) return;
   buffer.HexView = true;
@@ -260,20 +261,7 @@ void cliApp::closeTab(int64_t index) {
   s.Tabs.erase(s.Tabs.begin() + index);
   s.Active = std::max<int64_t>(0, std::min<int64_t>(index, static_cast<int64_t>(s.Tabs.size()) - 1));
   s.Confirm.clear();
-  documents.passwords.erase(b.get());
-  if (previewBuffer == b) clearPreviewCaches();
-}
-
-void cliApp::clearPreviewCaches() {
-  previewBuffer.reset();
-  previewText.clear();
-  previewWidth = 0;
-  previewTheme.clear();
-  previewKindIs.clear();
-  previewPassword.clear();
-  previewLines.reset();
-  documents.locked = false;
-  documents.markdown.clear();
+  forgetTabPreview(b);
 }
 
 void cliApp::rememberClosedTab(const editor::Buffer& buffer) {

@@ -1,11 +1,6 @@
 #include "vok/updates.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstring>
 #include <system_error>
 #include <thread>
 
@@ -113,47 +108,6 @@ std::string updateCheckMessage(const std::string& current, const std::string& la
       break;
   }
   return "VOK " + releaseLabel(current) + " is up to date";
-}
-
-base::Result<std::shared_ptr<updateResultQueue>> updateResultQueue::Create() {
-  int fds[2];
-  // Close-on-exec keeps the pipe out of curl; non-blocking keeps Take from
-  // ever stalling the loop on an empty pipe.
-  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-    return base::Errorf("could not create the result pipe: %s", std::strerror(errno));
-  }
-  return std::shared_ptr<updateResultQueue>(new updateResultQueue(fds[0], fds[1]));
-}
-
-updateResultQueue::~updateResultQueue() {
-  ::close(readFd_);
-  ::close(writeFd_);
-}
-
-void updateResultQueue::Put(updateCheckResult outcome) {
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    slot_ = std::move(outcome);
-  }
-  // One byte wakes the loop. The pipe never holds more than a byte per check,
-  // so the write cannot find it full.
-  const char wake = 1;
-  for (;;) {
-    if (::write(writeFd_, &wake, 1) >= 0 || errno != EINTR) return;
-  }
-}
-
-std::optional<updateCheckResult> updateResultQueue::Take() {
-  char drain[16];
-  for (;;) {
-    ssize_t n = ::read(readFd_, drain, sizeof drain);
-    if (n > 0 || (n < 0 && errno == EINTR)) continue;
-    break;
-  }
-  std::lock_guard<std::mutex> lock(mu_);
-  std::optional<updateCheckResult> out = std::move(slot_);
-  slot_.reset();
-  return out;
 }
 
 void cliApp::checkForUpdates() {

@@ -20,7 +20,6 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <memory>
 #include <string>
@@ -29,6 +28,7 @@
 
 #include "base/error.h"
 #include "updatecheck/updatecheck.h"
+#include "vok/resultqueue.h"
 
 namespace vok {
 
@@ -78,31 +78,9 @@ struct updateCheckResult {
   std::optional<base::Error> err;
 };
 
-// Hands the outcome of a background check to the event loop. It holds at
-// most one outcome (only one check runs at a time); its descriptor turns
-// readable when an outcome is put and stays so until it is taken.
-class updateResultQueue {
- public:
-  static base::Result<std::shared_ptr<updateResultQueue>> Create();
-  ~updateResultQueue();
-  updateResultQueue(const updateResultQueue&) = delete;
-  updateResultQueue& operator=(const updateResultQueue&) = delete;
-
-  // For poll() in the event loop.
-  int Fd() const { return readFd_; }
-  // From the check's thread.
-  void Put(updateCheckResult outcome);
-  // From the event loop; absent when nothing is waiting.
-  std::optional<updateCheckResult> Take();
-
- private:
-  updateResultQueue(int readFd, int writeFd) : readFd_(readFd), writeFd_(writeFd) {}
-
-  std::mutex mu_;
-  std::optional<updateCheckResult> slot_;
-  int readFd_;
-  int writeFd_;
-};
+// Hands the outcome of a background check to the event loop. Only one check
+// runs at a time, so it holds at most one outcome.
+using updateResultQueue = resultQueue<updateCheckResult>;
 
 // "v0.1.1 (build 20260915A)" for "0.1.1+20260915A"; "build 20270101A" for a build alone.
 std::string releaseLabel(const std::string& version);

@@ -27,10 +27,6 @@ void scrollToShow(int64_t& top, int64_t height, int64_t index) {
 
 int64_t clampTo(int64_t v, int64_t lo, int64_t hi) { return std::max(lo, std::min(v, hi)); }
 
-bool outlineKind(const std::string& kind) { return kind == "markdown" || kind == "document"; }
-
-int64_t outlineIndent(int64_t level) { return 2 * clampTo(level - 1, 0, 3); }
-
 }  // namespace
 
 void cliApp::saveEditorConfig(const std::string& message) {
@@ -73,29 +69,6 @@ bool cliApp::toggleFold(int64_t row) {
   b->ScrollDetached = false;
   state->Message = (result == "expanded" ? "Expanded line " : "Folded line ") + std::to_string(row + 1);
   return true;
-}
-
-int64_t cliApp::outlineWidthFor(const std::string& kind, int64_t columns) const {
-  if (!config->Outline || !outlineKind(kind)) return 0;
-  int64_t w = 16;
-  for (const markdown::Heading& h : previewHeadings) {
-    w = std::max(w, outlineIndent(h.Level) + textwidth::StringWidth(h.Text) + 2);
-  }
-  w = std::min<int64_t>(w, 30);
-  return columns - render::treePanelWidth(*config, columns) - w > 29 ? w : 0;
-}
-
-std::vector<app::OutlineEntry> cliApp::outlineEntries(const std::string& kind, int64_t columns) const {
-  std::vector<app::OutlineEntry> entries;
-  if (outlineWidthFor(kind, columns) == 0) return entries;
-  for (const markdown::Heading& h : previewHeadings) {
-    app::OutlineEntry e;
-    e.Text = h.Text;
-    e.Indent = outlineIndent(h.Level);
-    e.Line = h.Line;
-    entries.push_back(std::move(e));
-  }
-  return entries;
 }
 
 render::Frame cliApp::syncViewport(int64_t columns, int64_t rows) {
@@ -144,28 +117,14 @@ render::Frame cliApp::syncViewport(int64_t columns, int64_t rows) {
   f.Buffer = b;
   const std::string kind = previewKind(*b);
   if (!kind.empty()) {
-    // The preview's own rules arrive with the previews; until then the pass
-    // only keeps the shared scroll positions in range.
     f.Gutter = 0;
-    const int64_t lines = previewLines ? static_cast<int64_t>(previewLines->size()) : 0;
-    previewScroll = clampTo(previewScroll, 0, std::max<int64_t>(0, lines - f.BodyRows));
-    f.OutlineAvailable = outlineKind(kind);
-    f.OutlineWidth = outlineWidthFor(kind, columns);
-    f.Outline = outlineEntries(kind, columns);
-    f.OutlineCurrent = -1;
-    for (size_t i = 0; i < f.Outline.size(); ++i) {
-      if (f.Outline[i].Line <= previewScroll) f.OutlineCurrent = static_cast<int64_t>(i);
-    }
-    if (f.OutlineCurrent >= 0) scrollToShow(outlineScroll, f.BodyRows, f.OutlineCurrent);
-    outlineScroll = clampTo(outlineScroll, 0,
-                            std::max<int64_t>(0, static_cast<int64_t>(f.Outline.size()) - f.BodyRows));
-    f.OutlineScroll = outlineScroll;
-    f.PreviewLines = previewLines;
-    f.PreviewScroll = previewScroll;
-    return f;
+    previewView(b, kind, f);
+  } else {
+    editorView(*b, f);
   }
-
-  editorView(*b, f);
+  auto [labels, current] = statusModes();
+  f.StatusModes = std::move(labels);
+  f.StatusMode = current;
   return f;
 }
 

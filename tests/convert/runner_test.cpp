@@ -1,6 +1,7 @@
 // The parent side: the real program as child, and scripted children for the
 // outcomes a real converter cannot be made to produce on demand.
 #include "convert/helpers.h"
+#include "platform/wakepipe.h"
 
 namespace convert::testing {
 namespace {
@@ -93,6 +94,17 @@ TEST(Runner, KillsAChildPastTheTimeLimit) {
   base::Result<std::string> out = r.Convert(".docx", "", "doc");
   ASSERT_FALSE(out.ok());
   EXPECT_EQ(out.error().message(), "conversion timed out");
+}
+
+TEST(Runner, CancelStopsTheChild) {
+  TempDir dir;
+  std::unique_ptr<platform::WakePipe> cancel = platform::WakePipe::Create().value();
+  cancel->Wake();
+  Runner r = scripted(dir, "/bin/sleep 30");
+  r.CancelFd = cancel->Fd();
+  base::Result<std::string> out = r.Convert(".docx", "", "doc");
+  ASSERT_FALSE(out.ok());
+  EXPECT_EQ(out.error().message(), "conversion cancelled");
 }
 
 TEST(Runner, BoundsWhatItKeepsOfTheChildsOutput) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -273,6 +274,42 @@ TEST(Buffer, InvalidBytesBecomeReplacementOnlyWhenCut) {
   j->Backspace();
   EXPECT_EQ(j->Lines[0], "a\xff" "b");
   EXPECT_EQ(j->Col, 2);
+}
+
+// Every way the text changes gives a version never seen before; reading the
+// text, moving the cursor or selecting keeps it.
+TEST(Buffer, VersionChangesExactlyWithTheText) {
+  auto b = withLines({"ab", "cd"});
+  auto other = withLines({"ab", "cd"});
+  std::set<uint64_t> seen = {b->Version(), other->Version()};
+  EXPECT_EQ(seen.size(), 2u) << "two buffers never share a version";
+  auto fresh = [&](const char* what) {
+    EXPECT_TRUE(seen.insert(b->Version()).second) << what;
+  };
+  auto same = [&](const char* what) {
+    const uint64_t v = b->Version();
+    EXPECT_EQ(b->Version(), v) << what;
+    EXPECT_EQ(seen.count(v), 1u) << what;
+  };
+  b->Row = 1;
+  b->SelectAll();
+  (void)b->SelectedText();
+  (void)b->Text();
+  b->RecomputeDirty();
+  same("cursor, selection and reads");
+  b->ClearSelection();
+  b->InsertText("x");
+  fresh("insert");
+  ASSERT_TRUE(b->Undo());
+  fresh("undo");
+  ASSERT_TRUE(b->Redo());
+  fresh("redo");
+  b->ReplaceFromDisk(SharedText("q\nr"), 2);
+  fresh("reload");
+  b->ReplaceText(SharedText("s"));
+  fresh("replace");
+  b->Lines.Set(0, "direct");
+  fresh("a change of the lines made from outside");
 }
 
 TEST(Buffer, ReplaceFromDiskAndReplaceText) {

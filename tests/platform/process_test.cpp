@@ -1,8 +1,10 @@
 #include "platform/process.h"
+#include "platform/wakepipe.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -79,6 +81,31 @@ TEST(RunProcess, DeadlineKillsTheChildAndItsGroup) {
   EXPECT_FALSE(r.exited);
   EXPECT_EQ(r.signal, SIGKILL);
   EXPECT_EQ(r.Describe(), "signal SIGKILL");
+}
+
+// Another thread cancels while the child works: the child and its group die
+// at once, long before any deadline.
+TEST(RunProcess, CancelKillsTheChildAndItsGroup) {
+  std::unique_ptr<WakePipe> cancel = WakePipe::Create().value();
+  ProcessSpec request = shell("/bin/sleep 30 & /bin/sleep 30");
+  request.timeout = 60s;
+  request.cancel_fd = cancel->Fd();
+  std::thread canceller([&] { cancel->Wake(); });
+  const auto start = std::chrono::steady_clock::now();
+  ProcessResult r = run(request);
+  canceller.join();
+  EXPECT_TRUE(r.cancelled);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.signal, SIGKILL);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+
+  // Drained, the pipe cancels nothing.
+  cancel->Drain();
+  ProcessSpec quick = shell("echo done");
+  quick.cancel_fd = cancel->Fd();
+  ProcessResult ok = run(quick);
+  EXPECT_FALSE(ok.cancelled);
+  EXPECT_EQ(ok.out, "done\n");
 }
 
 TEST(RunProcess, ReportsExitCodesAndSignals) {

@@ -182,6 +182,29 @@ TEST(StripANSI, RemovesOwnColourAndCursorSequences) {
   EXPECT_EQ(terminal::StripANSI("\x1b[?25l\x1b]0;t\a"), "\x1b[?25l\x1b]0;t\a");
 }
 
+TEST(CutStyled, CutsTheTextAndKeepsTheSequencesBeforeTheCut) {
+  struct Case {
+    std::string text;
+    int64_t width;
+    std::string want;
+    int64_t cells;
+  };
+  const std::string red = "\x1b[38;2;1;2;3m", reset = "\x1b[0m";
+  const Case cases[] = {
+      {red + "abc" + reset + "def", 4, red + "abc" + reset + "d", 4},
+      {red + "abc" + reset, 3, red + "abc" + reset, 3},  // a sequence at the cut is kept
+      {"ab", 10, "ab", 2},
+      {"a" + kHan1 + "b", 2, "a", 1},  // a wide character that does not fit is left out
+      {kHan1 + kHan2, 4, kHan1 + kHan2, 4},
+      {red + "x", 0, red, 0},
+  };
+  for (const Case& c : cases) {
+    int64_t cells = -1;
+    EXPECT_EQ(terminal::CutStyled(c.text, c.width, &cells), c.want) << c.text << " @" << c.width;
+    EXPECT_EQ(cells, c.cells) << c.text;
+  }
+}
+
 TEST(SetTitle, DropsEverythingThatCouldEndTheSequence) {
   EXPECT_EQ(terminal::SetTitle("notes.md"), "\x1b]0;notes.md\a");
   EXPECT_EQ(terminal::SetTitle("a\x07" "b\x1b\\c\x7f\td\n"), "\x1b]0;ab\\cd\a");

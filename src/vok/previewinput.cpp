@@ -1,0 +1,167 @@
+// Keys of a preview, and the text a preview selection copies.
+//
+// Rendered markdown and documents have a cursor and a selection of their own
+// over the drawn lines (columns count code points of a line with its colour
+// sequences removed), so text can be copied exactly as it reads. An image
+// preview only scrolls. The table and hex views answer their own keys.
+// Cursor and scroll values set here may be out of range: the next viewport
+// pass clamps them.
+#include <algorithm>
+
+#include "base/utf8.h"
+#include "terminal/text.h"
+#include "textwidth/textwidth.h"
+#include "vok/app.h"
+
+namespace vok {
+
+namespace {
+
+// "The end": the viewport clamps it to the last line.
+constexpr int64_t kEnd = int64_t{1} << 30;
+
+bool isCursorKey(const std::string& name) {
+  static const char* const kKeys[] = {"up",       "down", "left",           "right",
+                                      "pageup",   "pagedown", "home",       "end",
+                                      "document-start", "document-end"};
+  return std::any_of(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return name == k; });
+}
+
+bool isShiftArrow(const std::string& name) {
+  return name == "shift-up" || name == "shift-down" || name == "shift-left" || name == "shift-right";
+}
+
+// Keys that would edit the text: a preview answers them with its hint.
+bool refusedInPreview(const std::string& name, const std::string& kind) {
+  static const char* const kKeys[] = {"tab",    "shift-tab", "text",     "enter",
+                                      "delete", "backspace", "ctrl-g"};
+  if (std::any_of(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return name == k; })) {
+    return true;
+  }
+  // Find and replace work on a markdown file's source; the preview follows.
+  return (name == "ctrl-f" || name == "ctrl-r") && kind != "markdown";
+}
+
+// The code points [from, to) of `s`.
+std::string runeSlice(std::string_view s, int64_t from, int64_t to) {
+  const size_t a = base::ByteOffsetOfRune(s, static_cast<size_t>(from));
+  const size_t b = base::ByteOffsetOfRune(s, static_cast<size_t>(to));
+  return std::string(s.substr(a, b - a));
+}
+
+}  // namespace
+
+bool cliApp::previewKey(const terminal::Key& key) {
+  BufferRef b = activeBuffer();
+  if (!b) return false;
+  const std::string kind = previewKind(*b);
+  const std::string& name = key.Name;
+  // The lock is known from the last build, so only for the preview built.
+  const bool locked = kind == "document" && documents.locked && previewBuffer == b;
+
+  if (locked) {
+    if (name == "enter") {
+      showPrompt(app::mode::kDocumentPassword, "Document password");
+      return true;
+    }
+    if (name == "ctrl-d") {
+      state->Message = "Unlock the document first — press Enter";
+      return true;
+    }
+  } else if (kind == "markdown" || kind == "document") {
+    if (name == "escape") {
+      if (previewAnchorLine < 0) return false;
+      previewAnchorLine = -1;
+      return true;
+    }
+    if (name == "ctrl-d" && kind == "document") {
+      exportDocumentMarkdown();
+      return true;
+    }
+    const bool extend = isShiftArrow(name);
+    if (extend || isCursorKey(name)) {
+      const std::string move = extend ? name.substr(6) : name;
+      if (!extend) {
+        previewAnchorLine = -1;
+      } else if (previewAnchorLine < 0) {
+        previewAnchorLine = previewCursorLine;
+        previewAnchorCol = previewCursorCol;
+      }
+      if (move == "up") previewCursorLine -= 1;
+      if (move == "down") previewCursorLine += 1;
+      if (move == "left") previewCursorCol = std::max<int64_t>(0, previewCursorCol - 1);
+      if (move == "right") previewCursorCol += 1;
+      if (move == "pageup") previewCursorLine -= pageSize();
+      if (move == "pagedown") previewCursorLine += pageSize();
+      if (move == "home" || move == "document-start") previewCursorLine = previewCursorCol = 0;
+      if (move == "end" || move == "document-end") previewCursorLine = kEnd;
+      previewCursorLine = std::max<int64_t>(0, previewCursorLine);
+      return true;
+    }
+  } else if (kind == "csv" || kind == "tsv") {
+    if (tableKey(key)) return true;
+  } else if (kind == "hex") {
+    if (hexKey(key)) return true;
+  } else if (isCursorKey(name) && name != "left" && name != "right") {
+    // An image only scrolls.
+    if (name == "up" || name == "down") {
+      const int64_t step = arrowStep(name);
+      previewScroll += name == "up" ? -step : step;
+    }
+    if (name == "pageup") previewScroll -= pageSize();
+    if (name == "pagedown") previewScroll += pageSize();
+    if (name == "home" || name == "document-start") previewScroll = 0;
+    if (name == "end" || name == "document-end") previewScroll = kEnd;
+    return true;
+  }
+
+  if (refusedInPreview(name, kind)) {
+    state->Message = previewReadOnlyHint();
+    return true;
+  }
+  return false;
+}
+
+std::optional<std::string> cliApp::previewSelection() const {
+  if (previewAnchorLine < 0 || !previewLines || previewLines->empty()) return std::nullopt;
+  if (previewBuffer != activeBuffer()) return std::nullopt;
+  const int64_t last = static_cast<int64_t>(previewLines->size()) - 1;
+  int64_t sl = std::clamp<int64_t>(previewAnchorLine, 0, last), sc = previewAnchorCol;
+  int64_t el = std::clamp<int64_t>(previewCursorLine, 0, last), ec = previewCursorCol;
+  if (el < sl || (el == sl && ec < sc)) {
+    std::swap(sl, el);
+    std::swap(sc, ec);
+  }
+  return previewSelectionText(*previewLines, sl, sc, el, ec);
+}
+
+int64_t previewColToIndex(std::string_view plainLine, int64_t column) {
+  int64_t cells = 0;
+  int64_t index = 0;
+  for (size_t i = 0; i < plainLine.size(); ++index) {
+    const base::Decoded d = base::Decode(plainLine.substr(i));
+    cells += textwidth::RuneWidth(d.rune);
+    if (cells > column) return index;
+    i += static_cast<size_t>(std::max(1, d.size));
+  }
+  return std::max<int64_t>(0, index - 1);
+}
+
+std::string previewSelectionText(const std::vector<std::string>& lines, int64_t s, int64_t a,
+                                 int64_t e, int64_t b) {
+  std::string out;
+  const auto count = static_cast<int64_t>(lines.size());
+  for (int64_t i = s; i <= e && i >= 0 && i < count; ++i) {
+    const std::string plain = terminal::StripANSI(lines[static_cast<size_t>(i)]);
+    const auto n = static_cast<int64_t>(base::CountRunes(plain));
+    const int64_t from = i == s ? std::clamp<int64_t>(a, 0, n) : 0;
+    const int64_t to = i == e ? std::max(from, std::min(b + 1, n)) : n;
+    std::string piece = runeSlice(plain, from, to);
+    while (!piece.empty() && piece.back() == ' ') piece.pop_back();
+    if (i != s) out += '\n';
+    out += piece;
+  }
+  return out;
+}
+
+}  // namespace vok

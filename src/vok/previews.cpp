@@ -1,0 +1,351 @@
+// The preview hub: which preview a tab shows, the cache of its drawn lines,
+// the read-only guards, the switches between views, and the preview's part of
+// the viewport pass.
+//
+// The cache is keyed by the buffer's version (never by its joined text), the
+// width, the theme, the kind and the document password, so a frame of an
+// unchanged preview costs O(1) before drawing, and drawing touches only the
+// rows on screen. A markdown file is rendered once per change of those
+// inputs; a document's markdown comes from the conversion kept for its tab
+// (documents.cpp), so a resize or a theme change renders again without
+// running the converter.
+#include <algorithm>
+
+#include "base/utf8.h"
+#include "imageascii/imageascii.h"
+#include "render/body.h"
+#include "render/frame.h"
+#include "terminal/text.h"
+#include "terminal/theme.h"
+#include "textwidth/textwidth.h"
+#include "vok/app.h"
+
+namespace vok {
+
+namespace {
+
+int64_t clampTo(int64_t v, int64_t lo, int64_t hi) { return std::max(lo, std::min(v, hi)); }
+
+void scrollToShow(int64_t& top, int64_t height, int64_t index) {
+  if (index < top) top = index;
+  if (index >= top + height) top = index - height + 1;
+}
+
+bool isMarkdownName(const std::string& name) {
+  const std::string ext = render::fileExtension(name);
+  return ext == ".md" || ext == ".markdown";
+}
+
+bool isTableName(const std::string& name) {
+  const std::string ext = render::fileExtension(name);
+  return ext == ".csv" || ext == ".tsv";
+}
+
+std::shared_ptr<const std::vector<std::string>> oneLine(std::string line) {
+  return std::make_shared<const std::vector<std::string>>(1, std::move(line));
+}
+
+int64_t outlineIndent(int64_t level) { return 2 * clampTo(level - 1, 0, 3); }
+
+}  // namespace
+
+std::string cliApp::previewKind() const {
+  BufferRef b = activeBuffer();
+  return b ? previewKind(*b) : std::string();
+}
+
+std::string cliApp::previewKind(const editor::Buffer& b) const {
+  if (b.HexView.value_or(false)) return hexViewBuilt() ? "hex" : "";
+  if (b.Filename.empty()) return "";
+  if (isTableName(b.Filename) && tableViewBuilt() && b.TableView.value_or(config->OpenCsvTable)) {
+    return render::fileExtension(b.Filename).substr(1);
+  }
+  if (isMarkdownName(b.Filename) && b.MarkdownView.value_or(config->OpenMarkdownRendered)) {
+    return "markdown";
+  }
+  if (documentViewOn(b)) return "document";
+  if (config->ExperimentalImagePreview && render::isImagePreviewName(b.Filename)) return "image";
+  return "";
+}
+
+bool cliApp::documentViewOn(const editor::Buffer& b) const {
+  return config->OpenDocumentRendered && render::isDocumentPreviewName(b.Filename);
+}
+
+editor::SharedText cliApp::previewBytes(const editor::Buffer& b) const {
+  // A document or image file is binary: splitting it into lines turned any
+  // "\r\n" into "\n", so only the bytes read from disk are the file.
+  if (!b.Dirty && b.DiskText) return *b.DiskText;
+  return editor::SharedText(b.Text());
+}
+
+markdown::RenderResult cliApp::renderMarkdownLines(std::string_view text, int64_t width) const {
+  const config::Config& cfg = *config;
+  return markdown::Render(text, width, [&cfg](std::string_view code, std::string_view ext) {
+    return render::SyntaxLine(code, ext, cfg);
+  });
+}
+
+void cliApp::ensurePreview(const BufferRef& buffer, const std::string& kind, int64_t width) {
+  if (previewBuffer != buffer) {
+    previewBuffer = buffer;
+    previewLines.reset();
+    previewScroll = 0;
+    hexSel = 0;
+    hexNibble = -1;
+    lastHexSel = 0;
+    previewCursorLine = 0;
+    previewCursorCol = 0;
+    previewAnchorLine = -1;
+    previewAnchorCol = 0;
+    lastPreviewCursorLine = 0;
+  }
+  const uint64_t version = buffer->Version();
+  auto pw = documents.passwords.find(buffer.get());
+  const std::string password = pw == documents.passwords.end() ? std::string() : pw->second;
+  const std::string& theme = terminal::Current().Name;
+  if (previewLines && version == previewVersion && width == previewWidth && theme == previewTheme &&
+      kind == previewKindIs && password == previewPassword) {
+    return;
+  }
+  previewVersion = version;
+  previewWidth = width;
+  previewTheme = theme;
+  previewKindIs = kind;
+  previewPassword = password;
+  previewOutline.clear();
+  documents.locked = false;
+  documents.markdown.clear();
+
+  if (kind == "markdown") {
+    setPreviewMarkdown(renderMarkdownLines(buffer->Text(), width));
+  } else if (kind == "document") {
+    documentPreview(buffer, conversionKey{version, password}, width);
+  } else if (kind == "image") {
+    base::Result<std::vector<std::string>> art =
+        imageascii::Render(previewBytes(*buffer).view(), width);
+    if (art.ok()) {
+      previewLines = std::make_shared<const std::vector<std::string>>(std::move(art.value()));
+    } else {
+      previewLines = oneLine(" Image preview failed: " +
+                             terminal::SanitizeControls(art.error().message()) +
+                             " — Ctrl+H for bytes");
+    }
+  } else {
+    // The table and hex views build their own lines in their viewport step.
+    previewLines = std::make_shared<const std::vector<std::string>>();
+  }
+  setPreviewOutline();
+}
+
+void cliApp::setPreviewMarkdown(markdown::RenderResult rendered) {
+  previewLines = std::make_shared<const std::vector<std::string>>(std::move(rendered.Lines));
+  previewOutline = std::move(rendered.Headings);
+}
+
+void cliApp::setPreviewOutline() {
+  auto rows = std::make_shared<std::vector<app::OutlineEntry>>();
+  rows->reserve(previewOutline.size());
+  int64_t need = 0;
+  for (const markdown::Heading& h : previewOutline) {
+    app::OutlineEntry e;
+    e.Text = h.Text;
+    e.Indent = outlineIndent(h.Level);
+    e.Line = h.Line;
+    need = std::max(need, e.Indent + textwidth::StringWidth(e.Text) + 2);
+    rows->push_back(std::move(e));
+  }
+  previewOutlineRows = std::move(rows);
+  previewOutlineNeed = need;
+}
+
+void cliApp::previewView(const BufferRef& b, const std::string& kind, render::Frame& f) {
+  const bool outline = kind == "markdown" || kind == "document";
+  if (kind == "csv" || kind == "tsv") {
+    tableView(*b, f);
+  } else if (kind == "hex") {
+    hexView(*b, f);
+  } else {
+    // The outline's width follows the headings of the preview it sits beside;
+    // a build that changes them changes the preview width too, so that
+    // build is redone at once rather than drawn at the wrong width.
+    for (int pass = 0; pass < 2; ++pass) {
+      const int64_t outlineWidth = outlineWidthFor(kind, f.Columns);
+      ensurePreview(b, kind, std::max<int64_t>(f.TextWidth - outlineWidth - 1, 20));
+      if (outlineWidthFor(kind, f.Columns) == outlineWidth) break;
+    }
+  }
+  const int64_t lines = previewLines ? static_cast<int64_t>(previewLines->size()) : 0;
+  const bool cursor = outline && !documents.locked && lines > 0;
+
+  if (kind == "markdown" && state->Mode == app::mode::kFind) {
+    if (b->Row != lastPreviewFindRow) {
+      lastPreviewFindRow = b->Row;
+      previewScroll = clampTo(b->Row * lines / std::max<int64_t>(b->LineCount(), 1) - f.BodyRows / 3, 0,
+                              std::max<int64_t>(0, lines - f.BodyRows));
+    }
+  } else {
+    lastPreviewFindRow = -1;
+  }
+  if (cursor) {
+    previewCursorLine = clampTo(previewCursorLine, 0, lines - 1);
+    const std::string plain =
+        terminal::StripANSI((*previewLines)[static_cast<size_t>(previewCursorLine)]);
+    previewCursorCol =
+        clampTo(previewCursorCol, 0, static_cast<int64_t>(base::CountRunes(plain)) - 1);
+    if (previewCursorLine != lastPreviewCursorLine) {
+      scrollToShow(previewScroll, f.BodyRows, previewCursorLine);
+      lastPreviewCursorLine = previewCursorLine;
+    }
+    if (previewAnchorLine >= 0) previewAnchorLine = clampTo(previewAnchorLine, 0, lines - 1);
+  }
+  previewScroll = clampTo(previewScroll, 0, std::max<int64_t>(0, lines - f.BodyRows));
+
+  f.OutlineAvailable = outline;
+  f.OutlineWidth = outlineWidthFor(kind, f.Columns);
+  f.Outline = outlineEntries(kind, f.Columns);
+  f.OutlineCurrent = -1;
+  if (f.Outline) {
+    // The headings are in line order: the current one is the last at or above the top line.
+    const auto after = std::upper_bound(
+        f.Outline->begin(), f.Outline->end(), previewScroll,
+        [](int64_t top, const app::OutlineEntry& e) { return top < e.Line; });
+    f.OutlineCurrent = (after - f.Outline->begin()) - 1;
+    if (f.OutlineCurrent >= 0) scrollToShow(outlineScroll, f.BodyRows, f.OutlineCurrent);
+  }
+  const int64_t entries = f.Outline ? static_cast<int64_t>(f.Outline->size()) : 0;
+  outlineScroll = clampTo(outlineScroll, 0, std::max<int64_t>(0, entries - f.BodyRows));
+  f.OutlineScroll = outlineScroll;
+  f.PreviewLines = previewLines ? previewLines : std::make_shared<const std::vector<std::string>>();
+  f.PreviewScroll = previewScroll;
+  f.PreviewCursor = cursor;
+  f.PreviewCursorLine = previewCursorLine;
+  f.PreviewSelection = cursor && previewAnchorLine >= 0;
+  if (f.PreviewSelection) {
+    const bool anchorFirst = previewAnchorLine < previewCursorLine ||
+                             (previewAnchorLine == previewCursorLine && previewAnchorCol <= previewCursorCol);
+    f.SelectionStartLine = anchorFirst ? previewAnchorLine : previewCursorLine;
+    f.SelectionStartCol = anchorFirst ? previewAnchorCol : previewCursorCol;
+    f.SelectionEndLine = anchorFirst ? previewCursorLine : previewAnchorLine;
+    f.SelectionEndCol = anchorFirst ? previewCursorCol : previewAnchorCol;
+  }
+}
+
+int64_t cliApp::outlineWidthFor(const std::string& kind, int64_t columns) const {
+  if (!config->Outline || (kind != "markdown" && kind != "document")) return 0;
+  const int64_t w = std::min<int64_t>(std::max<int64_t>(16, previewOutlineNeed), 30);
+  return columns - render::treePanelWidth(*config, columns) - w > 29 ? w : 0;
+}
+
+std::shared_ptr<const std::vector<app::OutlineEntry>> cliApp::outlineEntries(
+    const std::string& kind, int64_t columns) const {
+  if (outlineWidthFor(kind, columns) == 0 || !previewOutlineRows || previewOutlineRows->empty()) {
+    return nullptr;
+  }
+  return previewOutlineRows;
+}
+
+std::string cliApp::previewReadOnlyHint() const {
+  const std::string kind = previewKind();
+  if (kind == "hex") return "Hex editor — type hex digits to edit · Ctrl+H for text";
+  if (kind == "image") return "Read-only ASCII image preview — Ctrl+H for bytes";
+  if (kind == "document") return "Read-only document preview — Ctrl+H for bytes";
+  if (kind == "markdown") return "Read-only preview — Ctrl+D for source";
+  if (kind == "csv" || kind == "tsv") return "Read-only preview — Ctrl+K for source";
+  return "";
+}
+
+bool cliApp::previewGuard() {
+  if (!previewActive()) return false;
+  state->Message = previewReadOnlyHint();
+  return true;
+}
+
+bool cliApp::previewEditGuard() {
+  if (previewKind() == "hex") return false;
+  return previewGuard();
+}
+
+void cliApp::toggleMarkdownRender() {
+  BufferRef b = activeBuffer();
+  if (!b) {
+    state->Message = "No file open";
+    return;
+  }
+  if (previewKind(*b) == "document") {
+    exportDocumentMarkdown();
+    return;
+  }
+  const bool on = !b->MarkdownView.value_or(config->OpenMarkdownRendered);
+  b->MarkdownView = on;
+  state->Message = on ? "Markdown: rendered" : "Markdown: source";
+}
+
+void cliApp::forgetTabPreview(const BufferRef& buffer) {
+  documents.passwords.erase(buffer.get());
+  if (conversions) conversions->forget(buffer.get());
+  if (previewBuffer == buffer) clearPreviewCaches();
+}
+
+void cliApp::clearPreviewCaches() {
+  previewBuffer.reset();
+  previewVersion = 0;
+  previewWidth = 0;
+  previewTheme.clear();
+  previewKindIs.clear();
+  previewPassword.clear();
+  previewLines.reset();
+  previewOutline.clear();
+  previewOutlineRows.reset();
+  previewOutlineNeed = 0;
+  documents.locked = false;
+  documents.markdown.clear();
+}
+
+std::pair<std::vector<std::string>, int64_t> cliApp::statusModes() {
+  BufferRef b = activeBuffer();
+  if (!b) return {{}, 0};
+  std::vector<std::string> labels;
+  const bool rendered = documentViewOn(*b) ||
+                        (config->ExperimentalImagePreview && render::isImagePreviewName(b->Filename));
+  const bool hex = hexViewBuilt();
+  if (rendered) {
+    labels = {"Preview"};
+    if (hex) labels.push_back("Hex");
+  } else {
+    labels = {"Text"};
+    if (isMarkdownName(b->Filename)) labels.push_back("Preview");
+    if (isTableName(b->Filename) && tableViewBuilt()) labels.push_back("Spreadsheet");
+    if (hex && b->HexView.has_value()) labels.push_back("Hex");
+  }
+  if (labels.size() < 2) return {{}, 0};
+  const std::string kind = previewKind(*b);
+  std::string current = "Text";
+  if (kind == "csv" || kind == "tsv") current = "Spreadsheet";
+  if (kind == "hex") current = "Hex";
+  if (kind == "markdown" || kind == "document" || kind == "image") current = "Preview";
+  const auto at = std::find(labels.begin(), labels.end(), current);
+  return {labels, at == labels.end() ? 0 : at - labels.begin()};
+}
+
+void cliApp::setStatusMode(const std::string& label) {
+  BufferRef b = activeBuffer();
+  if (!b) return;
+  if (label == "Hex") {
+    b->HexView = true;
+    return;
+  }
+  b->HexView = false;
+  if (label == "Text") {
+    if (isMarkdownName(b->Filename)) b->MarkdownView = false;
+    if (isTableName(b->Filename)) b->TableView = false;
+  } else if (label == "Preview") {
+    const bool rendered = documentViewOn(*b) || (config->ExperimentalImagePreview &&
+                                                 render::isImagePreviewName(b->Filename));
+    if (!rendered) b->MarkdownView = true;
+  } else if (label == "Spreadsheet") {
+    b->TableView = true;
+  }
+}
+
+}  // namespace vok

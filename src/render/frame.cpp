@@ -60,7 +60,8 @@ void renderWelcome(std::string& out, const Frame& frame) {
     appendMove(out, row, col);
     out += bg.Canvas;
     out += colour;
-    out += text;
+    // Beside a wide explorer the block can be wider than the area.
+    out += terminal::Clip(text, style::fit(frame.TreeWidth + area - col + 1));
     out += kReset;
   };
   auto centred = [&](std::string_view text) {

@@ -30,7 +30,8 @@ struct ParentPlace {
 ParentPlace settingsPlace(const Frame& frame, const ToolbarResult& toolbar) {
   const int64_t c = frame.Columns;
   ParentPlace p;
-  p.x = std::min(std::max<int64_t>(1, c - 30), toolbar.Brand.Start);
+  const int64_t leftmost = std::max<int64_t>(1, c - 30);
+  p.x = toolbar.Brand.Start >= 1 ? std::min(leftmost, toolbar.Brand.Start) : leftmost;
   p.w = std::min(c - p.x + 1, int64_t{28});
   return p;
 }
@@ -61,8 +62,10 @@ void drawMenuList(std::string& out, const std::vector<app::MenuItem>& items, int
     if (!item.Run) {
       out += bg.Raised;
       out += pal.MutedRaised;
-      out += ' ';
-      for (int64_t k = 0; k < w - 2; ++k) out += "─";
+      if (w >= 2) {
+        out += ' ';
+        for (int64_t k = 0; k < w - 2; ++k) out += "─";
+      }
       out += ' ';
       out += kReset;
       continue;
@@ -106,9 +109,10 @@ void renderMenuOverlay(const app::State& state, std::string& out, FrameResult& r
   int64_t w = 1;
   int64_t row = 2;
   // A menu hangs from its toolbar label, moved left as far as it must to
-  // stay on screen.
+  // stay on screen; a label a narrow screen leaves out anchors nothing.
   auto anchored = [&](int64_t margin, int64_t anchor, int64_t width) {
-    x = std::min(std::max<int64_t>(1, c - margin), anchor);
+    const int64_t leftmost = std::max<int64_t>(1, c - margin);
+    x = anchor >= 1 ? std::min(leftmost, anchor) : leftmost;
     w = std::min(c - x + 1, width);
   };
   if (m == mode::kFileMenu) {

@@ -33,9 +33,6 @@ constexpr std::array<ToolbarItem, 5> kToolbarItems = {{
     {"Help", app::mode::kHelpMenu, &ToolbarResult::Help},
 }};
 
-// Columns taken by the labels and the spaces between them.
-constexpr int64_t kToolbarTextWidth = 32;
-
 }  // namespace
 
 ToolbarResult RenderToolbar(const app::State& state, const config::Config&, int64_t width) {
@@ -49,6 +46,10 @@ ToolbarResult RenderToolbar(const app::State& state, const config::Config&, int6
   for (size_t i = 0; i < kToolbarItems.size(); ++i) {
     const ToolbarItem& item = kToolbarItems[i];
     const int64_t gap = i == 0 ? 1 : 3;
+    const auto len = static_cast<int64_t>(item.label.size());
+    // A label that does not fit on a narrow screen is left out (and hits
+    // nothing) rather than drawn past the last column.
+    if (col + gap + len - 1 > width) break;
     appendSpaces(out, gap);
     col += gap;
     if (state.Mode == item.mode) {
@@ -59,11 +60,10 @@ ToolbarResult RenderToolbar(const app::State& state, const config::Config&, int6
     out += kReset;
     out += bg.Panel;
     out += pal.Muted;
-    const auto len = static_cast<int64_t>(item.label.size());
     res.*(item.span) = app::Span{col, col + len - 1};
     col += len;
   }
-  appendSpaces(out, width - kToolbarTextWidth);
+  appendSpaces(out, width - col + 1);
   out += kReset;
   return res;
 }

@@ -41,12 +41,13 @@ TEST_F(FrameTest, WelcomeScreenOnAShortScreen) {
   const render::FrameResult res = render::RenderFrame(state, cfg, WelcomeFrame(40, 7));
   EXPECT_EQ(res.Text.rfind("\033]0;vok\007\033[?25l\033[2J\033[H", 0), 0u);
   const std::string blank = "[Canvas]" + std::string(40, ' ') + "~";
-  // Four body rows: the block starts at row 3 and only rows up to 6 are drawn.
+  // Four body rows: the block starts at row 3 and only rows up to 6 are drawn;
+  // the 44-column shortcut line is cut to the 40 columns there are.
   EXPECT_EQ(Between(Show(res.Text), "@3,1[", "@7,"),
             "@3,1" + blank + "@4,1" + blank + "@5,1" + blank + "@6,1" + blank +
                 "@3,14[Canvas]<b><Cyan>VOK is Vokapad~"
                 "@4,14[Canvas]<Muted>v1.0 (build x)~"
-                "@6,1[Canvas]<Muted>Ctrl+N  new file          Ctrl+O  quick open~");
+                "@6,1[Canvas]<Muted>Ctrl+N  new file          Ctrl+O  quick…~");
   EXPECT_TRUE(res.TabHits.empty());
   EXPECT_TRUE(res.FoldHits.empty());
 }

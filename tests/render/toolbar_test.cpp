@@ -37,11 +37,15 @@ TEST_F(ToolbarTest, HighlightsOnlyTheOpenMenuAndPadsToTheWidth) {
   }
 
   // A submenu of the settings menu does not highlight the brand; a narrow
-  // screen still gets all 32 columns of labels and nothing after them.
+  // screen shows the labels that fit whole, and the others hit nothing.
   state.Mode = app::mode::kPreferences;
-  const std::string narrow = Show(render::RenderToolbar(state, cfg, 20).Text);
+  const render::ToolbarResult cut = render::RenderToolbar(state, cfg, 20);
+  const std::string narrow = Show(cut.Text);
   EXPECT_EQ(narrow.rfind("[Panel]<Muted> VOK~", 0), 0u);
-  EXPECT_EQ(narrow.substr(narrow.size() - 20), "Help~[Panel]<Muted>~");
+  EXPECT_EQ(narrow.substr(narrow.size() - 22), "Edit~[Panel]<Muted>  ~");
+  EXPECT_EQ(cut.Edit.End, 18);
+  EXPECT_EQ(cut.View.Start, 0);
+  EXPECT_EQ(cut.Help.Start, 0);
 }
 
 TEST_F(ToolbarTest, TabStripGolden) {

@@ -271,29 +271,21 @@ TEST_F(DocumentTest, ExportCreatesAnEditableCopyAndNeverOverwrites) {
   EXPECT_EQ(readFile(path("deep/er/copy.md")), "# Converted\n\nbody\n") << "folders are made";
 }
 
-// A 1×1 white greyscale PNG.
-const std::string kWhitePixel(
-    "\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x00\x00\x01\x00\x00\x00\x01\x08\x00\x00\x00\x00"
-    "\x3a\x7e\x9b\x55\x00\x00\x00\x0aIDAT\x78\x9c\x63\xf8\x0f\x00\x01\x01\x01\x00\xb1\x38\xf6\x14"
-    "\x00\x00\x00\x00IEND\xae\x42\x60\x82",
-    67);
-// A header declaring 10000 × 5000 pixels, and no pixels.
-const std::string kHugeHeader(
-    "\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x00\x27\x10\x00\x00\x13\x88\x08\x00\x00\x00\x00"
-    "\x32\x3c\x28\x94\x00\x00\x00\x00IDAT\x35\xaf\x06\x1e\x00\x00\x00\x00IEND\xae\x42\x60\x82",
-    57);
+std::string image(const std::string& name) { return readFile(std::string(VOK_FIXTURES) + "/images/" + name); }
 
 TEST_F(DocumentTest, ImagesShowAsTextArtOrTheirFailure) {
-  open("off.png", kWhitePixel);
+  const std::string white = image("white-pixel.png");
+  ASSERT_FALSE(white.empty());
+  open("off.png", white);
   EXPECT_EQ(app->previewKind(), "") << "the image preview is experimental and off";
   app->toggleImagePreview();
   EXPECT_EQ(shown(), (std::vector<std::string>{"┌─┐", "│@│", "└─┘"}));
   type("x");
   EXPECT_EQ(st().Message, "Read-only ASCII image preview — Ctrl+H for bytes");
 
-  open("cut.png", kWhitePixel.substr(0, 40));
+  open("cut.png", white.substr(0, 40));
   EXPECT_EQ(shown().front().rfind(" Image preview failed: ", 0), 0u);
-  open("huge.png", kHugeHeader);
+  open("huge.png", image("huge-header.png"));
   EXPECT_EQ(shown().front(),
             " Image preview failed: image dimensions 10000x5000 are too large — Ctrl+H for bytes");
 }

@@ -62,6 +62,8 @@ using BufferRef = std::shared_ptr<editor::Buffer>;
 struct documentPreviewState {
   std::map<const editor::Buffer*, std::string> passwords;
   bool locked = false;
+  // The document shown is still being converted.
+  bool converting = false;
   // The markdown of the document shown, when its conversion succeeded.
   std::string markdown;
 };

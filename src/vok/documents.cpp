@@ -40,6 +40,7 @@ void cliApp::documentPreview(const BufferRef& buffer, const conversionKey& key, 
     known = jobs.find(buffer.get(), key);
   }
   if (!known || !known->outcome) {
+    documents.converting = true;
     previewLines = std::make_shared<const std::vector<std::string>>(
         1, " Converting " + terminal::SanitizeControls(buffer->Name()) + "…");
     return;

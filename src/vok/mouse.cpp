@@ -427,7 +427,9 @@ bool cliApp::previewCursorAt(const terminal::Key& key, int64_t& line, int64_t& c
   BufferRef b = activeBuffer();
   if (!b || !previewLines || previewLines->empty() || previewBuffer != b) return false;
   const std::string kind = previewKind(*b);
-  if (kind != "markdown" && (kind != "document" || documents.locked)) return false;
+  if (kind != "markdown" && (kind != "document" || documents.locked || documents.converting)) {
+    return false;
+  }
   const Geometry g = geometryOf(*this);
   const auto last = static_cast<int64_t>(previewLines->size()) - 1;
   line = clampTo(key.Row - g.textTop + previewScroll, 0, last);

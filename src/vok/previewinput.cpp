@@ -57,7 +57,9 @@ bool cliApp::previewKey(const terminal::Key& key) {
   const std::string kind = previewKind(*b);
   const std::string& name = key.Name;
   // The lock is known from the last build, so only for the preview built.
-  const bool locked = kind == "document" && documents.locked && previewBuffer == b;
+  const bool built = previewBuffer == b;
+  const bool locked = kind == "document" && documents.locked && built;
+  const bool converting = kind == "document" && documents.converting && built;
 
   if (locked) {
     if (name == "enter") {
@@ -68,7 +70,7 @@ bool cliApp::previewKey(const terminal::Key& key) {
       state->Message = "Unlock the document first — press Enter";
       return true;
     }
-  } else if (kind == "markdown" || kind == "document") {
+  } else if (kind == "markdown" || (kind == "document" && !converting)) {
     if (name == "escape") {
       if (previewAnchorLine < 0) return false;
       previewAnchorLine = -1;
@@ -102,7 +104,7 @@ bool cliApp::previewKey(const terminal::Key& key) {
     if (tableKey(key)) return true;
   } else if (kind == "hex") {
     if (hexKey(key)) return true;
-  } else if (isCursorKey(name) && name != "left" && name != "right") {
+  } else if (kind == "image" && isCursorKey(name) && name != "left" && name != "right") {
     // An image only scrolls.
     if (name == "up" || name == "down") {
       const int64_t step = arrowStep(name);

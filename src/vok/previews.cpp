@@ -115,6 +115,7 @@ void cliApp::ensurePreview(const BufferRef& buffer, const std::string& kind, int
   previewPassword = password;
   previewOutline.clear();
   documents.locked = false;
+  documents.converting = false;
   documents.markdown.clear();
 
   if (kind == "markdown") {
@@ -176,7 +177,8 @@ void cliApp::previewView(const BufferRef& b, const std::string& kind, render::Fr
     }
   }
   const int64_t lines = previewLines ? static_cast<int64_t>(previewLines->size()) : 0;
-  const bool cursor = outline && !documents.locked && lines > 0;
+  // A document has its cursor once its text is there.
+  const bool cursor = outline && !documents.locked && !documents.converting && lines > 0;
 
   if (kind == "markdown" && state->Mode == app::mode::kFind) {
     if (b->Row != lastPreviewFindRow) {
@@ -299,6 +301,7 @@ void cliApp::clearPreviewCaches() {
   previewOutlineRows.reset();
   previewOutlineNeed = 0;
   documents.locked = false;
+  documents.converting = false;
   documents.markdown.clear();
 }
 

@@ -67,18 +67,6 @@ class DocumentTest : public AppTest {
     AppTest::SetUp();
     app->convertDocument = converter.func();
   }
-  editor::Buffer& open(const std::string& rel, const std::string& bytes) {
-    writeFile(path(rel), bytes);
-    EXPECT_TRUE(app->openFile(path(rel)));
-    return buf();
-  }
-  std::vector<std::string> shown() {
-    app->render();
-    std::vector<std::string> out;
-    if (!app->previewLines) return out;
-    for (const std::string& l : *app->previewLines) out.push_back(terminal::StripANSI(l));
-    return out;
-  }
   // Waits (as the loop does) for a finished conversion and files it.
   void settle() {
     app->render();  // a frame asks for the conversion
@@ -179,7 +167,8 @@ TEST_F(DocumentTest, StaleConversionsAreCancelledAndDropped) {
   b.InsertText("two ");  // as the hex editor could
   app->render();  // asks for the new text: the old job is cancelled
   openGate();
-  settle();
+  // Both jobs end: the cancelled one and the one for the new text.
+  for (int i = 0; i < 2 && app->conversions->running() > 0; ++i) settle();
   EXPECT_EQ(converter.count(), 2u);
   EXPECT_EQ(converter.cancelled, 1);
   const std::vector<std::string> lines = shown();

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "terminal/text.h"
 #include "vok/app.h"
 
 namespace vok::testing {
@@ -59,6 +60,22 @@ class AppTest : public ::testing::Test {
   }
 
   std::string path(const std::string& rel) const { return root + "/work/" + rel; }
+
+  // Writes a file into the workspace and opens it as the active tab.
+  editor::Buffer& open(const std::string& rel, const std::string& bytes) {
+    writeFile(path(rel), bytes);
+    EXPECT_TRUE(app->openFile(path(rel)));
+    return *app->activeBuffer();
+  }
+
+  // The lines the active preview draws after a frame, escape sequences removed.
+  std::vector<std::string> shown() {
+    app->render();
+    std::vector<std::string> out;
+    if (!app->previewLines) return out;
+    for (const std::string& l : *app->previewLines) out.push_back(terminal::StripANSI(l));
+    return out;
+  }
   app::State& st() { return *app->state; }
   editor::Buffer& buf() { return *app->activeBuffer(); }
 

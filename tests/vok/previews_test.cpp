@@ -25,22 +25,7 @@ constexpr char kDoc[] =
     "- one\n"
     "- two\n";
 
-class PreviewTest : public AppTest {
- protected:
-  editor::Buffer& open(const std::string& rel, const std::string& text) {
-    writeFile(path(rel), text);
-    EXPECT_TRUE(app->openFile(path(rel)));
-    return buf();
-  }
-  // The drawn lines of the active preview after a frame, escape sequences removed.
-  std::vector<std::string> shown() {
-    app->render();
-    std::vector<std::string> out;
-    if (!app->previewLines) return out;
-    for (const std::string& l : *app->previewLines) out.push_back(terminal::StripANSI(l));
-    return out;
-  }
-};
+using PreviewTest = AppTest;
 
 TEST_F(PreviewTest, KindFollowsTheFlagsTheSettingsAndTheName) {
   struct Case {

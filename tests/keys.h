@@ -24,6 +24,7 @@ constexpr char kCtrlC[] = "\x03";
 constexpr char kCtrlD[] = "\x04";
 constexpr char kCtrlF[] = "\x06";
 constexpr char kCtrlG[] = "\x07";
+constexpr char kCtrlH[] = "\x08";
 constexpr char kCtrlL[] = "\x0c";
 constexpr char kCtrlO[] = "\x0f";
 constexpr char kCtrlQ[] = "\x11";

@@ -60,6 +60,9 @@ struct Frame {
   // is shown. Shared so the preview cache is not copied for every frame.
   std::shared_ptr<const std::vector<std::string>> PreviewLines;
   int64_t PreviewScroll = 0;
+  // The preview line that PreviewLines[0] is. A view whose lines are made for
+  // the screen (the hex dump) hands over only the rows shown.
+  int64_t PreviewFirst = 0;
   std::vector<std::vector<matrixrain::Cell>> RainCells;
   std::vector<std::string> CardLines;
   std::string HexStatus;

@@ -89,12 +89,12 @@ void renderPreview(int64_t treeWidth, std::string& out, FrameResult& result, con
     out += bg.Canvas;
     out += pal.Ink;
     const int64_t n = frame.PreviewScroll + i;
-    if (n < 0 || n >= count) {
+    if (n < frame.PreviewFirst || n >= frame.PreviewFirst + count) {
       appendSpaces(out, width);
       out += kReset;
       continue;
     }
-    const std::string& line = (*lines)[static_cast<size_t>(n)];
+    const std::string& line = (*lines)[static_cast<size_t>(n - frame.PreviewFirst)];
     if (frame.PreviewSelection && frame.SelectionStartLine <= n && n <= frame.SelectionEndLine) {
       selectedLine(out, line, n, width, frame);
     } else if (frame.PreviewCursor && n == frame.PreviewCursorLine) {

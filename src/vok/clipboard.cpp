@@ -113,6 +113,11 @@ void cliApp::handlePaste(const std::string& text) {
       s.Message = "No file open — Ctrl+N for a new tab";
       return;
     }
+    // Hex digits pasted into the hex view set bytes as typed ones do.
+    if (previewKind(*b) == "hex") {
+      hexTypeDigit(text);
+      return;
+    }
     if (previewGuard()) return;
     b->RevealRow(b->Row, config->TabSize);
     b->ScrollDetached = false;

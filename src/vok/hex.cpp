@@ -94,6 +94,12 @@ bool cliApp::hexClick(int64_t x, int64_t line) {
   return true;
 }
 
+void cliApp::toggleHexView(editor::Buffer& buffer) {
+  const bool on = !buffer.HexView.value_or(false);
+  buffer.HexView = on;
+  state->Message = on ? "Hex editor on" : "Hex editor off";
+}
+
 void cliApp::hexView(const editor::Buffer& b, render::Frame& f) {
   const int64_t length = b.ByteLength();
   const int64_t rows = f.BodyRows;
@@ -123,6 +129,7 @@ void cliApp::hexView(const editor::Buffer& b, render::Frame& f) {
   }
   f.PreviewLines = std::make_shared<const std::vector<std::string>>(std::move(lines));
   f.PreviewScroll = previewScroll;
+  f.PreviewFirst = previewScroll;
 }
 
 }  // namespace vok

@@ -438,6 +438,11 @@ bool cliApp::previewCursorAt(const terminal::Key& key, int64_t& line, int64_t& c
   return true;
 }
 
+void cliApp::hexPress(const terminal::Key& key) {
+  const Geometry g = geometryOf(*this);
+  hexClick(key.Col - g.treeWidth - 1, key.Row - g.textTop + previewScroll);
+}
+
 void cliApp::previewPress(const std::string& kind, const terminal::Key& key) {
   if (kind == "hex") {
     hexPress(key);

@@ -7,13 +7,11 @@
 namespace vok {
 
 bool cliApp::tableViewBuilt() const { return false; }
-bool cliApp::hexViewBuilt() const { return false; }
+bool cliApp::hexViewBuilt() const { return true; }
 
 void cliApp::tableView(editor::Buffer&, render::Frame&) {}
 bool cliApp::tableKey(const terminal::Key&) { return false; }
 void cliApp::tablePress(const terminal::Key&) {}
-void cliApp::hexPress(const terminal::Key&) {}
 void cliApp::toggleTableView(editor::Buffer&) {}
-void cliApp::toggleHexView(editor::Buffer&) {}
 
 }  // namespace vok

@@ -165,7 +165,12 @@ void cliApp::previewView(const BufferRef& b, const std::string& kind, render::Fr
   if (kind == "csv" || kind == "tsv") {
     tableView(*b, f);
   } else if (kind == "hex") {
+    // Only for its reset when the tab changed: the dump is drawn from the
+    // buffer's bytes, the rows on screen only, and has no cursor lines,
+    // selection or outline of the kind below.
+    ensurePreview(b, kind, f.TextWidth);
     hexView(*b, f);
+    return;
   } else {
     // The outline's width follows the headings of the preview it sits beside;
     // a build that changes them changes the preview width too, so that

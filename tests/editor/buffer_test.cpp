@@ -310,6 +310,14 @@ TEST(Buffer, VersionChangesExactlyWithTheText) {
   fresh("replace");
   b->Lines.Set(0, "direct");
   fresh("a change of the lines made from outside");
+  ASSERT_TRUE(b->SetByte(1, 'X'));
+  fresh("a byte set");
+  ASSERT_TRUE(b->SetByte(2, '\n'));
+  fresh("a byte set to a line feed");
+  ASSERT_TRUE(b->Undo());
+  fresh("a byte undone");
+  ASSERT_TRUE(b->Redo());
+  fresh("a byte redone");
 }
 
 TEST(Buffer, ReplaceFromDiskAndReplaceText) {

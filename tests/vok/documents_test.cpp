@@ -266,7 +266,7 @@ TEST_F(DocumentTest, ImagesShowAsTextArtOrTheirFailure) {
   const std::string white = image("white-pixel.png");
   ASSERT_FALSE(white.empty());
   open("off.png", white);
-  EXPECT_EQ(app->previewKind(), "") << "the image preview is experimental and off";
+  EXPECT_EQ(app->previewKind(), "hex") << "the image preview is experimental and off: a binary file";
   app->toggleImagePreview();
   EXPECT_EQ(shown(), (std::vector<std::string>{"┌─┐", "│@│", "└─┘"}));
   type("x");

@@ -117,5 +117,55 @@ TEST_F(HexTest, ClicksLandOnBytesInsideTheText) {
   EXPECT_EQ(app->hexSel, 19);
 }
 
+// Through the key dispatch: what the hex view takes, what it refuses, undo
+// and redo through the edit guard, pasted digits, and the reset on a tab switch.
+TEST_F(HexTest, KeysPasteUndoAndTabSwitchesReachTheView) {
+  editor::Buffer& b = open(std::string("\0\1\2\3", 4));
+  EXPECT_EQ(st().Message, "Binary file — hex view (Ctrl+H forces text)");
+  app->render();
+  type("\r");
+  EXPECT_EQ(st().Message, "Hex editor — type hex digits to edit · Ctrl+H for text");
+  type("\x1b[C" "41");
+  EXPECT_EQ(b.Text(), std::string("\0A\2\3", 4));
+  type("\x1b[200~42 43\x1b[201~");  // pasted: the space only earns the hint
+  EXPECT_EQ(b.Text(), std::string("\0ABC", 4));
+  type("\x1a");
+  EXPECT_EQ(b.Text(), std::string("\0AB\3", 4));
+  type("\x19");
+  EXPECT_EQ(b.Text(), std::string("\0ABC", 4));
+  EXPECT_EQ(app->hexSel, 4) << "the frame clamps it";
+  app->render();
+  EXPECT_EQ(app->hexSel, 3);
+
+  type("\x14");  // a new tab, then back: the hex cursor starts over
+  app->render();
+  type("\x08");
+  EXPECT_EQ(st().Message, "Hex editor on");
+  app->render();
+  type("\x08");
+  EXPECT_EQ(st().Message, "Hex editor off");
+  st().Active = 0;
+  app->render();
+  EXPECT_EQ(app->hexSel, 0);
+}
+
+// The preview cache is keyed by the buffer's version: a byte set (or taken
+// back) in the hex editor must not leave another preview of the tab stale.
+TEST_F(HexTest, APreviewShownAfterByteEditsShowsTheBytesOfNow) {
+  AppTest::open("r.md", "# Alpha\n");
+  type("\x04");  // Ctrl+D: rendered
+  auto has = [&](const std::string& word) {
+    for (const std::string& l : shown()) {
+      if (l.find(word) != std::string::npos) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(has("Alpha"));
+  type("\x08" "\x1b[C\x1b[C" "42" "\x08");  // hex, "A" becomes "B", back to the preview
+  EXPECT_TRUE(has("Blpha"));
+  type("\x08" "\x1a" "\x08");  // undone in the hex editor
+  EXPECT_TRUE(has("Alpha"));
+}
+
 }  // namespace
 }  // namespace vok::testing

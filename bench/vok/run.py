@@ -24,6 +24,7 @@ The file is generated once (default /tmp/vok-bench-100mb.txt).
 
 import argparse
 import fcntl
+import json
 import os
 import pty
 import random
@@ -77,11 +78,15 @@ def generate(path):
 
 
 class Program:
-    def __init__(self, vok, args, cols, rows):
+    def __init__(self, vok, args, cols, rows, settings=None):
         self.home = tempfile.mkdtemp(prefix="vok-bench-home-")
         self.work = os.path.join(self.home, "work")
-        os.makedirs(os.path.join(self.home, ".config"))
+        os.makedirs(os.path.join(self.home, ".config", "vok"))
         os.makedirs(self.work)
+        if settings:
+            # Only the keys given; the program fills in the rest.
+            with open(os.path.join(self.home, ".config", "vok", "settings.json"), "w") as f:
+                json.dump(settings, f)
         env = {"HOME": self.home, "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
                "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
                "TERM": "xterm-256color", "PATH": os.environ.get("PATH", "/usr/bin:/bin")}

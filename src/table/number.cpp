@@ -93,9 +93,28 @@ int bitLength(int v) {
   return n;
 }
 
+// Plain decimals of up to 15 digits, the bulk of any numeric column, need
+// neither the full syntax nor a range check.
+bool isShortDecimal(std::string_view s) {
+  if (s.empty() || s.size() > 16) return false;
+  size_t i = s[0] == '-' || s[0] == '+' ? 1 : 0;
+  bool point = false, digit = false;
+  for (; i < s.size(); ++i) {
+    if (isDigit(s[i])) {
+      digit = true;
+    } else if (s[i] == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digit;
+}
+
 }  // namespace
 
 bool isNumber(std::string_view s) {
+  if (isShortDecimal(s)) return true;
   size_t i = 0;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
   const std::string_view rest = s.substr(i);

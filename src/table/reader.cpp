@@ -158,6 +158,15 @@ bool validSeparator(char32_t c) {
          c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
 }
 
+bool plainEdge(char c) { return c > ' ' && static_cast<unsigned char>(c) < 0x80; }
+
+// White space trimmed, without decoding fields that plainly have none at
+// either end.
+std::string_view trimmed(std::string_view f) {
+  if (!f.empty() && plainEdge(f.front()) && plainEdge(f.back())) return f;
+  return base::TrimSpace(f);
+}
+
 base::Error parseError(const char* description) {
   return base::Errorf("could not parse table: %s", description);
 }
@@ -214,7 +223,7 @@ base::Result<Table> parseTable(std::shared_ptr<const Source> source, char32_t se
       // settled without being measured.
       if (w < kMaxColumnWidth && static_cast<int64_t>(f.size()) > w) w = std::max(w, cappedWidth(f));
       if (!header && numeric[k]) {
-        const std::string_view v = base::TrimSpace(f);
+        const std::string_view v = trimmed(f);
         if (!v.empty() && !isNumber(v)) numeric[k] = 0;
       }
       ++k;

@@ -195,7 +195,7 @@ int64_t cappedWidth(std::string_view field) {
 
 std::vector<std::string> Table::record(int64_t r, size_t keep) const {
   std::vector<std::string> fields;
-  if (r < 0 || r >= records()) return fields;
+  if (!source || r < 0 || r >= records()) return fields;
   reader rd(*source, separator, recordLines[static_cast<size_t>(r)], keep);
   rd.next([&](std::string_view f) { fields.emplace_back(f.substr(0, keep)); });
   return fields;
@@ -213,7 +213,8 @@ base::Result<Table> parseTable(std::shared_ptr<const Source> source, char32_t se
   reader rd(*t.source, t.separator, 0, std::string::npos);
   for (;;) {
     size_t k = 0;
-    const bool got = rd.next([&](std::string_view f) {
+    // Inlined into the reader's loop: this runs for every field of the text.
+    const bool got = rd.next([&](std::string_view f) __attribute__((always_inline)) {
       if (k == t.widths.size()) {
         t.widths.push_back(kMinColumnWidth);
         numeric.push_back(1);

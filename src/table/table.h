@@ -48,6 +48,8 @@ inline constexpr int64_t kMaxColumnWidth = 32;
 inline constexpr int64_t kMinColumnWidth = 3;
 
 struct Table {
+  // The text the table was read from. A holder may let go of it while the
+  // table is not shown and set it again to the very same text later.
   std::shared_ptr<const Source> source;
   std::string separator;  // UTF-8 form of the separator code point
   // The line each record starts on; record 0 is the header row.
@@ -60,9 +62,9 @@ struct Table {
 
   int64_t records() const { return static_cast<int64_t>(recordLines.size()); }
   int64_t columns() const { return static_cast<int64_t>(widths.size()); }
-  // The fields of record r, read again from the source; each keeps at most
-  // `keep` bytes (drawing needs no more than a cell shows, whatever a
-  // runaway quoted field holds).
+  // The fields of record r, read again from the source (none without a
+  // source); each keeps at most `keep` bytes (drawing needs no more than a
+  // cell shows, whatever a runaway quoted field holds).
   std::vector<std::string> record(int64_t r, size_t keep = std::string::npos) const;
 };
 

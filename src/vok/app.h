@@ -32,6 +32,7 @@
 #include "markdown/markdown.h"
 #include "matrixrain/matrixrain.h"
 #include "render/frame.h"
+#include "table/table.h"
 #include "terminal/input.h"
 #include "trash/trash.h"
 #include "vok/conversions.h"
@@ -152,6 +153,12 @@ struct cliApp {
   int64_t lastPreviewCursorLine = 0;
   int64_t tableSelRow = 0, tableSelCol = 0, tableScrollCol = 0, lastTableSelRow = 0,
           lastTableSelCol = 0;
+  // The parsed table (tableview.cpp), identified by the buffer version and the
+  // separator it was read with; tableErr holds the text of a failed parse.
+  std::optional<table::Table> tableData;
+  std::string tableErr;
+  uint64_t tableVersion = 0;
+  char32_t tableComma = 0;
   BufferRef previewBuffer;
   // The hex view: the cursor's byte offset, the first digit typed for it (−1
   // none), and the offset the last frame scrolled to.
@@ -474,20 +481,31 @@ struct cliApp {
   void openDocumentExportForEditing(const std::string& path, const std::string& message);
   void commitDocumentPassword();
 
-  // --- the table and hex views plug in here (pending.cpp until they exist) ---
+  // --- the table and hex views plug in here (tableview.cpp, hex.cpp) ---
   // False while a view is not built: its kind is then never chosen, so no
   // key, menu or label offers it.
   bool tableViewBuilt() const;
   bool hexViewBuilt() const;
-  // The viewport step of each view: builds previewLines, clamps its cursor
-  // and fills the frame (HexStatus for hex).
-  void tableView(editor::Buffer& buffer, render::Frame& frame);
+  // The viewport step of each view: builds its lines, clamps its cursor and
+  // fills the frame. The table view fills the frame with the lines on screen
+  // only.
+  void tableView(const BufferRef& buffer, render::Frame& frame);
   // Their keys and clicks; the keys return true when used.
   bool tableKey(const terminal::Key& key);
   void tablePress(const terminal::Key& key);
   void hexPress(const terminal::Key& key);
   void toggleTableView(editor::Buffer& buffer);
   void toggleHexView(editor::Buffer& buffer);
+  // Parses the buffer's text with the separator unless the table holds it.
+  void ensureTable(const editor::Buffer& buffer, char32_t separator);
+  // Lets go of the text the table was read from (it is read again from the
+  // buffer when the table shows next), so an edited or reloaded text is not
+  // kept alive behind the view's back; clearTable drops the table as well.
+  void releaseTableText();
+  void clearTable();
+  // The preview now shows `buffer`: a different tab starts at the top with
+  // its cursors reset. False when it already showed it.
+  bool previewFollows(const BufferRef& buffer);
 };
 
 // The address "Report a Bug" shows and copies; fixed when the program is built.

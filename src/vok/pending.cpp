@@ -1,17 +1,10 @@
-// The table and hex views plug into the preview hub here. Until a view is
-// built its kind is never chosen (tableViewBuilt and hexViewBuilt say so), so
-// no key, menu or view label offers it; the functions below are where each
-// view does its part.
+// Views plug into the preview hub once built: until then a view's kind is
+// never chosen (its ...ViewBuilt says so), so no key, menu or view label
+// offers it. Both the table and the hex view are built.
 #include "vok/app.h"
 
 namespace vok {
 
-bool cliApp::tableViewBuilt() const { return false; }
 bool cliApp::hexViewBuilt() const { return true; }
-
-void cliApp::tableView(editor::Buffer&, render::Frame&) {}
-bool cliApp::tableKey(const terminal::Key&) { return false; }
-void cliApp::tablePress(const terminal::Key&) {}
-void cliApp::toggleTableView(editor::Buffer&) {}
 
 }  // namespace vok

@@ -86,20 +86,24 @@ markdown::RenderResult cliApp::renderMarkdownLines(std::string_view text, int64_
   });
 }
 
+bool cliApp::previewFollows(const BufferRef& buffer) {
+  if (previewBuffer == buffer) return false;
+  previewBuffer = buffer;
+  previewLines.reset();
+  previewScroll = 0;
+  hexSel = 0;
+  hexNibble = -1;
+  lastHexSel = 0;
+  previewCursorLine = 0;
+  previewCursorCol = 0;
+  previewAnchorLine = -1;
+  previewAnchorCol = 0;
+  lastPreviewCursorLine = 0;
+  return true;
+}
+
 void cliApp::ensurePreview(const BufferRef& buffer, const std::string& kind, int64_t width) {
-  if (previewBuffer != buffer) {
-    previewBuffer = buffer;
-    previewLines.reset();
-    previewScroll = 0;
-    hexSel = 0;
-    hexNibble = -1;
-    lastHexSel = 0;
-    previewCursorLine = 0;
-    previewCursorCol = 0;
-    previewAnchorLine = -1;
-    previewAnchorCol = 0;
-    lastPreviewCursorLine = 0;
-  }
+  previewFollows(buffer);
   const uint64_t version = buffer->Version();
   auto pw = documents.passwords.find(buffer.get());
   const std::string password = pw == documents.passwords.end() ? std::string() : pw->second;
@@ -163,8 +167,11 @@ void cliApp::setPreviewOutline() {
 void cliApp::previewView(const BufferRef& b, const std::string& kind, render::Frame& f) {
   const bool outline = kind == "markdown" || kind == "document";
   if (kind == "csv" || kind == "tsv") {
-    tableView(*b, f);
-  } else if (kind == "hex") {
+    // The table fills the frame itself, with the lines on screen only.
+    tableView(b, f);
+    return;
+  }
+  if (kind == "hex") {
     // Only for its reset when the tab changed: the dump is drawn from the
     // buffer's bytes, the rows on screen only, and has no cursor lines,
     // selection or outline of the kind below.
@@ -292,6 +299,8 @@ void cliApp::forgetTabPreview(const BufferRef& buffer) {
   documents.passwords.erase(buffer.get());
   if (conversions) conversions->forget(buffer.get());
   if (previewBuffer == buffer) clearPreviewCaches();
+  // The table may still hold what it read from this tab while another shows.
+  if (tableVersion == buffer->Version()) clearTable();
 }
 
 void cliApp::clearPreviewCaches() {
@@ -308,6 +317,7 @@ void cliApp::clearPreviewCaches() {
   documents.locked = false;
   documents.converting = false;
   documents.markdown.clear();
+  clearTable();
 }
 
 std::pair<std::vector<std::string>, int64_t> cliApp::statusModes() {

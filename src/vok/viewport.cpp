@@ -116,6 +116,7 @@ render::Frame cliApp::syncViewport(int64_t columns, int64_t rows) {
 
   f.Buffer = b;
   const std::string kind = previewKind(*b);
+  if (kind != "csv" && kind != "tsv") releaseTableText();
   if (!kind.empty()) {
     f.Gutter = 0;
     previewView(b, kind, f);

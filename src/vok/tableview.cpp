@@ -1,0 +1,214 @@
+// The table view of a CSV or TSV tab: the parse once per change of the text,
+// the viewport step that keeps the selected cell in view, and its keys and
+// clicks.
+//
+// The table is read straight from the buffer's line tree (shared, never
+// copied) and identified by the buffer's version, so a frame checks it in
+// O(1) and a 60 MB file is read once per edit, never per frame or per key,
+// and never while another tab is shown. A frame draws only the rows on
+// screen: the frame's preview lines are just those rows.
+#include <algorithm>
+#include <memory>
+
+#include "render/frame.h"
+#include "vok/app.h"
+
+namespace vok {
+
+namespace {
+
+// "The end": the viewport clamps it to the last record or column.
+constexpr int64_t kEnd = int64_t{1} << 30;
+
+int64_t clampTo(int64_t v, int64_t lo, int64_t hi) { return std::max(lo, std::min(v, hi)); }
+
+// A buffer's lines as the table reader reads them. A line tree never changes
+// (an edit makes a new one), so holding it holds the text as it was parsed.
+// Reading goes line after line: the chunk of the last line read is kept and
+// the next chunk tried first.
+class lineSource final : public table::Source {
+ public:
+  explicit lineSource(editor::LineList lines) : lines_(std::move(lines)) {}
+
+  int64_t lineCount() const override { return static_cast<int64_t>(lines_.size()); }
+
+  std::string_view line(int64_t i) const override {
+    const auto k = static_cast<size_t>(i);
+    if (!chunk_ || k < first_ || k >= first_ + count_) locate(k);
+    return chunk_[k - first_];
+  }
+
+ private:
+  void use(size_t g, size_t c) const {
+    const editor::LineList::Node n = lines_.ChunkAt(g, c);
+    g_ = g;
+    c_ = c;
+    first_ = n.first;
+    count_ = n.lines;
+    chunk_ = lines_.ChunkLines(g, c);
+  }
+
+  void locate(size_t k) const {
+    if (chunk_ && k == first_ + count_) {
+      if (c_ + 1 < lines_.ChunkCount(g_)) {
+        use(g_, c_ + 1);
+        return;
+      }
+      if (g_ + 1 < lines_.GroupCount()) {
+        use(g_ + 1, 0);
+        return;
+      }
+    }
+    // Groups and chunks are in line order: take the last one starting at or before k.
+    size_t lo = 0, hi = lines_.GroupCount();
+    while (hi - lo > 1) {
+      const size_t mid = lo + (hi - lo) / 2;
+      (lines_.GroupAt(mid).first <= k ? lo : hi) = mid;
+    }
+    const size_t g = lo;
+    size_t clo = 0, chi = lines_.ChunkCount(g);
+    while (chi - clo > 1) {
+      const size_t mid = clo + (chi - clo) / 2;
+      (lines_.ChunkAt(g, mid).first <= k ? clo : chi) = mid;
+    }
+    use(g, clo);
+  }
+
+  editor::LineList lines_;
+  mutable size_t g_ = 0, c_ = 0, first_ = 0, count_ = 0;
+  mutable const std::string_view* chunk_ = nullptr;
+};
+
+char32_t separatorOf(const std::string& kind) { return kind == "tsv" ? U'\t' : U','; }
+
+}  // namespace
+
+bool cliApp::tableViewBuilt() const { return true; }
+
+void cliApp::ensureTable(const editor::Buffer& buffer, char32_t separator) {
+  // A failed parse is kept too: the same text fails the same way.
+  const bool held = tableData || !tableErr.empty();
+  if (held && tableVersion == buffer.Version() && tableComma == separator) {
+    if (tableData && !tableData->source) tableData->source = std::make_shared<lineSource>(buffer.Lines);
+    return;
+  }
+  tableVersion = buffer.Version();
+  tableComma = separator;
+  base::Result<table::Table> parsed =
+      table::parseTable(std::make_shared<lineSource>(buffer.Lines), separator);
+  if (parsed.ok()) {
+    tableData = std::move(parsed.value());
+    tableErr.clear();
+  } else {
+    tableData.reset();
+    tableErr = parsed.error().message();
+  }
+  tableSelRow = tableSelCol = tableScrollCol = lastTableSelRow = lastTableSelCol = 0;
+  previewScroll = 0;
+}
+
+void cliApp::releaseTableText() {
+  if (tableData) tableData->source.reset();
+}
+
+void cliApp::clearTable() {
+  tableData.reset();
+  tableErr.clear();
+  tableVersion = 0;
+  tableComma = 0;
+}
+
+void cliApp::tableView(const BufferRef& buffer, render::Frame& f) {
+  // Coming from another tab the view starts at the top; the selected cell,
+  // kept while the text is unchanged, is brought into view again.
+  if (previewFollows(buffer)) lastTableSelRow = -1;
+  ensureTable(*buffer, separatorOf(previewKind(*buffer)));
+  // The frame holds the lines on screen, so its scroll within them is 0.
+  f.PreviewScroll = 0;
+  if (!tableData) {
+    previewScroll = 0;
+    f.PreviewLines = std::make_shared<const std::vector<std::string>>(1, " " + tableErr);
+    return;
+  }
+  const table::Table& t = *tableData;
+  const int64_t width = std::max<int64_t>(f.TextWidth - 1, 20);
+  tableSelRow = clampTo(tableSelRow, 0, t.records() - 1);
+  tableSelCol = clampTo(tableSelCol, 0, t.columns() - 1);
+  tableScrollCol = clampTo(tableScrollCol, 0, t.columns() - 1);
+  if (tableSelRow != lastTableSelRow || tableSelCol != lastTableSelCol) {
+    if (tableSelCol < tableScrollCol) tableScrollCol = tableSelCol;
+    const int64_t available = width - table::digits(t.records()) - 1;
+    while (tableScrollCol < tableSelCol &&
+           tableSelCol >= tableScrollCol + table::fitColumns(t.widths, tableScrollCol, available)) {
+      ++tableScrollCol;
+    }
+    const int64_t line = table::lineOfRecord(tableSelRow);
+    if (line < previewScroll) previewScroll = line;
+    if (line >= previewScroll + f.BodyRows) previewScroll = line - f.BodyRows + 1;
+    lastTableSelRow = tableSelRow;
+    lastTableSelCol = tableSelCol;
+  }
+  previewScroll = clampTo(previewScroll, 0, std::max<int64_t>(0, table::lineCount(t) - f.BodyRows));
+  f.PreviewLines = std::make_shared<const std::vector<std::string>>(
+      table::renderTableLines(t, {.width = width,
+                                  .firstColumn = tableScrollCol,
+                                  .selRow = tableSelRow,
+                                  .selCol = tableSelCol,
+                                  .from = previewScroll,
+                                  .count = f.BodyRows}));
+}
+
+bool cliApp::tableKey(const terminal::Key& key) {
+  const std::string& name = key.Name;
+  if (name == "up") {
+    tableSelRow -= 1;
+  } else if (name == "down") {
+    tableSelRow += 1;
+  } else if (name == "left") {
+    tableSelCol -= 1;
+  } else if (name == "right") {
+    tableSelCol += 1;
+  } else if (name == "home") {
+    tableSelCol = 0;
+  } else if (name == "end") {
+    tableSelCol = kEnd;
+  } else if (name == "pageup") {
+    tableSelRow -= pageSize();
+  } else if (name == "pagedown") {
+    tableSelRow += pageSize();
+  } else if (name == "document-start") {
+    tableSelRow = 0;
+  } else if (name == "document-end") {
+    tableSelRow = kEnd;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void cliApp::tablePress(const terminal::Key& key) {
+  if (!tableData) return;
+  const table::Table& t = *tableData;
+  const int64_t textTop = config->PowerUser ? 2 : 3;
+  const int64_t treeWidth = render::treePanelWidth(*config, screenSize().first);
+  // The drawn line under the pointer: 0 is the header, 1 the rule under it
+  // (no record), n >= 2 record n - 1.
+  const int64_t line = key.Row - textTop + previewScroll;
+  if (line < 0 || line == 1) return;
+  const int64_t record = line == 0 ? 0 : line - 1;
+  if (record >= t.records()) return;
+  // The cells start after the row number, its space and the marker column.
+  const int64_t u = key.Col - treeWidth - table::digits(t.records()) - 3;
+  const int64_t column = table::columnAt(t.widths, tableScrollCol, u);
+  if (column < 0) return;
+  tableSelRow = record;
+  tableSelCol = column;
+  state->TreeFocused = false;
+}
+
+void cliApp::toggleTableView(editor::Buffer& buffer) {
+  buffer.TableView = !buffer.TableView.value_or(config->OpenCsvTable);
+  state->Message = *buffer.TableView ? "Table view on" : "Table view off";
+}
+
+}  // namespace vok

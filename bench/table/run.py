@@ -18,7 +18,6 @@ Usage: bench/table/run.py [--vok build/default/src/vok/vok] [--file PATH]
 The file is generated once (default /tmp/vok-bench-table.csv).
 """
 
-import argparse
 import importlib.util
 import os
 import random
@@ -115,17 +114,7 @@ def keys(a, path, n):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--vok", default=os.path.join(ROOT, "build/default/src/vok/vok"))
-    ap.add_argument("--file", default="/tmp/vok-bench-table.csv")
-    ap.add_argument("--keys", type=int, default=200)
-    ap.add_argument("--rounds", type=int, default=5)
-    ap.add_argument("--cols", type=int, default=120)
-    ap.add_argument("--rows", type=int, default=40)
-    a = ap.parse_args()
-    if not os.path.exists(a.file):
-        print(f"generating {a.file} …", file=sys.stderr)
-        generate(a.file, ROWS)
+    a = vokbench.arguments("/tmp/vok-bench-table.csv", lambda path: generate(path, ROWS))
     size = os.path.getsize(a.file)
     print(f"file: {a.file}, {size / 1e6:.1f} MB, {ROWS} rows; screen {a.cols} x {a.rows}")
 

@@ -170,11 +170,13 @@ def summary(samples):
             f"max {s[-1]:6.2f} ms  (n={len(s)}{extra})")
 
 
-def main():
+def arguments(default_file, make_file):
+    """The options of a whole-program benchmark; the test file is made with
+    make_file(path) when it does not exist yet."""
     ap = argparse.ArgumentParser()
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     ap.add_argument("--vok", default=os.path.join(root, "build/default/src/vok/vok"))
-    ap.add_argument("--file", default="/tmp/vok-bench-100mb.txt")
+    ap.add_argument("--file", default=default_file)
     ap.add_argument("--keys", type=int, default=200)
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--cols", type=int, default=120)
@@ -182,7 +184,12 @@ def main():
     a = ap.parse_args()
     if not os.path.exists(a.file):
         print(f"generating {a.file} …", file=sys.stderr)
-        generate(a.file)
+        make_file(a.file)
+    return a
+
+
+def main():
+    a = arguments("/tmp/vok-bench-100mb.txt", generate)
     size = os.path.getsize(a.file)
     with open(a.file, "rb") as f:
         lines = sum(chunk.count(b"\n") for chunk in iter(lambda: f.read(1 << 24), b""))

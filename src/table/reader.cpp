@@ -1,7 +1,12 @@
 // The lenient record reader and the one pass that measures a table.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/utf8.h"
 #include "table/table.h"
@@ -61,6 +66,10 @@ class reader {
     recordLine_ = next_ - 1;
 
     for (;;) {
+      if (sep_.size() == 1 && (line.empty() || line.front() != '"')) {
+        if (plainFields(line, emit)) return true;
+        continue;
+      }
       if (line.empty() || line.front() != '"') {
         const size_t i = findSeparator(line);
         if (i == std::string_view::npos) {
@@ -91,12 +100,54 @@ class reader {
     return true;
   }
 
-  // Separators are nearly always one byte; memchr finds those fastest.
-  size_t findSeparator(std::string_view line) const {
-    if (sep_.size() != 1) return line.find(sep_);
-    const void* p = std::memchr(line.data(), sep_.front(), line.size());
-    return p ? static_cast<size_t>(static_cast<const char*>(p) - line.data()) : std::string_view::npos;
+  // Unquoted fields separated by a one-byte separator, the bulk of any file:
+  // the separators of 16 bytes at a time are found at once instead of one
+  // search per field. Emits fields up to the end of the line (true) or up to
+  // one that starts with a quote, which `line` is then left at (false).
+  template <class Emit>
+  bool plainFields(std::string_view& line, Emit& emit) {
+    const char sep = sep_.front();
+    const char* p = line.data();
+    const size_t n = line.size();
+    size_t start = 0;
+    for (size_t block = 0; block < n; block += 16) {
+      for (uint32_t m = separatorMask(p + block, std::min<size_t>(16, n - block), sep); m != 0;
+           m &= m - 1) {
+        const size_t i = block + static_cast<size_t>(__builtin_ctz(m));
+        emit(line.substr(start, i - start));
+        start = i + 1;
+        if (start < n && p[start] == '"') {
+          line.remove_prefix(start);
+          return false;
+        }
+      }
+    }
+    emit(line.substr(start));
+    return true;
   }
+
+  // Bit b set when byte b of the `count` (at most 16) at p is the separator.
+  // The separator is never NUL, so a short block is padded with NULs.
+  static uint32_t separatorMask(const char* p, size_t count, char sep) {
+#if defined(__SSE2__)
+    __m128i v;
+    if (count == 16) {
+      v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    } else {
+      alignas(16) char padded[16] = {};
+      std::memcpy(padded, p, count);
+      v = _mm_load_si128(reinterpret_cast<const __m128i*>(padded));
+    }
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(sep))));
+#else
+    uint32_t m = 0;
+    for (size_t b = 0; b < count; ++b) m |= static_cast<uint32_t>(p[b] == sep) << b;
+    return m;
+#endif
+  }
+
+  // Separators of more than one byte (a non-ASCII code point).
+  size_t findSeparator(std::string_view line) const { return line.find(sep_); }
   bool startsWithSeparator(std::string_view line) const {
     return sep_.size() == 1 ? !line.empty() && line.front() == sep_.front() : line.starts_with(sep_);
   }

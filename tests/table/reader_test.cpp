@@ -50,6 +50,17 @@ TEST(Reader, TrickyInputs) {
       {"quoted last field at the end", "x,\"y\"", {{"x", "y"}}},
       {"quote not at the start is text", "a,b\"\"c\n", {{"a", "b\"\"c"}}},
       {"invalid utf-8 passes through", "\xff,\xc3\n", {{"\xff", "\xc3"}}},
+      // Separators are looked for 16 bytes at a time: at the ends of a block,
+      // and a quoted field starting in a later block.
+      {"separators at block edges",
+       std::string(15, 'a') + "," + std::string(16, 'b') + ",,c\n",
+       {{std::string(15, 'a'), std::string(16, 'b'), "", "c"}}},
+      {"quoted field starting a block",
+       std::string(15, 'a') + ",\"x\"\"y,\"," + std::string(20, 'b') + ",\n",
+       {{std::string(15, 'a'), "x\"y,", std::string(20, 'b'), ""}}},
+      {"quoted field inside a later block",
+       std::string(20, 'a') + ",\"x\ny\"," + std::string(17, 'b') + ",c\n",
+       {{std::string(20, 'a'), "x\ny", std::string(17, 'b'), "c"}}},
   };
   for (const ReadCase& c : cases) {
     auto t = table::parseTable(c.text, ',');

@@ -10,8 +10,10 @@
 #include <fstream>
 #include <future>
 #include <sstream>
+#include <type_traits>
 
 #include "vok/fixture.h"
+#include "vok/version.h"
 
 namespace {
 
@@ -151,6 +153,12 @@ TEST(UpdateMessages, Texts) {
   EXPECT_EQ(vok::updateCheckMessage("", "", Relation::UpToDate, &err),
             "Update check failed: contact update server: bad·[31m");
 }
+
+// A check still running when the program exits reads the version on its own
+// thread, after exit may have run the static destructors: the version must
+// be a constant with nothing to destroy.
+static_assert(std::is_trivially_destructible_v<decltype(vok::kFullVersion)>);
+static_assert(std::is_trivially_destructible_v<decltype(vok::kVersion)>);
 
 TEST(UpdateMessages, BoundedWriter) {
   vok::boundedWriter w{"", 5};

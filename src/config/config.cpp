@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -11,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "config/json.h"
 #include "paths/filepath.h"
 #include "privatefile/privatefile.h"
 
@@ -51,41 +53,10 @@ base::Result<std::string> readFile(const std::string& path, bool* missing) {
   return out;
 }
 
-// Collects the parser's message without exceptions: the DOM parser only says
-// that parsing failed, so a second pass with this handler tells why.
-class ErrorCatcher : public nlohmann::json_sax<json> {
- public:
-  std::string message;
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
-  bool number_integer(number_integer_t) override { return true; }
-  bool number_unsigned(number_unsigned_t) override { return true; }
-  bool number_float(number_float_t, const string_t&) override { return true; }
-  bool string(string_t&) override { return true; }
-  bool binary(binary_t&) override { return true; }
-  bool start_object(std::size_t) override { return true; }
-  bool key(string_t&) override { return true; }
-  bool end_object() override { return true; }
-  bool start_array(std::size_t) override { return true; }
-  bool end_array() override { return true; }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
-    message = ex.what();
-    // Drop the library's "[json.exception.parse_error.101] " tag.
-    if (message.starts_with("[")) {
-      size_t close = message.find("] ");
-      if (close != std::string::npos) message.erase(0, close + 2);
-    }
-    return false;
-  }
-};
-
 base::Result<json> parseObject(const std::string& text) {
-  json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded()) {
-    ErrorCatcher catcher;
-    json::sax_parse(text, &catcher);
-    return base::Error::New(catcher.message.empty() ? "invalid JSON" : catcher.message);
-  }
+  base::Result<json> parsed = ParseJson(text);
+  if (!parsed) return parsed.error();
+  json& doc = *parsed;
   if (!doc.is_object()) {
     return base::Errorf("expected a JSON object, found %s", doc.type_name());
   }
@@ -123,6 +94,15 @@ void decodeInteger(const json& obj, const char* key, int64_t& field) {
   const json* v = member(obj, key);
   if (v == nullptr) return;
   if (std::optional<int64_t> n = asInteger(*v)) field = *n;
+}
+
+// An integer setting brought into the range the program can use. A number
+// beyond 64 bits is already skipped by decodeInteger; what is left can still
+// be absurd (a tab size of 10^12 would make Tab allocate a terabyte).
+void decodeInteger(const json& obj, const char* key, int64_t& field, int64_t lo, int64_t hi) {
+  const json* v = member(obj, key);
+  if (v == nullptr) return;
+  if (std::optional<int64_t> n = asInteger(*v)) field = std::clamp(*n, lo, hi);
 }
 
 void decodeTexts(const json& obj, const char* key, std::vector<std::string>& field) {
@@ -205,7 +185,7 @@ Loaded LoadConfig(const Env& env) {
 
   Config cfg;
   decodeText(obj, "theme", cfg.Theme);
-  decodeInteger(obj, "tabSize", cfg.TabSize);
+  decodeInteger(obj, "tabSize", cfg.TabSize, kMinTabSize, kMaxTabSize);
   decodeFlag(obj, "showLineNumbers", cfg.ShowLineNumbers);
   decodeFlag(obj, "fileTree", cfg.FileTree);
   decodeFlag(obj, "openMarkdownRendered", cfg.OpenMarkdownRendered);
@@ -216,6 +196,10 @@ Loaded LoadConfig(const Env& env) {
   decodeFlag(obj, "autoSave", cfg.AutoSave);
   decodeFlag(obj, "outlinePanel", cfg.Outline);
   decodeInteger(obj, "treeWidth", cfg.TreeWidth);
+  // Below 1 stands for the default where the width is used; anything else
+  // is kept within what the panel can ever be.
+  if (cfg.TreeWidth < 1) cfg.TreeWidth = Config{}.TreeWidth;
+  cfg.TreeWidth = std::clamp(cfg.TreeWidth, kMinTreeWidth, kMaxTreeWidth);
   decodeText(obj, "treeSort", cfg.TreeSort);
   decodeFlag(obj, "showDotfiles", cfg.ShowDotfiles);
   decodeFlag(obj, "powerUser", cfg.PowerUser);

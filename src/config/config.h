@@ -12,8 +12,11 @@
 // is still an error, because rewriting it with defaults would lose whatever the
 // user meant to keep.
 //
-// Limits: values are not range-checked here (the tree width and the theme name
-// are checked where they are used); unknown keys are dropped on the next write.
+// Numbers are clamped to the ranges below when read, so a hand-edited value
+// can never reach arithmetic that overflows or allocates without bound. The
+// theme name is checked where it is applied.
+//
+// Limits: unknown keys are dropped on the next write.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +30,15 @@
 namespace config {
 
 using Env = std::unordered_map<std::string, std::string>;
+
+// Columns per tab stop.
+inline constexpr int64_t kMinTabSize = 1;
+inline constexpr int64_t kMaxTabSize = 16;
+// Explorer width: the panel is never narrower than 12 columns where it is
+// drawn (and never wider than half the screen); the upper bound only keeps
+// absurd numbers out of the arithmetic.
+inline constexpr int64_t kMinTreeWidth = 12;
+inline constexpr int64_t kMaxTreeWidth = 4096;
 
 // The names left out of the explorer and the quick-open index by default.
 std::vector<std::string> DefaultIgnored();

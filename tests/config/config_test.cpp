@@ -1,4 +1,5 @@
 #include "config/config.h"
+#include "config/json.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,6 +43,25 @@ const char kDefaultFile[] = R"({
   ]
 }
 )";
+
+TEST(ParseJsonTest, NestingIsBounded) {
+  auto nested = [](int levels, const char* open, const char* inner, const char* close) {
+    std::string t;
+    for (int i = 0; i < levels; ++i) t += open;
+    t += inner;
+    for (int i = 0; i < levels; ++i) t += close;
+    return t;
+  };
+  EXPECT_TRUE(ParseJson(nested(kMaxJsonDepth, "[", "1", "]")).ok());
+  EXPECT_TRUE(ParseJson(nested(kMaxJsonDepth - 1, "{\"k\": ", "[]", "}")).ok());
+  for (const std::string& deep : {nested(kMaxJsonDepth + 1, "[", "", "]"),
+                                  nested(kMaxJsonDepth, "{\"k\": ", "{}", "}"),
+                                  nested(200000, "[", "", "]")}) {
+    base::Result<nlohmann::json> r = ParseJson(deep);
+    ASSERT_FALSE(r.ok()) << deep.size();
+    EXPECT_EQ(r.error().message(), "JSON nested deeper than 64 levels");
+  }
+}
 
 TEST(ConfigDirTest, EnvironmentChoices) {
   EXPECT_EQ(ConfigDir({{"XDG_CONFIG_HOME", "/x"}, {"HOME", "/h"}}), "/x");
@@ -186,13 +206,32 @@ TEST_F(LoadConfigTest, WrongTypesFallBackKeyByKey) {
   EXPECT_EQ(got.config, want);
 }
 
-TEST_F(LoadConfigTest, NumbersAreTakenAsTheyAre) {
-  writeSettings(R"({"settingsVersion": 2, "tabSize": -3, "treeWidth": 100000, "theme": "no-such-theme"})");
-  Loaded got = LoadConfig(env_);
-  ASSERT_TRUE(got.status.ok());
-  EXPECT_EQ(got.config.TabSize, -3);
-  EXPECT_EQ(got.config.TreeWidth, 100000);
-  EXPECT_EQ(got.config.Theme, "no-such-theme");
+TEST_F(LoadConfigTest, NumbersAreClampedToUsableRanges) {
+  // stored tabSize, treeWidth -> loaded
+  struct Case {
+    const char* tabSize;
+    const char* treeWidth;
+    int64_t tab, tree;
+  } cases[] = {
+      {"1000000000000", "1000000000000", 16, 4096},
+      {"9223372036854775807", "9223372036854775807", 16, 4096},
+      {"-9223372036854775808", "-9223372036854775808", 1, 24},
+      {"0", "0", 1, 24},
+      {"-3", "5", 1, 12},
+      {"17", "4097", 16, 4096},
+      {"1", "12", 1, 12},
+      {"16", "300", 16, 300},
+      {"18446744073709551615", "1e300", 2, 24},  // beyond 64 bits, or not an integer: skipped
+  };
+  for (const Case& c : cases) {
+    writeSettings(std::string(R"({"settingsVersion": 2, "tabSize": )") + c.tabSize +
+                  R"(, "treeWidth": )" + c.treeWidth + R"(, "theme": "no-such-theme"})");
+    Loaded got = LoadConfig(env_);
+    ASSERT_TRUE(got.status.ok()) << c.tabSize;
+    EXPECT_EQ(got.config.TabSize, c.tab) << c.tabSize;
+    EXPECT_EQ(got.config.TreeWidth, c.tree) << c.treeWidth;
+    EXPECT_EQ(got.config.Theme, "no-such-theme") << "checked where it is applied";
+  }
 }
 
 TEST_F(LoadConfigTest, TreeSortKeepsOnlyKnownOrders) {
@@ -218,11 +257,14 @@ TEST_F(LoadConfigTest, IgnoredListRules) {
 }
 
 TEST_F(LoadConfigTest, UnparsableFileIsAnErrorAndLeftAlone) {
-  const char* texts[] = {"{not json", "", "[1, 2]", "null", "{\"tabSize\": 4} trailing"};
-  for (const char* text : texts) {
+  // Nesting far beyond anything written would overflow the stack of whoever
+  // walks the value later; it fails like malformed text.
+  const std::string deep = "{\"ignored\": " + std::string(200000, '[') + std::string(200000, ']') + "}";
+  const std::string texts[] = {"{not json", "", "[1, 2]", "null", "{\"tabSize\": 4} trailing", deep};
+  for (const std::string& text : texts) {
     writeSettings(text);
     Loaded got = LoadConfig(env_);
-    ASSERT_FALSE(got.status.ok()) << text;
+    ASSERT_FALSE(got.status.ok()) << text.substr(0, 40);
     const std::string& msg = got.status.error().message();
     std::string prefix = "could not read " + file_.string() + ": ";
     EXPECT_TRUE(msg.starts_with(prefix)) << msg;

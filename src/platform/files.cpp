@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,6 +96,22 @@ base::Status WriteFileExclusive(const std::string& path, std::string_view data, 
     return errnoError(op, path, err);
   }
   return base::Ok();
+}
+
+base::Result<bool> RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  int err = errno;
+  if (err == EEXIST) return false;
+  if (err != EINVAL && err != ENOSYS) return errnoError("rename", from, err);
+  // A file system without the no-replace rename: a hard link is created only
+  // where nothing exists, and the old name goes once the new one holds the file.
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    err = errno;
+    if (err == EEXIST) return false;
+    return errnoError("rename", from, err);
+  }
+  if (::unlink(from.c_str()) != 0) return errnoError("rename", from, errno);
+  return true;
 }
 
 base::Status MakeDirectories(const std::string& path, int mode) {

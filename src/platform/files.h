@@ -1,4 +1,4 @@
-// Writing the files the user edits.
+// Writing the files the user edits, and moving files without replacing others.
 #pragma once
 
 #include <string>
@@ -19,6 +19,10 @@ base::Status WriteFileInPlace(const std::string& path, std::string_view data, in
 // Creates `path` only when nothing exists there, writes `data`, and removes
 // the new file again on any failure; an existing file is never touched.
 base::Status WriteFileExclusive(const std::string& path, std::string_view data, int mode);
+
+// Renames `from` to `to` only when nothing exists at `to`: false (and
+// nothing moved) when something does. An existing `to` is never replaced.
+base::Result<bool> RenameNoReplace(const std::string& from, const std::string& to);
 
 // Creates a folder and its missing parents with `mode`.
 base::Status MakeDirectories(const std::string& path, int mode);

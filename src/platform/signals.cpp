@@ -5,6 +5,7 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -30,6 +31,8 @@ void onFatal(int sig) {
   if (crashCallback != nullptr) crashCallback(sig);
   ::_exit(1);
 }
+
+void onCrashDeadline(int) { ::_exit(1); }
 
 bool setNonBlockingCloexec(int fd) {
   int fl = ::fcntl(fd, F_GETFL);
@@ -73,14 +76,28 @@ void InstallCrashHandler(CrashCallback callback) {
   void* frames[2];
   (void)::backtrace(frames, 2);
 
-  static std::unique_ptr<char[]> altStack;
-  const size_t size = 1 << 16;
-  altStack = std::make_unique<char[]>(size);
-  stack_t ss;
-  ss.ss_sp = altStack.get();
-  ss.ss_size = size;
-  ss.ss_flags = 0;
-  ::sigaltstack(&ss, nullptr);
+  // The crash callback saves the session on this stack (reading the old
+  // file, encoding, writing), which needs far more than the usual signal
+  // stack. Mapped memory costs nothing until it is touched, and the guard
+  // page below it turns an overflow into a fault instead of a silent
+  // overwrite of whatever lies beneath.
+  static void* altStack = nullptr;
+  const size_t guard = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  const size_t size = size_t{8} << 20;
+  if (altStack == nullptr) {
+    void* p = ::mmap(nullptr, guard + size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p != MAP_FAILED) {
+      ::mprotect(p, guard, PROT_NONE);
+      altStack = static_cast<char*>(p) + guard;
+    }
+  }
+  if (altStack != nullptr) {
+    stack_t ss;
+    ss.ss_sp = altStack;
+    ss.ss_size = size;
+    ss.ss_flags = 0;
+    ::sigaltstack(&ss, nullptr);
+  }
 
   struct sigaction sa;
   ::memset(&sa, 0, sizeof sa);
@@ -88,6 +105,15 @@ void InstallCrashHandler(CrashCallback callback) {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESETHAND | SA_ONSTACK;
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::sigaction(sig, &sa, nullptr);
+}
+
+void ArmCrashDeadline(unsigned seconds) {
+  struct sigaction sa;
+  ::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = onCrashDeadline;
+  sigemptyset(&sa.sa_mask);
+  ::sigaction(SIGALRM, &sa, nullptr);
+  ::alarm(seconds);
 }
 
 std::string StackTrace() {

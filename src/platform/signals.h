@@ -28,6 +28,10 @@ std::vector<Signal> DrainSignals(int fd);
 using CrashCallback = void (*)(int signal);
 void InstallCrashHandler(CrashCallback callback);
 
+// Ends the process with status 1 after `seconds`, for a crash path that may
+// hang (a fault that left the heap locked). Async-signal-safe.
+void ArmCrashDeadline(unsigned seconds);
+
 // The current call stack, one frame a line, demangled where possible.
 std::string StackTrace();
 // The same written straight to a file descriptor; async-signal-safe after the

@@ -4,46 +4,88 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <utility>
 
+#include "base/base64.h"
 #include "base/utf8.h"
+#include "config/json.h"
+#include "platform/filelock.h"
+#include "platform/files.h"
 #include "privatefile/privatefile.h"
 
 namespace session {
 
 namespace {
 
-// The whole file, or none when it counts as absent.
-std::optional<Json> readSessionFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+enum class Found { Absent, Usable, Unusable };
+
+struct FileRead {
+  Found found = Found::Absent;
+  Json file;
+};
+
+// The whole file, and whether it can be used. Only a missing or empty file
+// is absent; anything else that fails may hold someone's text.
+FileRead readSessionFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return {errno == ENOENT ? Found::Absent : Found::Unusable, {}};
+  // Read straight into the text: the crash path runs this on a signal stack.
   std::string text;
   struct stat st{};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) text.reserve(static_cast<size_t>(st.st_size));
-  char buf[1 << 16];
+  size_t room = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 4096;
+  size_t used = 0;
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (used == text.size()) text.resize(std::max(room, text.size() * 2));
+    ssize_t n = ::read(fd, text.data() + used, text.size() - used);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       ::close(fd);
-      return std::nullopt;
+      return {Found::Unusable, {}};
     }
     if (n == 0) break;
-    text.append(buf, static_cast<size_t>(n));
+    used += static_cast<size_t>(n);
   }
+  text.resize(used);
   ::close(fd);
-  if (::chmod(path.c_str(), 0600) != 0) return std::nullopt;
-  Json file = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (!file.is_object()) return std::nullopt;
+  if (text.empty()) return {Found::Absent, {}};
+  if (::chmod(path.c_str(), 0600) != 0) return {Found::Unusable, {}};
+  base::Result<Json> parsed = config::ParseJson(text);
+  if (!parsed || !parsed->is_object()) return {Found::Unusable, {}};
+  Json& file = *parsed;
   auto version = file.find("version");
-  if (version == file.end() || !version->is_number() || *version != kVersion) return std::nullopt;
+  if (version == file.end() || !version->is_number() || *version != kVersion) {
+    return {Found::Unusable, {}};
+  }
   auto ws = file.find("workspaces");
-  if (ws == file.end() || !ws->is_object()) return std::nullopt;
-  return file;
+  if (ws == file.end() || !ws->is_object()) return {Found::Unusable, {}};
+  return {Found::Usable, std::move(file)};
 }
+
+// Renames the unusable file at `path` to a name of its own beside it and
+// gives that name. An existing set-aside file is never replaced.
+base::Result<std::string> setAside(const std::string& path) {
+  char stamp[32] = "unknown";
+  const std::time_t now = std::time(nullptr);
+  struct tm local{};
+  if (::localtime_r(&now, &local) != nullptr) {
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  }
+  const std::string base = path + std::string(kSetAsideSuffix) + stamp;
+  for (int n = 1; n <= 100; ++n) {
+    const std::string target = n == 1 ? base : base + "-" + std::to_string(n);
+    base::Result<bool> moved = platform::RenameNoReplace(path, target);
+    if (!moved) return moved.error();
+    if (*moved) return target;
+  }
+  return base::Errorf("rename %s: too many set-aside copies", path.c_str());
+}
+
+std::string lockPath(const std::string& path) { return path + std::string(kLockSuffix); }
 
 // Who the file at `path` is: a rename over it, by us or by another
 // instance, always changes this.
@@ -88,8 +130,9 @@ class Output {
 
 // The body of a JSON string as the encoder writes it without ASCII escaping:
 // quote, backslash and control characters escaped, valid UTF-8 as it is,
-// each invalid byte as U+FFFD.
-void putEscaped(Output& out, std::string_view s) {
+// each invalid byte as U+FFFD. Returns true when there was an invalid byte.
+bool putEscaped(Output& out, std::string_view s) {
+  bool invalid = false;
   size_t run = 0;
   size_t i = 0;
   auto flushRun = [&] { out.Put(s.substr(run, i - run)); };
@@ -107,6 +150,7 @@ void putEscaped(Output& out, std::string_view s) {
       }
       flushRun();
       out.Put("\xEF\xBF\xBD");
+      invalid = true;
       run = ++i;
       continue;
     }
@@ -128,12 +172,14 @@ void putEscaped(Output& out, std::string_view s) {
     run = ++i;
   }
   flushRun();
+  return invalid;
 }
 
-void putString(Output& out, std::string_view s) {
+bool putString(Output& out, std::string_view s) {
   out.Put("\"");
-  putEscaped(out, s);
+  const bool invalid = putEscaped(out, s);
   out.Put("\"");
+  return invalid;
 }
 
 void putIndent(Output& out, int n) {
@@ -145,12 +191,33 @@ void putIndent(Output& out, int n) {
   }
 }
 
-void putValue(Output& out, const Json& v, int indent, const std::vector<TextPieces>& texts) {
+// The text a TextRef stands for; empty when the index is out of range.
+const TextPieces* referenced(const Json& v, const std::vector<TextPieces>& texts) {
+  const auto& ref = v.get_binary();
+  const auto index = static_cast<size_t>(ref.has_subtype() ? ref.subtype() : 0);
+  return index < texts.size() && texts[index] ? &texts[index] : nullptr;
+}
+
+// The exact bytes of a string value (plain or streamed) in Base64.
+void putExact(Output& out, const Json& v, const std::vector<TextPieces>& texts) {
+  base::Base64Writer b64([&out](std::string_view piece) { out.Put(piece); });
+  out.Put("\"");
+  if (v.is_string()) {
+    b64.Put(v.get_ref<const std::string&>());
+  } else if (const TextPieces* pieces = referenced(v, texts)) {
+    (*pieces)([&b64](std::string_view piece) { b64.Put(piece); });
+  }
+  b64.Finish();
+  out.Put("\"");
+}
+
+// Writes a value; true when it was a string with bytes that are not UTF-8.
+bool putValue(Output& out, const Json& v, int indent, const std::vector<TextPieces>& texts) {
   if (v.is_object() || v.is_array()) {
     const bool object = v.is_object();
     if (v.empty()) {
       out.Put(object ? "{}" : "[]");
-      return;
+      return false;
     }
     out.Put(object ? "{\n" : "[\n");
     size_t left = v.size();
@@ -160,28 +227,33 @@ void putValue(Output& out, const Json& v, int indent, const std::vector<TextPiec
         putString(out, it.key());
         out.Put(": ");
       }
-      putValue(out, *it, indent + 2, texts);
+      const bool inexact = putValue(out, *it, indent + 2, texts);
+      if (object && inexact) {
+        // The sibling sorts right after its key, as the encoder orders keys.
+        out.Put(",\n");
+        putIndent(out, indent + 2);
+        putString(out, it.key() + std::string(kExactSuffix));
+        out.Put(": ");
+        putExact(out, *it, texts);
+      }
       out.Put(--left > 0 ? ",\n" : "\n");
     }
     putIndent(out, indent);
     out.Put(object ? "}" : "]");
-    return;
+    return false;
   }
-  if (v.is_string()) {
-    putString(out, v.get_ref<const std::string&>());
-    return;
-  }
+  if (v.is_string()) return putString(out, v.get_ref<const std::string&>());
   if (v.is_binary()) {
-    const auto& ref = v.get_binary();
-    const auto index = static_cast<size_t>(ref.has_subtype() ? ref.subtype() : 0);
+    bool invalid = false;
     out.Put("\"");
-    if (index < texts.size() && texts[index]) {
-      texts[index]([&out](std::string_view piece) { putEscaped(out, piece); });
+    if (const TextPieces* pieces = referenced(v, texts)) {
+      (*pieces)([&](std::string_view piece) { invalid = putEscaped(out, piece) || invalid; });
     }
     out.Put("\"");
-    return;
+    return invalid;
   }
   out.Put(v.dump());
+  return false;
 }
 
 }  // namespace
@@ -192,16 +264,41 @@ std::string WorkspaceKey(std::string_view workspace) {
   if (ec) p = std::filesystem::path(workspace);
   std::string out = p.lexically_normal().string();
   if (out.size() > 1 && out.back() == '/') out.pop_back();
-  return out;
+  return base::ToValidUtf8(out);
 }
 
-std::optional<Json> LoadWorkspaceSession(std::string_view workspace, const config::Env& env) {
-  std::optional<Json> file = readSessionFile(config::SessionPath(env));
-  if (!file) return std::nullopt;
-  Json& ws = (*file)["workspaces"];
+std::optional<Json> LoadWorkspaceSession(std::string_view workspace, const config::Env& env,
+                                         std::string* setAsidePath) {
+  const std::string path = config::SessionPath(env);
+  FileRead read = readSessionFile(path);
+  if (read.found == Found::Unusable) {
+    // Under the lock another copy cannot be replacing the file meanwhile,
+    // so what is moved aside is really the unusable one.
+    base::Result<platform::FileLock> lock = platform::FileLock::Acquire(lockPath(path));
+    if (!lock) return std::nullopt;
+    read = readSessionFile(path);
+    if (read.found == Found::Unusable) {
+      base::Result<std::string> moved = setAside(path);
+      if (moved && setAsidePath != nullptr) *setAsidePath = *moved;
+    }
+  }
+  if (read.found != Found::Usable) return std::nullopt;
+  Json& ws = read.file["workspaces"];
   auto it = ws.find(WorkspaceKey(workspace));
   if (it == ws.end()) return std::nullopt;
   return std::move(*it);
+}
+
+std::optional<std::string> ExactText(const Json& object, std::string_view key) {
+  auto plain = object.find(key);
+  if (plain == object.end() || !plain->is_string()) return std::nullopt;
+  auto exact = object.find(std::string(key) + std::string(kExactSuffix));
+  if (exact != object.end() && exact->is_string()) {
+    if (std::optional<std::string> bytes = base::Base64Decode(exact->get_ref<const std::string&>())) {
+      return bytes;
+    }
+  }
+  return plain->get<std::string>();
 }
 
 Json TextRef(size_t index) { return Json::binary({}, static_cast<std::uint64_t>(index)); }
@@ -217,34 +314,46 @@ base::Status WriteSessionText(const Json& file, const std::vector<TextPieces>& t
 
 base::Status SaveWorkspaceSession(std::string_view workspace, const Json& snapshot,
                                   const config::Env& env) {
-  return SaveWorkspaceSession(workspace, snapshot, {}, env, nullptr);
+  return SaveWorkspaceSession(workspace, snapshot, {}, env);
 }
 
 base::Status SaveWorkspaceSession(std::string_view workspace, const Json& snapshot,
                                   const std::vector<TextPieces>& texts, const config::Env& env,
-                                  SaveCache* cache) {
+                                  const SaveOptions& options) {
   const std::string path = config::SessionPath(env);
   const std::string key = WorkspaceKey(workspace);
+  SaveCache* cache = options.cache;
+  if (base::Status st = privatefile::EnsureDir(path); !st.ok()) return st;
+  // Held from the read to the rename, so no other copy's save falls in between.
+  base::Result<platform::FileLock> lock =
+      platform::FileLock::Acquire(lockPath(path), options.lockWait);
+  if (!lock) return lock.error();
+
   Json others = Json::object();
   const bool known = cache != nullptr && !cache->identity.empty() && cache->workspace == key &&
                      cache->identity == identity(path);
   if (known) {
     others = std::move(cache->others);
-  } else if (std::optional<Json> file = readSessionFile(path)) {
-    others = std::move((*file)["workspaces"]);
-    others.erase(key);
+  } else {
+    FileRead read = readSessionFile(path);
+    if (read.found == Found::Usable) {
+      others = std::move(read.file["workspaces"]);
+      others.erase(key);
+    } else if (read.found == Found::Unusable) {
+      base::Result<std::string> moved = setAside(path);
+      if (!moved) {
+        return base::Wrapf(moved.error(), "could not keep the unreadable session file: %w");
+      }
+      if (options.setAside != nullptr) *options.setAside = *moved;
+    }
   }
   if (cache != nullptr) cache->identity.clear();
 
   Json file{{"version", kVersion}, {"workspaces", std::move(others)}};
   file["workspaces"][key] = snapshot;
-  std::filesystem::path dir = std::filesystem::path(path).parent_path();
-  base::Status st = privatefile::EnsureDir(dir.string());
-  if (st.ok()) {
-    st = privatefile::WriteAtomicWith(path, [&](const privatefile::PieceWriter& write) {
-      return WriteSessionText(file, texts, write);
-    });
-  }
+  base::Status st = privatefile::WriteAtomicWith(path, [&](const privatefile::PieceWriter& write) {
+    return WriteSessionText(file, texts, write);
+  });
   if (cache != nullptr) {
     Json& ws = file["workspaces"];
     ws.erase(key);

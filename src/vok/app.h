@@ -51,6 +51,9 @@ struct RunHooks {
   // Called with every input chunk before it is decoded (fault injection in
   // end-to-end tests of the crash handler).
   std::function<void(const std::string& chunk)> beforeInput;
+  // Called on the session writer's thread before each background write,
+  // while the write is claimed (faults on that thread, or while it writes).
+  std::function<void()> beforeSessionWrite;
 };
 
 // The interactive editor; returns the exit status.
@@ -163,7 +166,16 @@ struct cliApp {
   // The hex view: the cursor's byte offset, the first digit typed for it (−1
   // none), and the offset the last frame scrolled to.
   int64_t hexSel = 0, hexNibble = -1, lastHexSel = 0;
-  filesync::OSFileSystem fs;
+  // Reads and stats of open files; tests put a spy in `disk`.
+  struct appFileSystem final : filesync::FileSystem {
+    std::shared_ptr<const filesync::FileSystem> disk = std::make_shared<filesync::OSFileSystem>();
+    base::Result<std::string> ReadFile(const std::string& path) const override {
+      return disk->ReadFile(path);
+    }
+    base::Result<filesync::StatResult> Stat(const std::string& path) const override {
+      return disk->Stat(path);
+    }
+  } fs;
   std::unique_ptr<terminal::InputDecoder> decoder = std::make_unique<terminal::InputDecoder>();
 
   Timer sessionTimer;
@@ -279,10 +291,17 @@ struct cliApp {
   sessionJob sessionSnapshot() const;
   // Hands the snapshot to the background writer, or (wait) writes it now.
   void saveSession(bool wait);
-  // Shows the error of a background session write, if one failed.
+  // Shows the error of a background session write, if one failed, or that
+  // an unusable session file was set aside.
   void collectSessionError();
+  void reportSetAside(const std::string& path);
+  // The crash path's save: skipped while a write is under way or when called
+  // on the writer's thread. True when the session was written.
+  bool crashSaveSession();
   void restoreDiskState(editor::Buffer& buffer, const nlohmann::json& tab);
   std::shared_ptr<sessionWriter> writer;
+  // Test seam: runs on the writer's thread before each background write.
+  std::function<void()> sessionWriteHook;
 
   // --- clipboard and paste (clipboard.cpp) ---
   base::Status writeClipboard(const std::string& text);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <exception>
 #include <vector>
@@ -26,18 +27,25 @@ constexpr size_t kReadChunk = 8192;
 constexpr auto kDiskTick = std::chrono::milliseconds(750);
 
 // The crash paths (a fatal signal, an exception nobody caught) have no other
-// way to reach the application object.
-cliApp* crashApp = nullptr;
+// way to reach the application object. Atomic, because a fault can strike
+// on any thread, and the first crash path to take it is the only one.
+std::atomic<cliApp*> crashApp{nullptr};
+
+// After the report, the session is saved only when that is safe (see
+// crashSaveSession); a save that hangs anyway, on a heap the fault left
+// locked, is cut short and the process still ends with status 1.
+void crashSave(cliApp* app) {
+  if (app == nullptr) return;
+  platform::ArmCrashDeadline(2);
+  app->crashSaveSession();
+}
 
 void crashOut(const std::string& what, const std::string& stack) {
-  cliApp* app = crashApp;
-  crashApp = nullptr;  // a fault inside the crash path must not loop
-  if (app != nullptr) {
-    app->persistSession();
-    app->cleanup();
-  }
+  cliApp* app = crashApp.exchange(nullptr);  // a fault inside the crash path must not loop
+  if (app != nullptr) app->cleanup();
   std::string text = "vok crashed: " + what + "\n" + stack + "\n";
   platform::WriteAll(STDERR_FILENO, text);
+  crashSave(app);
   std::_Exit(1);
 }
 
@@ -57,17 +65,11 @@ void onTerminate() {
 }
 
 void onFatalSignal(int sig) {
-  // Terminal first, with async-signal-safe calls only: whatever happens next,
-  // the user gets a usable shell back.
-  cliApp* app = crashApp;
-  crashApp = nullptr;
+  // Terminal first, with async-signal-safe calls only, then the report:
+  // whatever happens next, the user gets a usable shell and the reason.
+  cliApp* app = crashApp.exchange(nullptr);
   platform::RestoreConsole();
   platform::WriteAll(STDOUT_FILENO, kRestoreTerminal);
-  if (app != nullptr) {
-    // Best effort: the heap may be corrupt, so a hang here is cut short.
-    ::alarm(2);
-    app->persistSession();
-  }
   platform::WriteAll(STDERR_FILENO, "vok crashed: ");
   const char* name = sig == SIGSEGV ? "segmentation fault"
                      : sig == SIGBUS ? "bus error"
@@ -78,6 +80,7 @@ void onFatalSignal(int sig) {
   platform::WriteAll(STDERR_FILENO, "\n");
   platform::WriteStackTrace(STDERR_FILENO);
   platform::WriteAll(STDERR_FILENO, "\n");
+  crashSave(app);
 }
 
 bool isDirectory(const std::string& path) {
@@ -303,6 +306,7 @@ int RunEditor(const std::optional<std::string>& path, const RunHooks& hooks) {
     return 1;
   }
   app->restoreTerm = platform::RestoreConsole;
+  app->sessionWriteHook = hooks.beforeSessionWrite;
   crashApp = app.get();
   std::set_terminate(onTerminate);
   platform::InstallCrashHandler(onFatalSignal);

@@ -8,6 +8,8 @@
 // snapshot is written. At exit the write is done synchronously.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <atomic>
 #include <condition_variable>
 #include <limits>
 #include <mutex>
@@ -95,10 +97,10 @@ Json encode(const sessionJob& job, std::vector<session::TextPieces>& texts) {
   return Json{{"active", job.active}, {"tabs", std::move(tabs)}};
 }
 
-base::Status writeJob(const sessionJob& job, session::SaveCache* cache) {
+base::Status writeJob(const sessionJob& job, const session::SaveOptions& options) {
   std::vector<session::TextPieces> texts;
   Json snapshot = encode(job, texts);
-  return session::SaveWorkspaceSession(job.workspace, snapshot, texts, job.env, cache);
+  return session::SaveWorkspaceSession(job.workspace, snapshot, texts, job.env, options);
 }
 
 // A JSON number as an integer, truncated; anything else (or out of range) is 0.
@@ -126,9 +128,15 @@ std::optional<bool> flag(const Json& o, const char* key) {
 }  // namespace
 
 // Writes the newest submitted session on its own thread.
+//
+// Whoever writes (the thread, an exit save, a crash save) first claims the
+// writer; the claim is an atomic flag rather than the mutex, so the crash
+// path can test it without waiting: a fault may have struck while the
+// mutex was held, or on the writer thread itself.
 class sessionWriter {
  public:
-  sessionWriter() : thread_([this] { run(); }) {}
+  explicit sessionWriter(std::function<void()> beforeWrite)
+      : beforeWrite_(std::move(beforeWrite)), thread_([this] { run(); }) {}
   ~sessionWriter() {
     {
       std::lock_guard<std::mutex> lock(mu_);
@@ -146,54 +154,103 @@ class sessionWriter {
     cv_.notify_all();
   }
 
-  // Writes `job` on the calling thread once nothing else is being written,
-  // with what the background writes learnt about the file.
+  // Writes `job` on the calling thread once the write under way is done,
+  // with what the background writes learnt about the file. A job still
+  // waiting is dropped: `job` is newer.
   base::Status WriteNow(const sessionJob& job) {
-    std::unique_lock<std::mutex> lock(mu_);
-    idle_.wait(lock, [this] { return !pending_ && !busy_; });
-    busy_ = true;
-    lock.unlock();
-    base::Status st = writeJob(job, &cache_);
-    lock.lock();
-    busy_ = false;
-    idle_.notify_all();
-    return st;
+    {
+      std::unique_lock<std::mutex> lock(mu_);
+      pending_.reset();
+      cv_.wait(lock, [this] { return claim(); });
+    }
+    sessionOutcome done = writeClaimed(job, std::chrono::milliseconds(-1));
+    base::Status status = done.status;
+    release(std::move(done));
+    return status;
   }
 
-  // The error of the last background write, once.
+  // The crash path's save: only when no write is under way and the caller
+  // is not the writer thread, and without waiting long for another copy of
+  // the program. The file then is at most one write old. False when skipped.
+  bool TryWriteNow(const std::function<sessionJob()>& snapshot) {
+    if (std::this_thread::get_id() == thread_.get_id() || !claim()) return false;
+    return writeClaimed(snapshot(), std::chrono::milliseconds(1000)).status.ok();
+  }
+
+  // What the last background write has to say, once: an error, or where an
+  // unusable session file was set aside.
   std::optional<std::string> TakeError() {
     std::lock_guard<std::mutex> lock(mu_);
     std::optional<std::string> e = std::move(error_);
     error_.reset();
     return e;
   }
+  std::string TakeSetAside() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return std::exchange(notice_, std::string());
+  }
 
  private:
+  struct sessionOutcome {
+    base::Status status = base::Ok();
+    std::string setAside;
+  };
+
+  bool claim() {
+    bool expected = false;
+    return claimed_.compare_exchange_strong(expected, true);
+  }
+
+  // Only the claimant runs it, without holding mu_.
+  sessionOutcome writeClaimed(const sessionJob& job, std::chrono::milliseconds lockWait) {
+    sessionOutcome done;
+    session::SaveOptions options;
+    options.cache = &cache_;
+    options.lockWait = lockWait;
+    options.setAside = &done.setAside;
+    done.status = writeJob(job, options);
+    return done;
+  }
+
+  // Ends a claim; a background write leaves its error for TakeError.
+  void release(sessionOutcome done, bool keepError = false) {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (keepError && !done.status.ok()) error_ = done.status.error().message();
+      if (!done.setAside.empty()) notice_ = std::move(done.setAside);
+      claimed_.store(false);
+    }
+    cv_.notify_all();
+  }
+
   void run() {
     platform::LowerCurrentThreadPriority();
     std::unique_lock<std::mutex> lock(mu_);
     for (;;) {
-      cv_.wait(lock, [this] { return stop_ || pending_; });
-      if (!pending_) return;  // stopping with nothing left to write
+      cv_.wait(lock, [this] { return stop_ || (pending_ && !claimed_.load()); });
+      if (!pending_ || !claim()) {
+        if (stop_) return;  // stopping with nothing left to write
+        continue;
+      }
       sessionJob job = std::move(*pending_);
       pending_.reset();
-      busy_ = true;
       lock.unlock();
-      base::Status st = writeJob(job, &cache_);
+      if (beforeWrite_) beforeWrite_();
+      sessionOutcome done = writeClaimed(job, std::chrono::milliseconds(-1));
+      release(std::move(done), true);
       lock.lock();
-      busy_ = false;
-      if (!st.ok()) error_ = st.error().message();
-      idle_.notify_all();
     }
   }
 
+  std::function<void()> beforeWrite_;
   std::mutex mu_;
-  std::condition_variable cv_, idle_;
+  std::condition_variable cv_;
   std::optional<sessionJob> pending_;
   std::optional<std::string> error_;
-  bool busy_ = false;
+  std::string notice_;
   bool stop_ = false;
-  // Used only by whoever set busy_.
+  std::atomic<bool> claimed_{false};
+  // Used only by the claimant.
   session::SaveCache cache_;
   std::thread thread_;
 };
@@ -233,32 +290,60 @@ void cliApp::persistSession() { saveSession(true); }
 
 void cliApp::saveSession(bool wait) {
   stopTimer(&sessionTimer);
-  if (wait) {
-    base::Status st =
-        writer ? writer->WriteNow(sessionSnapshot()) : writeJob(sessionSnapshot(), nullptr);
-    if (!st.ok()) {
-      state->Message = "Session save failed: " + st.error().message();
-    }
+  if (!wait) {
+    if (!writer) writer = std::make_shared<sessionWriter>(sessionWriteHook);
+    writer->Submit(sessionSnapshot());
     return;
   }
-  if (!writer) writer = std::make_shared<sessionWriter>();
-  writer->Submit(sessionSnapshot());
+  std::string setAside;
+  base::Status st = base::Ok();
+  if (writer) {
+    st = writer->WriteNow(sessionSnapshot());
+  } else {
+    session::SaveOptions options;
+    options.setAside = &setAside;
+    st = writeJob(sessionSnapshot(), options);
+  }
+  if (!st.ok()) {
+    state->Message = "Session save failed: " + st.error().message();
+  } else if (!setAside.empty()) {
+    reportSetAside(setAside);
+  }
+}
+
+bool cliApp::crashSaveSession() {
+  if (writer) return writer->TryWriteNow([this] { return sessionSnapshot(); });
+  session::SaveOptions options;
+  options.lockWait = std::chrono::milliseconds(1000);
+  return writeJob(sessionSnapshot(), options).ok();
 }
 
 void cliApp::collectSessionError() {
   if (!writer) return;
+  if (std::string setAside = writer->TakeSetAside(); !setAside.empty()) reportSetAside(setAside);
   if (std::optional<std::string> e = writer->TakeError()) {
     state->Message = "Session save failed: " + *e;
   }
 }
 
+// The name alone: it sits beside the settings, and a full path would not
+// fit the status bar.
+void cliApp::reportSetAside(const std::string& path) {
+  state->Message = "Session file unreadable — kept as " + std::filesystem::path(path).filename().string();
+}
+
+// A save starts at most 120 ms after the first change it carries: later
+// input does not push the deadline back, so the file keeps up with typing
+// that never pauses.
 void cliApp::scheduleSessionSave() {
-  sessionTimer.Reset(std::chrono::milliseconds(120));
+  if (!sessionTimer.Armed()) sessionTimer.Reset(std::chrono::milliseconds(120));
   if (config->AutoSave) autoSaveTimer.Reset(std::chrono::seconds(1));
 }
 
 bool cliApp::restoreSession() {
-  std::optional<Json> snap = session::LoadWorkspaceSession(workspace, env);
+  std::string setAside;
+  std::optional<Json> snap = session::LoadWorkspaceSession(workspace, env, &setAside);
+  if (!setAside.empty()) reportSetAside(setAside);
   if (!snap || !snap->is_object()) return false;
   auto tabsIt = snap->find("tabs");
   if (tabsIt == snap->end() || !tabsIt->is_array() || tabsIt->empty()) return false;
@@ -268,15 +353,16 @@ bool cliApp::restoreSession() {
     if (!o.is_object()) continue;
     auto fn = o.find("filename");
     if (fn == o.end() || !(fn->is_string() || fn->is_null())) continue;
-    std::string filename = fn->is_string() ? absPath(fn->get<std::string>()) : std::string();
+    std::string filename;
+    if (std::optional<std::string> name = session::ExactText(o, "filename")) filename = absPath(*name);
 
     editor::SharedText text;
     // A clean tab is read from disk here, and what was read is its baseline too.
     std::optional<std::string> readSignature;
-    auto content = o.find("content");
-    const bool ownText = content != o.end() && content->is_string();
+    std::optional<std::string> content = session::ExactText(o, "content");
+    const bool ownText = content.has_value();
     if (ownText) {
-      text = editor::SharedText(content->get<std::string>());
+      text = editor::SharedText(std::move(*content));
     } else if (!filename.empty()) {
       filesync::Snapshot disk = filesync::ReadDiskSnapshot(filename, fs, "");
       if (disk.err || !disk.text) continue;  // a clean tab whose file is gone stays closed
@@ -338,14 +424,19 @@ void cliApp::restoreDiskState(editor::Buffer& b, const Json& o) {
   // One shared copy of the disk text serves every use below.
   std::optional<editor::SharedText> diskText;
   if (disk.text) diskText = editor::SharedText(std::move(*disk.text));
-  auto stored = o.find("diskText");
-  bool hasStored = stored != o.end() && stored->is_string();
+  std::optional<std::string> stored = session::ExactText(o, "diskText");
+  const bool hasStored = stored.has_value();
   if (hasStored) {
-    b.DiskText = editor::SharedText(stored->get<std::string>());
+    b.DiskText = editor::SharedText(std::move(*stored));
   } else {
     b.DiskText = diskText;
   }
-  if (b.Dirty && disk.exists && diskText) {
+  if (b.Dirty && disk.exists && diskText && b.Lines.EqualsText(diskText->view())) {
+    // The disk caught up with the edits meanwhile. Said here, because the
+    // disk check reads a file in conflict again only when it changes.
+    b.Dirty = false;
+    b.DiskText = diskText;
+  } else if (b.Dirty && disk.exists && diskText) {
     std::string_view base = hasStored ? std::string_view(b.DiskText->view()) : std::string_view();
     bool differs = hasStored ? diskText->view() != base : !b.Lines.EqualsText(diskText->view());
     b.ExternalChange = differs;

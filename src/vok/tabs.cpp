@@ -192,8 +192,11 @@ void cliApp::reloadActiveBuffer() {
 
 bool cliApp::syncBufferFromDisk(editor::Buffer& buffer, bool report) {
   if (buffer.Filename.empty()) return false;
-  std::string known = buffer.ExternalChange || buffer.ExternalMissing ? "" : buffer.DiskSignature;
-  filesync::Snapshot snap = filesync::ReadDiskSnapshot(buffer.Filename, fs, known);
+  // While a conflict or a deletion is pending, DiskSignature is the one that
+  // caused it: the file is read again only when it moves on from there (to
+  // the base text, to the buffer's text, or to yet another text), never
+  // whole on every check.
+  filesync::Snapshot snap = filesync::ReadDiskSnapshot(buffer.Filename, fs, buffer.DiskSignature);
   filesync::Reconciled r = filesync::ReconcileDiskSnapshot(buffer, snap, config->TabSize);
   BufferRef active = activeBuffer();
   if (report && active.get() == &buffer) {

@@ -131,22 +131,26 @@ TEST(Editing, EndOfInputKeepsUnsavedText) {
 }
 
 TEST(Editing, UnsavedTextSurvivesACrash) {
-  TempDir dir, config;
-  {
-    Options o = sharingConfig(dir, config);
-    o.binary = VOK_FAULT_BINARY;
-    Session s(o);
-    ASSERT_TRUE(s.WaitReady()) << s.Dump();
-    s.Send(kCtrlT);
-    s.Send("written before the fault");
-    ASSERT_TRUE(s.WaitForText("written before the fault")) << s.Dump();
-    s.Send("THROW");
-    ASSERT_EQ(s.WaitExit(), 1);
+  // An exception, and a fatal signal whose handler saves on the signal stack.
+  for (const std::string fault : {"THROW", "SEGV"}) {
+    TempDir dir, config;
+    {
+      Options o = sharingConfig(dir, config);
+      o.binary = VOK_FAULT_BINARY;
+      Session s(o);
+      ASSERT_TRUE(s.WaitReady()) << s.Dump();
+      s.Send(kCtrlT);
+      s.Send("written before the fault");
+      ASSERT_TRUE(s.WaitForText("written before the fault")) << s.Dump();
+      s.Send(fault);
+      ASSERT_EQ(s.WaitExit(), 1) << fault;
+      EXPECT_EQ(s.Raw().find("vok crashed: aborted"), std::string::npos) << fault << ": the save faulted";
+    }
+    Session again(sharingConfig(dir, config));
+    ASSERT_TRUE(again.WaitReady()) << again.Dump();
+    EXPECT_NE(again.ScreenText().find("written before the fault"), std::string::npos)
+        << fault << "\n" << again.Dump();
   }
-  Session again(sharingConfig(dir, config));
-  ASSERT_TRUE(again.WaitReady()) << again.Dump();
-  EXPECT_NE(again.ScreenText().find("written before the fault"), std::string::npos)
-      << again.Dump();
 }
 
 TEST(Editing, ChangesOnDiskReloadWhenCleanAndWarnWhenDirty) {

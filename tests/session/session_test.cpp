@@ -1,14 +1,20 @@
 // The session file writer: the streamed form is byte for byte what the JSON
-// encoder writes, and a save reads the file back only when someone else
-// replaced it.
+// encoder writes, texts come back byte for byte, a save reads the file back
+// only when someone else replaced it, waits for another copy's save, and
+// keeps an unusable file aside instead of overwriting it.
 #include "session/session.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "base/base64.h"
+#include "base/utf8.h"
+#include "platform/filelock.h"
 
 namespace {
 
@@ -44,9 +50,11 @@ TEST(SessionText, MatchesTheEncoder) {
         {"filename": "/x", "foldedRows": [1, 2, 3], "scrollCol": -4}]}}})");
   EXPECT_EQ(streamed(file), encoded(file));
   // Each invalid byte becomes one U+FFFD, as the editor counts columns (the
-  // encoder would give one per broken sequence).
-  Json bad = {{"s", std::string("a\xff" "b\xe2\x82" "c")}};
-  Json replaced = {{"s", "a\xef\xbf\xbd" "b\xef\xbf\xbd\xef\xbf\xbd" "c"}};
+  // encoder would give one per broken sequence), and the exact bytes follow.
+  const std::string raw = "a\xff" "b\xe2\x82" "c";
+  Json bad = {{"s", raw}, {"t", "ok"}};
+  Json replaced = {{"s", "a\xef\xbf\xbd" "b\xef\xbf\xbd\xef\xbf\xbd" "c"},
+                   {"sBase64", base::Base64(raw)}, {"t", "ok"}};
   EXPECT_EQ(streamed(bad), encoded(replaced));
 }
 
@@ -80,12 +88,14 @@ class SessionSave : public ::testing::Test {
 TEST_F(SessionSave, KeepsOtherWorkspacesAndNoticesAnotherWriter) {
   session::SaveCache cache;
   Json mine = {{"active", 0}, {"tabs", Json::array()}};
-  ASSERT_TRUE(session::SaveWorkspaceSession("/w/one", mine, {}, env, &cache).ok());
+  session::SaveOptions cached;
+  cached.cache = &cache;
+  ASSERT_TRUE(session::SaveWorkspaceSession("/w/one", mine, {}, env, cached).ok());
   ASSERT_TRUE(session::SaveWorkspaceSession("/w/two", Json{{"active", 3}}, env).ok());
   // The file is not the one the cache knows: it is read again, so the
   // other instance's workspace survives.
   mine["active"] = 1;
-  ASSERT_TRUE(session::SaveWorkspaceSession("/w/one", mine, {}, env, &cache).ok());
+  ASSERT_TRUE(session::SaveWorkspaceSession("/w/one", mine, {}, env, cached).ok());
   Json j = Json::parse(readAll(file()));
   EXPECT_EQ(j["workspaces"]["/w/two"]["active"], 3);
   EXPECT_EQ(j["workspaces"]["/w/one"]["active"], 1);
@@ -93,11 +103,107 @@ TEST_F(SessionSave, KeepsOtherWorkspacesAndNoticesAnotherWriter) {
 
   // Unchanged since our own write: carried over from memory, same result.
   mine["active"] = 2;
-  ASSERT_TRUE(session::SaveWorkspaceSession("/w/one", mine, {}, env, &cache).ok());
+  ASSERT_TRUE(session::SaveWorkspaceSession("/w/one", mine, {}, env, cached).ok());
   j = Json::parse(readAll(file()));
   EXPECT_EQ(j["workspaces"]["/w/two"]["active"], 3);
   EXPECT_EQ(j["workspaces"]["/w/one"]["active"], 2);
   EXPECT_EQ(session::LoadWorkspaceSession("/w/one", env)->at("active"), 2);
+}
+
+TEST_F(SessionSave, TextsThatAreNotUtf8ComeBackByteForByte) {
+  std::string every;
+  for (int b = 0; b < 256; ++b) every += static_cast<char>(b);
+  const std::string content = every + "lone\rcr nul" + std::string(1, '\0') + "\xe2\x82";
+  const std::string name = "/w/caf\xe9.txt";
+  const std::string disk = "valid \xc3\xa9 text";
+  Json tab = {{"filename", name}, {"content", session::TextRef(0)}, {"diskText", disk},
+              {"dirty", true}};
+  std::vector<session::TextPieces> texts = {[&](const std::function<void(std::string_view)>& sink) {
+    // Pieces that split the bad sequences, as line lists do.
+    for (size_t i = 0; i < content.size(); i += 7) sink(std::string_view(content).substr(i, 7));
+  }};
+  const std::string workspace = "/w/\xff";
+  Json snapshot = {{"active", 0}, {"tabs", Json::array({tab})}};
+  ASSERT_TRUE(session::SaveWorkspaceSession(workspace, snapshot, texts, env).ok());
+  ASSERT_TRUE(session::SaveWorkspaceSession(workspace, snapshot, texts, env).ok());
+
+  const std::string text = readAll(file());
+  Json parsed = Json::parse(text);  // only UTF-8 in the file
+  ASSERT_EQ(parsed["workspaces"].size(), 1u) << "the key is stable across saves";
+  std::optional<Json> loaded = session::LoadWorkspaceSession(workspace, env);
+  ASSERT_TRUE(loaded.has_value());
+  const Json& got = (*loaded)["tabs"][0];
+  EXPECT_EQ(session::ExactText(got, "content"), content);
+  EXPECT_EQ(session::ExactText(got, "filename"), name);
+  EXPECT_EQ(session::ExactText(got, "diskText"), disk);
+  EXPECT_FALSE(got.contains("diskTextBase64")) << "valid text is stored once";
+  EXPECT_EQ(base::CountRunes(got["content"].get<std::string>()), base::CountRunes(content))
+      << "one U+FFFD per bad byte, as the editor counts columns";
+  // The exact form sits right after its key, in the encoder's key order.
+  EXPECT_LT(text.find("\"content\""), text.find("\"contentBase64\""));
+  EXPECT_LT(text.find("\"contentBase64\""), text.find("\"diskText\""));
+  EXPECT_LT(text.find("\"filename\""), text.find("\"filenameBase64\""));
+
+  // A damaged exact form falls back to the readable one.
+  Json hand = {{"content", "plain"}, {"contentBase64", "not base64!"}};
+  EXPECT_EQ(session::ExactText(hand, "content"), "plain");
+  EXPECT_EQ(session::ExactText(Json{{"content", nullptr}}, "content"), std::nullopt);
+}
+
+TEST_F(SessionSave, AnUnusableFileIsKeptAsideNotOverwritten) {
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  const std::string bad[] = {"not json", R"({"version": 2, "workspaces": {"/w/x": {}}})", "[]",
+                             R"({"version": 1, "workspaces": []})", deep};
+  for (const std::string& content : bad) {
+    std::filesystem::remove_all(root + "/config");
+    std::filesystem::create_directories(root + "/config/vok");
+    std::ofstream(file(), std::ios::binary) << content;
+    std::string keptAt;
+    session::SaveOptions options;
+    options.setAside = &keptAt;
+    ASSERT_TRUE(session::SaveWorkspaceSession("/w/one", Json{{"active", 0}}, {}, env, options).ok());
+    ASSERT_FALSE(keptAt.empty()) << content.substr(0, 20);
+    EXPECT_EQ(keptAt.rfind(file() + ".unreadable-", 0), 0u) << keptAt;
+    EXPECT_EQ(readAll(keptAt), content);
+    EXPECT_EQ(Json::parse(readAll(file()))["workspaces"]["/w/one"]["active"], 0);
+  }
+
+  // A second one in the same second gets a name of its own; loading sets it aside too.
+  std::ofstream(file(), std::ios::binary) << "first";
+  std::string first, second;
+  EXPECT_FALSE(session::LoadWorkspaceSession("/w/one", env, &first).has_value());
+  std::ofstream(file(), std::ios::binary) << "second";
+  EXPECT_FALSE(session::LoadWorkspaceSession("/w/one", env, &second).has_value());
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(second.empty());
+  EXPECT_NE(first, second);
+  EXPECT_EQ(readAll(first), "first");
+  EXPECT_EQ(readAll(second), "second");
+
+  // Missing and empty files are simply absent.
+  std::string none;
+  std::ofstream(file(), std::ios::binary) << "";
+  EXPECT_FALSE(session::LoadWorkspaceSession("/w/one", env, &none).has_value());
+  EXPECT_TRUE(none.empty());
+}
+
+TEST_F(SessionSave, ASaveWaitsForAnotherCopysLock) {
+  ASSERT_TRUE(session::SaveWorkspaceSession("/w/one", Json{{"active", 1}}, env).ok());
+  session::SaveOptions brief;
+  brief.lockWait = std::chrono::milliseconds(50);
+  {
+    base::Result<platform::FileLock> held = platform::FileLock::Acquire(file() + ".lock");
+    ASSERT_TRUE(held.ok());
+    base::Status st = session::SaveWorkspaceSession("/w/one", Json{{"active", 2}}, {}, env, brief);
+    ASSERT_FALSE(st.ok());
+    EXPECT_NE(st.error().message().find("still held"), std::string::npos) << st.error().message();
+    EXPECT_EQ(session::LoadWorkspaceSession("/w/one", env)->at("active"), 1);
+  }
+  ASSERT_TRUE(session::SaveWorkspaceSession("/w/one", Json{{"active", 2}}, {}, env, brief).ok());
+  EXPECT_EQ(session::LoadWorkspaceSession("/w/one", env)->at("active"), 2);
+  struct stat st{};
+  ASSERT_EQ(::stat((file() + ".lock").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 }  // namespace

@@ -60,11 +60,18 @@ TEST_F(SessionTest, EveryByteOfUnsavedTextComesBack) {
   EXPECT_FALSE(buf().Dirty);
 }
 
-TEST_F(SessionTest, ForeignVersionAndMalformedFilesCountAsEmpty) {
+TEST_F(SessionTest, ForeignVersionAndMalformedFilesAreKeptAsideAndCountAsEmpty) {
   for (const char* content : {"{\"version\": 2, \"workspaces\": {}}", "not json", "[]",
                               "{\"version\": 1}"}) {
+    std::filesystem::remove_all(root + "/home/.config/vok");
     writeFile(sessionPath(), content);
+    app = newApp();
     EXPECT_FALSE(app->restoreSession()) << content;
+    EXPECT_EQ(st().Message.rfind("Session file unreadable — kept as session.json.unreadable-", 0), 0u)
+        << st().Message;
+    const std::string kept = root + "/home/.config/vok/" + st().Message.substr(st().Message.rfind(' ') + 1);
+    EXPECT_EQ(readFile(kept), content);
+    EXPECT_FALSE(std::filesystem::exists(sessionPath())) << content;
   }
 }
 
@@ -99,15 +106,21 @@ TEST_F(SessionTest, DiskStateIsReconciledOnRestore) {
        "diskText": "original"},
       {"filename": ")" + path("gone.txt") + R"(", "dirty": true, "content": "kept",
        "diskText": "was here"},
-      {"filename": ")" + path("gone-clean.txt") + R"(", "dirty": false}
+      {"filename": ")" + path("gone-clean.txt") + R"(", "dirty": false},
+      {"filename": ")" + path("caught-up.txt") + R"(", "dirty": true, "content": "same now",
+       "diskText": "before"}
   ]})");
+  writeFile(path("caught-up.txt"), "same now");
   ASSERT_TRUE(app->restoreSession());
-  ASSERT_EQ(st().Tabs.size(), 3u) << "a clean tab whose file is gone does not come back";
+  ASSERT_EQ(st().Tabs.size(), 4u) << "a clean tab whose file is gone does not come back";
   EXPECT_EQ(st().Tabs[0]->Text(), "new disk text");
   EXPECT_FALSE(st().Tabs[0]->Dirty);
   EXPECT_TRUE(st().Tabs[1]->ExternalChange);
   EXPECT_EQ(st().Tabs[1]->Text(), "my edit");
   EXPECT_TRUE(st().Tabs[2]->ExternalMissing);
+  // The disk now holds exactly the edits: nothing is pending.
+  EXPECT_FALSE(st().Tabs[3]->Dirty);
+  EXPECT_FALSE(st().Tabs[3]->ExternalChange);
 }
 
 TEST_F(SessionTest, FoldsComeBackButNeverHideTheCursor) {

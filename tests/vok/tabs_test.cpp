@@ -112,6 +112,38 @@ TEST_F(AppTest, ExternalChangeReloadsCleanAndGuardsDirty) {
   EXPECT_EQ(readFile(path("a.txt")), "!two, longer");
 }
 
+// Counts whole-file reads; stats and reads go to the real disk.
+struct CountingDisk final : filesync::FileSystem {
+  mutable int reads = 0;
+  filesync::OSFileSystem os;
+  base::Result<std::string> ReadFile(const std::string& p) const override {
+    ++reads;
+    return os.ReadFile(p);
+  }
+  base::Result<filesync::StatResult> Stat(const std::string& p) const override { return os.Stat(p); }
+};
+
+TEST_F(AppTest, AFileInConflictIsReadAgainOnlyWhenItChanges) {
+  auto disk = std::make_shared<CountingDisk>();
+  app->fs.disk = disk;
+  writeFile(path("a.txt"), "base");
+  ASSERT_TRUE(app->openFile(path("a.txt")));
+  type("mine ");
+  writeFile(path("a.txt"), "theirs, longer");
+  EXPECT_TRUE(app->checkOpenFiles());
+  ASSERT_TRUE(buf().ExternalChange);
+
+  disk->reads = 0;
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(app->checkOpenFiles());
+  EXPECT_EQ(disk->reads, 0) << "an unchanged file in conflict is not read again";
+
+  writeFile(path("a.txt"), "base");  // back to what the edits started from
+  EXPECT_TRUE(app->checkOpenFiles());
+  EXPECT_EQ(disk->reads, 1);
+  EXPECT_EQ(st().Message, "Disk change reverted — local edits kept");
+  EXPECT_FALSE(buf().ExternalChange);
+}
+
 TEST_F(AppTest, GoToLine) {
   std::string text;
   for (int i = 1; i <= 40; ++i) text += "line " + std::to_string(i) + "\n";

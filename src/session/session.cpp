@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -128,6 +129,22 @@ class Output {
   base::Status status_ = base::Ok();
 };
 
+// True when none of 8 bytes needs attention: no control character, quote,
+// backslash or byte above ASCII. Unsaved texts are mostly such runs, and a
+// 100 MB one is escaped on every save.
+bool plainAscii8(const char* p) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHigh = 0x8080808080808080ULL;
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  const uint64_t quote = v ^ (kOnes * '"');
+  const uint64_t backslash = v ^ (kOnes * '\\');
+  const uint64_t below20 = (v - kOnes * 0x20) & ~v;
+  const uint64_t zeroQuote = (quote - kOnes) & ~quote;
+  const uint64_t zeroBackslash = (backslash - kOnes) & ~backslash;
+  return ((v | below20 | zeroQuote | zeroBackslash) & kHigh) == 0;
+}
+
 // The body of a JSON string as the encoder writes it without ASCII escaping:
 // quote, backslash and control characters escaped, valid UTF-8 as it is,
 // each invalid byte as U+FFFD. Returns true when there was an invalid byte.
@@ -137,6 +154,10 @@ bool putEscaped(Output& out, std::string_view s) {
   size_t i = 0;
   auto flushRun = [&] { out.Put(s.substr(run, i - run)); };
   while (i < s.size()) {
+    if (i + 8 <= s.size() && plainAscii8(s.data() + i)) {
+      i += 8;
+      continue;
+    }
     const auto c = static_cast<unsigned char>(s[i]);
     if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80) {
       ++i;

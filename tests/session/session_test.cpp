@@ -58,6 +58,19 @@ TEST(SessionText, MatchesTheEncoder) {
   EXPECT_EQ(streamed(bad), encoded(replaced));
 }
 
+TEST(SessionText, EverySpecialByteIsCaughtAtEveryOffset) {
+  // Plain runs are skipped eight bytes at a time; a byte that needs escaping
+  // must be found wherever it falls in such a run.
+  for (const char* special : {"\"", "\\", "\x01", "\x1f", "\n", "\x7f", "\xc3\xa9", " "}) {
+    for (size_t at = 0; at <= 17; ++at) {
+      std::string text(17, 'x');
+      text.insert(at, special);
+      Json file = {{"s", text}};
+      EXPECT_EQ(streamed(file), encoded(file)) << int(special[0]) << " at " << at;
+    }
+  }
+}
+
 TEST(SessionText, StreamedTextsTakeThePlaceOfTheirReferences) {
   const std::string text = "line \"one\"\nline\ttwo\n\xc3\xa9";
   Json file = {{"tabs", Json::array({Json{{"content", session::TextRef(0)}}})}};

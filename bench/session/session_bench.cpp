@@ -1,8 +1,9 @@
 // One session save, as the background writer does it: the snapshot of one
-// dirty tab (its line list streamed into the file), the read of nothing
-// (the file is still the one this process wrote last), the lock, the write,
-// the sync and the rename. For a small untitled tab and for a dirty buffer
-// of about 100 MB (the text of bench/shared/script_text.h).
+// dirty file tab (its line list streamed into the file, and the disk text
+// its edits are based on), the read of nothing (the file is still the one
+// this process wrote last), the lock, the write, the sync and the rename.
+// For a small tab and for a dirty buffer of about 100 MB (the text of
+// bench/shared/script_text.h): that save writes about 200 MB.
 //
 // Wall-clock time, since the sync to disk is most of the cost.
 #include <benchmark/benchmark.h>
@@ -38,18 +39,22 @@ class Workspace {
 
 void saveTab(benchmark::State& state, const std::string& text) {
   Workspace ws;
-  auto buffer = editor::NewBuffer("", editor::SharedText(text));
+  const editor::SharedText disk(text);
+  auto buffer = editor::NewBuffer("/bench/work/file.js", disk);
+  buffer->InsertText("x");
   const editor::LineList lines = buffer->Lines;
-  std::vector<session::TextPieces> texts = {[lines](const std::function<void(std::string_view)>& sink) {
-    bool first = true;
-    for (std::string_view line : lines) {
-      if (!first) sink("\n");
-      first = false;
-      sink(line);
-    }
-  }};
-  session::Json tab = {{"filename", nullptr}, {"dirty", true}, {"row", 0}, {"col", 0},
-                       {"content", session::TextRef(0)}};
+  std::vector<session::TextPieces> texts = {
+      [lines](const std::function<void(std::string_view)>& sink) {
+        bool first = true;
+        for (std::string_view line : lines) {
+          if (!first) sink("\n");
+          first = false;
+          sink(line);
+        }
+      },
+      [disk](const std::function<void(std::string_view)>& sink) { sink(disk.view()); }};
+  session::Json tab = {{"filename", "/bench/work/file.js"}, {"dirty", true}, {"row", 0},
+                       {"col", 1}, {"content", session::TextRef(0)}, {"diskText", session::TextRef(1)}};
   session::Json snapshot = {{"active", 0}, {"tabs", session::Json::array({tab})}};
   session::SaveCache cache;
   session::SaveOptions options;
@@ -58,7 +63,7 @@ void saveTab(benchmark::State& state, const std::string& text) {
     base::Status st = session::SaveWorkspaceSession("/bench/work", snapshot, texts, ws.env(), options);
     if (!st.ok()) state.SkipWithError(st.error().message().c_str());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * static_cast<int64_t>(text.size()));
 }
 
 void BM_SessionSaveSmallTab(benchmark::State& state) { saveTab(state, bench::ScriptText(20)); }

@@ -7,10 +7,10 @@
 // thread, so typing never waits for the disk. Only the newest pending
 // snapshot is written. At exit the write is done synchronously.
 #include <algorithm>
-#include <cmath>
-#include <filesystem>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
+#include <filesystem>
 #include <limits>
 #include <mutex>
 #include <thread>

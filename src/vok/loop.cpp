@@ -42,7 +42,11 @@ void crashSave(cliApp* app) {
 
 void crashOut(const std::string& what, const std::string& stack) {
   cliApp* app = crashApp.exchange(nullptr);  // a fault inside the crash path must not loop
-  if (app != nullptr) app->cleanup();
+  // Only the terminal, not cleanup(): that joins the conversion workers, and
+  // the exception may have escaped on one of them (a join of itself), or one
+  // may be slow to stop.
+  platform::RestoreConsole();
+  platform::WriteAll(STDOUT_FILENO, kRestoreTerminal);
   std::string text = "vok crashed: " + what + "\n" + stack + "\n";
   platform::WriteAll(STDERR_FILENO, text);
   crashSave(app);

@@ -30,18 +30,12 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "bench", "vok"))
-from run import Program, summary  # noqa: E402  (the pseudo-terminal driver of bench/vok)
+from run import DOWN, END, HOME, PAGE_DOWN, RIGHT, Program, summary  # noqa: E402  (the pseudo-terminal driver of bench/vok)
 
 SIZE = 100 * 1000 * 1000
 HEADER = b"VOKBENCH\x00"
 FIRST_HEX = "00000000  56 4f 4b 42 45 4e 43 48"
 FIRST_TEXT = "VOKBENCH"
-
-RIGHT = b"\x1b[C"
-DOWN = b"\x1b[B"
-PAGE_DOWN = b"\x1b[6~"
-END = b"\x1b[F"
-HOME = b"\x1b[H"
 
 
 def generate(path):

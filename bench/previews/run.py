@@ -29,13 +29,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "bench", "vok"))
-from run import Program, summary  # noqa: E402  (the pseudo-terminal driver of bench/vok)
+from run import DOWN, END, HOME, PAGE_DOWN, UP, Program, summary  # noqa: E402  (the pseudo-terminal driver of bench/vok)
 
-DOWN = b"\x1b[B"
-UP = b"\x1b[A"
-PAGE_DOWN = b"\x1b[6~"
-END = b"\x1b[F"
-HOME = b"\x1b[H"
 CTRL_D = b"\x04"
 CTRL_T = b"\x14"
 

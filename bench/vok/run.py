@@ -45,8 +45,12 @@ LINES = 1_300_000
 TARGET_BYTES = 100 * 1000 * 1000
 ANSI = re.compile(rb"\x1b(\[[0-9;?<>=]*[ -/]*[@-~]|\][^\x07]*\x07|[()][0-9A-Za-z]|[=>])")
 
+UP = b"\x1b[A"
 DOWN = b"\x1b[B"
+RIGHT = b"\x1b[C"
 PAGE_DOWN = b"\x1b[6~"
+END = b"\x1b[F"
+HOME = b"\x1b[H"
 DOC_END = b"\x1b[1;6B"
 DOC_START = b"\x1b[1;6A"
 
@@ -94,8 +98,14 @@ class Program:
         pid, fd = pty.fork()
         if pid == 0:
             fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
-            os.chdir(self.work)
-            os.execve(vok, [vok] + args, env)
+            try:
+                os.chdir(self.work)
+                os.execve(vok, [vok] + args, env)
+            except OSError as e:
+                # The child must never fall back into the caller's code: it
+                # would run the rest of the benchmark, cleanup included.
+                os.write(2, f"cannot start {vok}: {e}\r\n".encode())
+            os._exit(127)
         self.pid, self.fd = pid, fd
         self.out = bytearray()
 

@@ -21,7 +21,7 @@ CrashCallback crashCallback = nullptr;
 
 void onSignal(int sig) {
   int saved = errno;
-  unsigned char byte = sig == SIGWINCH ? 'w' : 't';
+  unsigned char byte = sig == SIGWINCH || sig == SIGCONT ? 'w' : 't';
   if (signalWriteFd >= 0) (void)!::write(signalWriteFd, &byte, 1);
   errno = saved;
 }
@@ -53,7 +53,7 @@ base::Result<int> InstallSignalPipe() {
   sa.sa_handler = onSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  for (int sig : {SIGTERM, SIGHUP, SIGWINCH}) ::sigaction(sig, &sa, nullptr);
+  for (int sig : {SIGTERM, SIGHUP, SIGWINCH, SIGCONT}) ::sigaction(sig, &sa, nullptr);
   ::signal(SIGPIPE, SIG_IGN);
   return fds[0];
 }
@@ -65,7 +65,7 @@ std::vector<Signal> DrainSignals(int fd) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    for (ssize_t i = 0; i < n; ++i) out.push_back(buf[i] == 'w' ? Signal::Resize : Signal::Terminate);
+    for (ssize_t i = 0; i < n; ++i) out.push_back(buf[i] == 'w' ? Signal::Redraw : Signal::Terminate);
   }
   return out;
 }

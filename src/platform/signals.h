@@ -1,7 +1,8 @@
 // Signals, turned into something the single-threaded event loop can wait on.
 //
 // SIGTERM and SIGHUP (the terminal was closed) both mean "save and leave";
-// SIGWINCH means "redraw". A self-pipe carries them to the loop's poll(), so
+// SIGWINCH and SIGCONT (back from a stop, when the screen may have been
+// drawn over) mean "redraw the whole screen". A self-pipe carries them to the loop's poll(), so
 // handlers do nothing but write one byte. Fatal signals (SIGSEGV, SIGBUS,
 // SIGFPE, SIGILL, SIGABRT) go to a crash callback that runs on an alternate
 // stack, so a stack overflow still restores the terminal.
@@ -14,7 +15,7 @@
 
 namespace platform {
 
-enum class Signal { Terminate, Resize };
+enum class Signal { Terminate, Redraw };
 
 // Installs the handlers and returns the read end of the self-pipe. SIGPIPE is
 // ignored from here on, so a write to a closed pipe is an error, not a death.

@@ -51,6 +51,8 @@ void cliApp::closeAbout() {
   rainTicker.reset();
   rain.reset();
   if (state->Mode == app::mode::kAbout) state->Mode = app::mode::kNormal;
+  // Every cell changes back: the whole frame is shorter than its changes.
+  frames.Invalidate();
 }
 
 std::vector<std::string> cliApp::aboutCardLines() const {

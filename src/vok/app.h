@@ -32,6 +32,7 @@
 #include "markdown/markdown.h"
 #include "matrixrain/matrixrain.h"
 #include "render/frame.h"
+#include "render/writer.h"
 #include "table/table.h"
 #include "terminal/input.h"
 #include "trash/trash.h"
@@ -227,6 +228,11 @@ struct cliApp {
   std::optional<int> exitStatus;
   // Writes a frame (or any terminal output) in one write; tests capture it.
   std::function<void(const std::string&)> writeOut;
+  // Reduces each frame to what changed since the one the terminal shows.
+  render::FrameWriter frames;
+  // Sees every frame whole before it is reduced to its changes (tests
+  // compare the two streams).
+  std::function<void(const std::string&)> frameTap;
 
   // --- the loop and frames (loop.cpp, render.cpp) ---
   std::pair<int, int> screenSize() const;

@@ -180,7 +180,12 @@ class EventLoop {
       }
       redraw = true;
     }
-    if (redraw) app_.render();
+    if (redraw) {
+      // A new size, a terminal re-attached or a return from a stop: what the
+      // terminal shows is not known any more.
+      app_.frames.Invalidate();
+      app_.render();
+    }
     return false;
   }
 

@@ -1,5 +1,5 @@
 // Frame writing: the viewport pass, the composition, the clickable areas
-// handed back to the state, and one write.
+// handed back to the state, and one write of what changed on the screen.
 #include <unistd.h>
 
 #include <memory>
@@ -48,10 +48,13 @@ void cliApp::render() {
   s.ThemeHits = std::move(res.ThemeHits);
   s.StatusModeHits = std::move(res.StatusModeHits);
 
+  if (frameTap) frameTap(res.Text);
+  const std::string out = frames.Next(res.Text, columns, rows);
+  if (out.empty()) return;
   if (writeOut) {
-    writeOut(res.Text);
+    writeOut(out);
   } else {
-    platform::WriteAll(STDOUT_FILENO, res.Text);
+    platform::WriteAll(STDOUT_FILENO, out);
   }
 }
 

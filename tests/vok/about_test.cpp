@@ -52,16 +52,17 @@ TEST_F(AboutTest, OpensOverTheEditorAndShowsTheCardAfterASecond) {
   EXPECT_EQ(f.BodyRows, 0);
   EXPECT_TRUE(f.CardLines.empty()) << "the first second shows only the rain";
 
+  std::string frame;  // as composed, before it is reduced to its changes
+  app->frameTap = [&](const std::string& s) { frame = s; };
   app->render();
-  EXPECT_EQ(output.rfind("\033[?25l\033[2J\033[H", 0), 0u) << "the whole screen is the about screen";
-  EXPECT_EQ(output.find("Vokapad"), std::string::npos);
+  EXPECT_EQ(frame.rfind("\033[?25l\033[2J\033[H", 0), 0u) << "the whole screen is the about screen";
+  EXPECT_EQ(frame.find("Vokapad"), std::string::npos);
 
   clock += std::chrono::seconds(1);
   EXPECT_EQ(app->aboutCardLines(), (std::vector<std::string>{"VOK is Vokapad", "Version 0.1.1", "Build 20260915A"}));
-  output.clear();
   app->render();
   for (const char* line : {"VOK is Vokapad", "Version 0.1.1", "Build 20260915A"}) {
-    EXPECT_NE(output.find(line), std::string::npos) << line;
+    EXPECT_NE(frame.find(line), std::string::npos) << line;
   }
 }
 

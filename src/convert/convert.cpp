@@ -88,19 +88,6 @@ const Registry& Converters() {
   return registry;
 }
 
-std::string encodeFrame(std::string_view password, std::string_view document) {
-  std::string frame;
-  frame.reserve(4 + password.size() + document.size());
-  uint32_t n = static_cast<uint32_t>(password.size());
-  frame += static_cast<char>((n >> 24) & 0xff);
-  frame += static_cast<char>((n >> 16) & 0xff);
-  frame += static_cast<char>((n >> 8) & 0xff);
-  frame += static_cast<char>(n & 0xff);
-  frame += password;
-  frame += document;
-  return frame;
-}
-
 base::Result<Frame> readFrame(int fd) {
   std::string header;
   if (base::Status st = readExactly(fd, header, 4); !st.ok()) return st.error();

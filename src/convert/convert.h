@@ -25,6 +25,13 @@
 //   an error naming the signal.
 // - The registry of built-in converters is filled on first use and only read
 //   afterwards; a registration failure is a programming error and aborts.
+// - The child side (ServeStdin and what it uses: Converters, serve,
+//   readFrame, fencedConvert) is linked only into the converter program,
+//   "vok-convert" beside the editor's executable; the editor's own
+//   "--convert" runs that program in its place. So the editor's process never
+//   loads the PDF, zip and XML libraries (nor what the PDF library pulls in:
+//   fonts, image codecs, NSS), and it starts and stays small. The protocol is
+//   unchanged: the parent still starts its own executable.
 //
 // Limits: the parent holds the whole frame in memory while it is sent.
 #pragma once
@@ -68,6 +75,12 @@ struct Runner {
   base::Result<std::string> Convert(std::string_view format, std::string_view password,
                                     std::string_view document) const;
 };
+
+// The converter program's name, and its path: beside the running executable.
+inline constexpr char kServerProgram[] = "vok-convert";
+base::Result<std::string> ServerPath();
+
+// --- the child side: in the converter program only ---
 
 // The registry holding the DOCX, PPTX and PDF converters.
 const Registry& Converters();

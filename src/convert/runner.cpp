@@ -17,6 +17,26 @@ std::string trimSpace(const std::string& s) {
 
 }  // namespace
 
+base::Result<std::string> ServerPath() {
+  base::Result<std::string> exe = platform::ExecutablePath();
+  if (!exe.ok()) return exe.error();
+  const size_t slash = exe->rfind('/');
+  return exe->substr(0, slash == std::string::npos ? 0 : slash + 1) + kServerProgram;
+}
+
+std::string encodeFrame(std::string_view password, std::string_view document) {
+  std::string frame;
+  frame.reserve(4 + password.size() + document.size());
+  uint32_t n = static_cast<uint32_t>(password.size());
+  frame += static_cast<char>((n >> 24) & 0xff);
+  frame += static_cast<char>((n >> 16) & 0xff);
+  frame += static_cast<char>((n >> 8) & 0xff);
+  frame += static_cast<char>(n & 0xff);
+  frame += password;
+  frame += document;
+  return frame;
+}
+
 base::Result<std::string> Runner::Convert(std::string_view format, std::string_view password,
                                           std::string_view document) const {
   base::Result<std::string> exe = ExecPath ? ExecPath() : platform::ExecutablePath();

@@ -363,4 +363,13 @@ base::Result<std::string> ExecutablePath() {
   }
 }
 
+base::Status Exec(const std::string& path, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(path.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execv(path.c_str(), argv.data());
+  return base::Errorf("%s: %s", path.c_str(), errnoText(errno).c_str());
+}
+
 }  // namespace platform

@@ -86,4 +86,9 @@ std::string SignalName(int sig);
 // The absolute path of the running program (readlink of /proc/self/exe).
 base::Result<std::string> ExecutablePath();
 
+// Replaces the running program with the one at `path` (an absolute path, no
+// search), given `args` after its name; the environment and the standard
+// streams carry over. Returns only when that fails.
+base::Status Exec(const std::string& path, const std::vector<std::string>& args);
+
 }  // namespace platform

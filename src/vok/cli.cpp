@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "convert/convert.h"
+#include "platform/process.h"
 #include "vok/app.h"
 #include "vok/version.h"
 
@@ -61,7 +62,12 @@ int Main(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
 
   if (args.size() >= 2 && args[0] == "--convert") {
-    return convert::ServeStdin(args[1], STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO);
+    // The converter program serves in our place: only it loads the document libraries.
+    base::Result<std::string> server = convert::ServerPath();
+    base::Status failed = server.ok() ? platform::Exec(*server, {"--convert", args[1]})
+                                      : base::Status(server.error());
+    writeAll(STDERR_FILENO, "converter unavailable: " + failed.error().message() + "\n");
+    return convert::kExitFailed;
   }
   if (hasArg(args, "--terminal-setup")) {
     // Only the macOS Terminal needs its key mappings set up; here it never applies.

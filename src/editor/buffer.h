@@ -122,6 +122,9 @@ class Buffer {
   // Search and replace.
   bool ReplaceMatch(const Match& match, std::string_view replacement);
   int64_t ReplaceAllMatches(const std::vector<Match>& matches, std::string_view replacement);
+  // Every match of `query` replaced, as ReplaceAllMatches with all of them
+  // would, without ever listing them all: one line at a time.
+  int64_t ReplaceAll(std::string_view query, std::string_view replacement);
 
   // Folding and movement.
   std::string ToggleFold(int64_t row, int64_t tabSize);

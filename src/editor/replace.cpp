@@ -3,6 +3,7 @@
 
 #include "editor/buffer.h"
 #include "editor/runes.h"
+#include "editor/search.h"
 
 namespace editor {
 
@@ -86,6 +87,58 @@ int64_t Buffer::ReplaceAllMatches(const std::vector<Match>& matches, std::string
   ClearSelection();
   Dirty = true;
   return static_cast<int64_t>(kept.size());
+}
+
+int64_t Buffer::ReplaceAll(std::string_view query, std::string_view replacement) {
+  const Query q(query);
+  if (q.empty()) return 0;
+  const std::string repl = rebuilt(replacement);
+  const int64_t replRunes = runeCount(repl);
+  std::vector<std::pair<size_t, std::string>> updates;
+  std::vector<Match> hits;
+  std::optional<Match> first;
+  int64_t count = 0;
+  for (size_t g = 0; g < Lines.GroupCount(); ++g) {
+    for (size_t c = 0; c < Lines.ChunkCount(g); ++c) {
+      const LineList::Node node = Lines.ChunkAt(g, c);
+      const std::string_view* ls = Lines.ChunkLines(g, c);
+      for (size_t r = 0; r < node.lines; ++r) {
+        hits.clear();
+        const auto row = static_cast<int64_t>(node.first + r);
+        q.InLine(ls[r], row, hits);
+        if (hits.empty()) continue;
+        if (!first) first = hits.front();
+        count += static_cast<int64_t>(hits.size());
+        // Columns of the rebuilt line are those of the line: an invalid byte
+        // becomes one U+FFFD.
+        const std::string text = rebuilt(ls[r]);
+        const bool ascii = base::IsAscii(text);
+        std::string out;
+        size_t at = 0;
+        int64_t atCol = 0;
+        for (const Match& m : hits) {
+          const size_t a = ascii ? static_cast<size_t>(m.Col) : at + byteOffset(std::string_view(text).substr(at), m.Col - atCol);
+          const size_t b = ascii ? a + static_cast<size_t>(m.Length)
+                                 : a + byteOffset(std::string_view(text).substr(a), m.Length);
+          out.append(text, at, a - at);
+          out += repl;
+          at = b;
+          atCol = m.Col + m.Length;
+        }
+        out.append(text, at, std::string::npos);
+        updates.emplace_back(static_cast<size_t>(row), std::move(out));
+      }
+    }
+  }
+  if (count == 0) return 0;
+  record();
+  Lines.SetMany(std::move(updates));
+  Row = first->Row;
+  Col = first->Col + replRunes;
+  PreferredCol = Col;
+  ClearSelection();
+  Dirty = true;
+  return count;
 }
 
 }  // namespace editor

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "editor/runes.h"
@@ -41,89 +42,16 @@ bool allAscii(const std::vector<char32_t>& runes) {
   return std::all_of(runes.begin(), runes.end(), [](char32_t c) { return c < 0x80; });
 }
 
-// Case-insensitive Horspool search of an ASCII query in an ASCII line: byte
-// offsets are columns there.
-class AsciiSearcher {
- public:
-  explicit AsciiSearcher(const std::vector<char32_t>& query) {
-    for (char32_t c : query) q_.push_back(static_cast<char>(c));
-    const size_t m = q_.size();
-    shift_.fill(m);
-    for (size_t i = 0; i + 1 < m; ++i) {
-      const auto c = static_cast<unsigned char>(q_[i]);
-      shift_[c] = m - 1 - i;
-      // The upper-case form of a letter shifts the same way.
-      if (c >= 'a' && c <= 'z') shift_[c - 32] = m - 1 - i;
-    }
-  }
-
-  void Find(std::string_view line, int64_t row, std::vector<Match>& out) const {
-    const size_t m = q_.size();
-    size_t i = 0;
-    while (line.size() >= m && (i = next(line, i)) != std::string_view::npos) {
-      out.push_back(Match{row, static_cast<int64_t>(i), static_cast<int64_t>(m)});
-      i += m;
-    }
-  }
-
-  // Searches lines that lie back to back in memory, one separator byte apart,
-  // as one text: one scan instead of one per line. A hit that runs into the
-  // separator restarts the scan at the next line, as the line-by-line scan would.
-  void FindRun(const std::string_view* lines, size_t count, int64_t firstRow, std::vector<Match>& out) const {
-    const size_t m = q_.size();
-    const char* base = lines[0].data();
-    const std::string_view text(base, static_cast<size_t>(lines[count - 1].data() + lines[count - 1].size() - base));
-    size_t j = 0;
-    size_t lineStart = 0;
-    size_t i = 0;
-    while (text.size() >= m && (i = next(text, i)) != std::string_view::npos) {
-      while (i > lineStart + lines[j].size()) {
-        lineStart += lines[j].size() + 1;
-        ++j;
-      }
-      if (i + m <= lineStart + lines[j].size()) {
-        out.push_back(Match{firstRow + static_cast<int64_t>(j), static_cast<int64_t>(i - lineStart), static_cast<int64_t>(m)});
-        i += m;
-      } else {
-        if (++j == count) return;
-        lineStart += lines[j - 1].size() + 1;
-        i = lineStart;
-      }
-    }
-  }
-
- private:
-  // The first match at or after `from`, or npos.
-  size_t next(std::string_view text, size_t from) const {
-    const size_t m = q_.size();
-    const size_t n = text.size();
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* q = reinterpret_cast<const unsigned char*>(q_.data());
-    size_t i = from;
-    while (i + m <= n) {
-      const unsigned char last = s[i + m - 1];
-      if (kLower[last] == q[m - 1]) {
-        size_t j = 0;
-        while (j + 1 < m && kLower[s[i + j]] == q[j]) ++j;
-        if (j + 1 >= m) return i;
-      }
-      i += shift_[last];
-    }
-    return std::string_view::npos;
-  }
-
-  std::string q_;
-  std::array<size_t, 256> shift_{};
-};
-
-void findGeneral(const std::vector<char32_t>& line, const std::vector<char32_t>& q, int64_t row,
-                 std::vector<Match>& out) {
+void appendGeneral(const char32_t* line, size_t n, const std::vector<char32_t>& q, int64_t row, int64_t col0,
+                   std::vector<Match>& out, int64_t from, int64_t to) {
   const size_t m = q.size();
-  if (line.size() < m) return;
+  if (n < m) return;
   size_t a = 0;
-  while (a <= line.size() - m) {
-    if (std::equal(q.begin(), q.end(), line.begin() + static_cast<std::ptrdiff_t>(a))) {
-      out.push_back(Match{row, static_cast<int64_t>(a), static_cast<int64_t>(m)});
+  while (a <= n - m) {
+    if (std::equal(q.begin(), q.end(), line + a)) {
+      const int64_t col = col0 + static_cast<int64_t>(a);
+      if (col >= to) return;
+      if (col + static_cast<int64_t>(m) > from) out.push_back(Match{row, col, static_cast<int64_t>(m)});
       a += m;
     } else {
       ++a;
@@ -131,7 +59,216 @@ void findGeneral(const std::vector<char32_t>& line, const std::vector<char32_t>&
   }
 }
 
+// True when a proper prefix of q equals a suffix of it: only then can two
+// occurrences overlap, so only then does it matter where a scan starts.
+bool hasBorder(const std::vector<char32_t>& q) {
+  std::vector<size_t> fail(q.size(), 0);
+  for (size_t i = 1, k = 0; i < q.size(); ++i) {
+    while (k > 0 && q[i] != q[k]) k = fail[k - 1];
+    if (q[i] == q[k]) ++k;
+    fail[i] = k;
+  }
+  return !q.empty() && fail.back() > 0;
+}
+
 }  // namespace
+
+// Case-insensitive Horspool search of an ASCII query in ASCII text: byte
+// offsets are columns there.
+struct Query::Ascii {
+  std::string q;
+  std::array<size_t, 256> shift{};
+
+  explicit Ascii(const std::vector<char32_t>& runes) {
+    for (char32_t c : runes) q.push_back(static_cast<char>(c));
+    const size_t m = q.size();
+    shift.fill(m);
+    for (size_t i = 0; i + 1 < m; ++i) {
+      const auto c = static_cast<unsigned char>(q[i]);
+      shift[c] = m - 1 - i;
+      // The upper-case form of a letter shifts the same way.
+      if (c >= 'a' && c <= 'z') shift[c - 32] = m - 1 - i;
+    }
+  }
+
+  // The first match at or after `from`, or npos.
+  size_t next(std::string_view text, size_t from) const {
+    const size_t m = q.size();
+    const size_t n = text.size();
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* p = reinterpret_cast<const unsigned char*>(q.data());
+    size_t i = from;
+    while (i + m <= n) {
+      const unsigned char last = s[i + m - 1];
+      if (kLower[last] == p[m - 1]) {
+        size_t j = 0;
+        while (j + 1 < m && kLower[s[i + j]] == p[j]) ++j;
+        if (j + 1 >= m) return i;
+      }
+      i += shift[last];
+    }
+    return std::string_view::npos;
+  }
+};
+
+Query::Query(std::string_view text) {
+  lowerRunes(text, runes_);
+  if (runes_.empty()) return;
+  if (allAscii(runes_)) {
+    ascii_ = std::make_unique<Ascii>(runes_);
+    runs_ = std::find(runes_.begin(), runes_.end(), U'\n') == runes_.end();
+  }
+  bordered_ = hasBorder(runes_);
+}
+
+Query::Query(const Query& o)
+    : runes_(o.runes_),
+      ascii_(o.ascii_ ? std::make_unique<Ascii>(*o.ascii_) : nullptr),
+      runs_(o.runs_),
+      bordered_(o.bordered_) {}
+
+Query& Query::operator=(const Query& o) {
+  if (this != &o) {
+    runes_ = o.runes_;
+    ascii_ = o.ascii_ ? std::make_unique<Ascii>(*o.ascii_) : nullptr;
+    runs_ = o.runs_;
+    bordered_ = o.bordered_;
+  }
+  return *this;
+}
+
+Query::~Query() = default;
+
+template <class Emit>
+bool Query::line(std::string_view text, int64_t row, Emit&& emit) const {
+  const size_t m = runes_.size();
+  if (m == 0) return true;
+  if (base::IsAscii(text)) {
+    // An ASCII line only lowers to ASCII, so it cannot hold a query that
+    // has any other character.
+    if (!ascii_) return true;
+    size_t i = 0;
+    while (text.size() >= m && (i = ascii_->next(text, i)) != std::string_view::npos) {
+      if (!emit(Match{row, static_cast<int64_t>(i), static_cast<int64_t>(m)})) return false;
+      i += m;
+    }
+    return true;
+  }
+  // Some non-ASCII characters lower to ASCII ones (the Kelvin sign to "k"),
+  // so these lines take the general path even for ASCII queries.
+  thread_local std::vector<char32_t> buf;
+  lowerRunes(text, buf);
+  if (buf.size() < m) return true;
+  size_t a = 0;
+  while (a <= buf.size() - m) {
+    if (std::equal(runes_.begin(), runes_.end(), buf.begin() + static_cast<std::ptrdiff_t>(a))) {
+      if (!emit(Match{row, static_cast<int64_t>(a), static_cast<int64_t>(m)})) return false;
+      a += m;
+    } else {
+      ++a;
+    }
+  }
+  return true;
+}
+
+template <class Emit>
+bool Query::lines(const std::string_view* ls, size_t n, int64_t firstRow, Emit&& emit) const {
+  const size_t m = runes_.size();
+  size_t k = 0;
+  while (k < n) {
+    size_t e = k + 1;
+    // Lines that lie back to back in memory, one separator byte apart, are
+    // searched as one text: one scan instead of one per line.
+    if (runs_) {
+      while (e < n && !ls[e].empty() && !ls[e - 1].empty() &&
+             reinterpret_cast<uintptr_t>(ls[e].data()) ==
+                 reinterpret_cast<uintptr_t>(ls[e - 1].data()) + ls[e - 1].size() + 1) {
+        ++e;
+      }
+    }
+    const char* base = ls[k].data();
+    const std::string_view run =
+        e - k >= 2 ? std::string_view(base, static_cast<size_t>(ls[e - 1].data() + ls[e - 1].size() - base))
+                   : std::string_view();
+    if (e - k >= 2 && base::IsAscii(run)) {
+      // A hit that runs into a separator restarts the scan at the next line,
+      // as the line-by-line scan would.
+      size_t j = k;
+      size_t lineStart = 0;
+      size_t i = 0;
+      while (run.size() >= m && (i = ascii_->next(run, i)) != std::string_view::npos) {
+        while (i > lineStart + ls[j].size()) {
+          lineStart += ls[j].size() + 1;
+          ++j;
+        }
+        if (i + m <= lineStart + ls[j].size()) {
+          const Match hit{firstRow + static_cast<int64_t>(j), static_cast<int64_t>(i - lineStart),
+                          static_cast<int64_t>(m)};
+          if (!emit(hit)) return false;
+          i += m;
+        } else {
+          if (++j == e) break;
+          lineStart += ls[j - 1].size() + 1;
+          i = lineStart;
+        }
+      }
+    } else {
+      for (size_t r = k; r < e; ++r) {
+        if (!line(ls[r], firstRow + static_cast<int64_t>(r), emit)) return false;
+      }
+    }
+    k = e;
+  }
+  return true;
+}
+
+void Query::InLine(std::string_view text, int64_t row, std::vector<Match>& out) const {
+  line(text, row, [&](const Match& m) {
+    out.push_back(m);
+    return true;
+  });
+}
+
+void Query::InWindow(std::string_view text, int64_t row, int64_t from, int64_t to,
+                     std::vector<Match>& out) const {
+  const int64_t m = Length();
+  if (m == 0 || to <= from) return;
+  // Without a border no two matches can overlap, so the scan may start just
+  // before the window; with one, where a match lies depends on the matches
+  // before it, and the scan starts at the line's start.
+  const int64_t start = bordered_ ? 0 : std::max<int64_t>(0, from - m + 1);
+  const size_t off = detail::byteOffset(text, start);
+  const std::string_view rest = text.substr(off);
+  const std::string_view win = rest.substr(0, detail::byteOffset(rest, to + m - 1 - start));
+  if (base::IsAscii(win)) {
+    if (!ascii_) return;
+    size_t i = 0;
+    while (win.size() >= static_cast<size_t>(m) && (i = ascii_->next(win, i)) != std::string_view::npos) {
+      const int64_t col = start + static_cast<int64_t>(i);
+      if (col >= to) return;
+      if (col + m > from) out.push_back(Match{row, col, m});
+      i += static_cast<size_t>(m);
+    }
+    return;
+  }
+  thread_local std::vector<char32_t> buf;
+  lowerRunes(win, buf);
+  appendGeneral(buf.data(), buf.size(), runes_, row, start, out, from, to);
+}
+
+bool Query::Scan(const std::string_view* ls, size_t n, int64_t firstRow,
+                 const std::function<bool(const Match&)>& emit) const {
+  return lines(ls, n, firstRow, emit);
+}
+
+int64_t Query::Count(const std::string_view* ls, size_t n) const {
+  int64_t count = 0;
+  lines(ls, n, 0, [&count](const Match&) {
+    ++count;
+    return true;
+  });
+  return count;
+}
 
 char32_t LowerRune(char32_t c) {
   if (c < 0x80) return kLower[c];
@@ -140,54 +277,15 @@ char32_t LowerRune(char32_t c) {
 
 std::vector<Match> FindMatches(const LineList& lines, std::string_view query) {
   std::vector<Match> out;
-  std::vector<char32_t> q;
-  lowerRunes(query, q);
+  const Query q(query);
   if (q.empty()) return out;
-  const bool asciiQuery = allAscii(q);
-  std::optional<AsciiSearcher> ascii;
-  if (asciiQuery) ascii.emplace(q);
-  std::vector<char32_t> buf;
-  auto oneLine = [&](std::string_view line, int64_t row) {
-    if (base::IsAscii(line)) {
-      // An ASCII line only lowers to ASCII, so it cannot hold a query that
-      // has any other character.
-      if (asciiQuery) ascii->Find(line, row, out);
-    } else {
-      // Some non-ASCII characters lower to ASCII ones (the Kelvin sign to
-      // "k"), so these lines take the general path even for ASCII queries.
-      lowerRunes(line, buf);
-      findGeneral(buf, q, row, out);
-    }
-  };
-  const bool runs = asciiQuery && std::find(q.begin(), q.end(), U'\n') == q.end();
   for (size_t g = 0; g < lines.GroupCount(); ++g) {
     for (size_t c = 0; c < lines.ChunkCount(g); ++c) {
       const LineList::Node node = lines.ChunkAt(g, c);
-      const std::string_view* ls = lines.ChunkLines(g, c);
-      const auto firstRow = static_cast<int64_t>(node.first);
-      size_t k = 0;
-      while (k < node.lines) {
-        size_t e = k + 1;
-        if (runs) {
-          while (e < node.lines && !ls[e].empty() && !ls[e - 1].empty() &&
-                 reinterpret_cast<uintptr_t>(ls[e].data()) ==
-                     reinterpret_cast<uintptr_t>(ls[e - 1].data()) + ls[e - 1].size() + 1) {
-            ++e;
-          }
-        }
-        if (e - k >= 2) {
-          const std::string_view run(ls[k].data(),
-                                     static_cast<size_t>(ls[e - 1].data() + ls[e - 1].size() - ls[k].data()));
-          if (base::IsAscii(run)) {
-            ascii->FindRun(ls + k, e - k, firstRow + static_cast<int64_t>(k), out);
-          } else {
-            for (size_t r = k; r < e; ++r) oneLine(ls[r], firstRow + static_cast<int64_t>(r));
-          }
-        } else {
-          oneLine(ls[k], firstRow + static_cast<int64_t>(k));
-        }
-        k = e;
-      }
+      q.Scan(lines.ChunkLines(g, c), node.lines, static_cast<int64_t>(node.first), [&out](const Match& m) {
+        out.push_back(m);
+        return true;
+      });
     }
   }
   return out;

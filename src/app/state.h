@@ -145,7 +145,12 @@ struct State {
   std::string PromptTitle;
   std::vector<Result> Results;
   int64_t ResultIndex = 0;
-  std::vector<editor::Match> FindMatches;
+  // Find keeps no list of its matches (a short query can match millions of
+  // times): the current match (Length 0: none) and the number of matches,
+  // -1 while a big text is still being counted; ResultIndex numbers the
+  // current match, -1 while unknown.
+  editor::Match FindCurrent;
+  int64_t FindTotal = 0;
   editor::Position FindOrigin;
   std::string FindReplace;
   bool FindExpanded = false;

@@ -58,55 +58,134 @@ void Overlays::ShowFind(bool expanded) {
     state_.FindOrigin = sel.ok ? sel.start : editor::Position{buf->Row, buf->Col};
     buf->ClearSelection();
   }
-  state_.FindMatches.clear();
+  state_.FindCurrent = {};
+  state_.FindTotal = 0;
   state_.ResultIndex = 0;
   UpdateResults();
+}
+
+editor::Buffer* Overlays::searchedBuffer() const {
+  editor::Buffer* buf = actions_.ActiveBuffer ? actions_.ActiveBuffer() : nullptr;
+  if (buf == nullptr || !search_ || search_->buffer != buf || !search_->lines.SameAs(buf->Lines)) return nullptr;
+  return buf;
 }
 
 void Overlays::updateFindMatches() {
   editor::Buffer* buf = actions_.ActiveBuffer ? actions_.ActiveBuffer() : nullptr;
   if (buf == nullptr) {
-    state_.FindMatches.clear();
+    if (worker_) worker_->Cancel();
+    search_.reset();
+    state_.FindCurrent = {};
+    state_.FindTotal = 0;
     state_.ResultIndex = 0;
     return;
   }
-  // Typing, replacing and reopening all come here; the whole text is only
-  // searched again when the query or the lines differ from the last search.
-  const bool fresh = findCache_ && findCache_->buffer == buf &&
-                     findCache_->lines.SameAs(buf->Lines) && findCache_->query == state_.Prompt;
-  if (!fresh) {
-    findCache_ =
-        FindCache{buf, buf->Lines, state_.Prompt, editor::FindMatches(buf->Lines, state_.Prompt)};
-  }
-  state_.FindMatches = findCache_->matches;
-  state_.ResultIndex = editor::FindMatchIndex(state_.FindMatches, state_.FindOrigin);
-  if (state_.ResultIndex >= 0) {
-    FocusFindMatch(state_.ResultIndex);
+  // Typing, replacing and reopening all come here; the text is only searched
+  // again when the query or the lines differ from the last search.
+  if (searchedBuffer() != nullptr && search_->text == state_.Prompt) {
+    if (search_->index) counted(search_->index);
     return;
   }
-  // The origin was taken from this buffer, but an edit since may have
-  // shortened it.
-  const int64_t row = std::clamp<int64_t>(state_.FindOrigin.Row, 0, buf->LineCount() - 1);
-  const int64_t col = std::clamp<int64_t>(state_.FindOrigin.Col, 0, buf->LineLength(row));
-  buf->Row = row;
-  buf->Col = col;
-  buf->PreferredCol = col;
+  if (worker_) worker_->Cancel();
+  search_ = Search{++searches_, buf, buf->Lines, state_.Prompt, editor::Query(state_.Prompt), nullptr, 0};
+  state_.FindCurrent = {};
+  state_.FindTotal = -1;
+  state_.ResultIndex = -1;
+  if (search_->query.empty() || buf->Lines.ByteSize() <= kInlineSearchBytes || !actions_.Wake) {
+    std::optional<editor::Match> nearest;
+    std::optional<editor::MatchIndex> index = editor::MatchIndex::Count(
+        search_->lines, search_->query, state_.FindOrigin, nullptr,
+        [&](const editor::Match& m) { nearest = m; });
+    if (nearest) nearestFound(*nearest);
+    counted(std::make_shared<const editor::MatchIndex>(std::move(*index)));
+    return;
+  }
+  if (!worker_) worker_ = std::make_unique<FindSearch>(actions_.Wake);
+  worker_->Start(search_->id, search_->lines, search_->query, state_.FindOrigin);
+}
+
+bool Overlays::TakeFindResults() {
+  if (!worker_) return false;
+  bool changed = false;
+  for (FindSearch::Outcome& o : worker_->Take()) {
+    // Outcomes of an earlier search are stale.
+    if (!search_ || o.id != search_->id || state_.Mode != app::mode::kFind) continue;
+    if (searchedBuffer() == nullptr) {
+      // The text changed under the search (a reload from disk): search it again.
+      UpdateResults();
+      return true;
+    }
+    if (o.nearest) nearestFound(*o.nearest);
+    if (o.index) counted(std::move(o.index));
+    changed = true;
+  }
+  return changed;
+}
+
+void Overlays::nearestFound(const editor::Match& m) {
+  editor::Buffer* buf = searchedBuffer();
+  if (buf == nullptr) return;
+  state_.FindCurrent = m;
+  showMatch(*buf, m);
+}
+
+void Overlays::counted(std::shared_ptr<const editor::MatchIndex> index) {
+  editor::Buffer* buf = searchedBuffer();
+  if (buf == nullptr) return;
+  search_->index = std::move(index);
+  const editor::MatchIndex& idx = *search_->index;
+  state_.FindTotal = idx.Total();
+  if (idx.Total() == 0) {
+    state_.FindCurrent = {};
+    state_.ResultIndex = -1;
+    // The origin was taken from this buffer, but an edit since may have
+    // shortened it.
+    const int64_t row = std::clamp<int64_t>(state_.FindOrigin.Row, 0, buf->LineCount() - 1);
+    const int64_t col = std::clamp<int64_t>(state_.FindOrigin.Col, 0, buf->LineLength(row));
+    buf->Row = row;
+    buf->Col = col;
+    buf->PreferredCol = col;
+    return;
+  }
+  // The first match at or after the origin, else the first of all.
+  int64_t k = idx.NumberAt(search_->query, state_.FindOrigin);
+  if (k >= idx.Total()) k = 0;
+  FocusFindMatch(k + std::exchange(search_->pendingSteps, 0));
 }
 
 void Overlays::FocusFindMatch(int64_t index) {
-  const auto n = static_cast<int64_t>(state_.FindMatches.size());
+  editor::Buffer* buf = searchedBuffer();
+  if (buf == nullptr || !search_->index) return;
+  const int64_t n = search_->index->Total();
   if (n == 0) return;
   const int64_t k = ((index % n) + n) % n;
   state_.ResultIndex = k;
-  const editor::Match m = state_.FindMatches[static_cast<size_t>(k)];
-  editor::Buffer* buf = actions_.ActiveBuffer ? actions_.ActiveBuffer() : nullptr;
-  if (buf == nullptr || m.Row < 0 || m.Row >= buf->LineCount()) return;
-  buf->RevealRow(m.Row, config_.TabSize);
-  buf->Row = m.Row;
-  buf->Col = m.Col;
-  buf->PreferredCol = m.Col;
-  centreMatch(*buf, m);
-  buf->ScrollDetached = false;
+  state_.FindCurrent = search_->index->Nth(search_->query, k);
+  showMatch(*buf, state_.FindCurrent);
+}
+
+void Overlays::StepFindMatch(int64_t delta) {
+  if (state_.Prompt.empty()) return;
+  if (searchedBuffer() == nullptr) {
+    // The text changed since the search: search again from the origin.
+    UpdateResults();
+    return;
+  }
+  if (!search_->index) {
+    search_->pendingSteps += delta;
+    return;
+  }
+  FocusFindMatch(state_.ResultIndex + delta);
+}
+
+void Overlays::showMatch(editor::Buffer& buf, const editor::Match& m) {
+  if (m.Row < 0 || m.Row >= buf.LineCount()) return;
+  buf.RevealRow(m.Row, config_.TabSize);
+  buf.Row = m.Row;
+  buf.Col = m.Col;
+  buf.PreferredCol = m.Col;
+  centreMatch(buf, m);
+  buf.ScrollDetached = false;
 }
 
 void Overlays::centreMatch(editor::Buffer& buf, const editor::Match& m) {
@@ -130,13 +209,9 @@ void Overlays::centreMatch(editor::Buffer& buf, const editor::Match& m) {
 }
 
 void Overlays::ReplaceFindMatch() {
-  const auto n = static_cast<int64_t>(state_.FindMatches.size());
-  if (state_.ResultIndex < 0 || state_.ResultIndex >= n) return;
-  editor::Buffer* buf = actions_.ActiveBuffer ? actions_.ActiveBuffer() : nullptr;
-  if (buf == nullptr) return;
-  if (!buf->ReplaceMatch(state_.FindMatches[static_cast<size_t>(state_.ResultIndex)],
-                         state_.FindReplace))
-    return;
+  editor::Buffer* buf = searchedBuffer();
+  if (buf == nullptr || state_.FindCurrent.Length == 0) return;
+  if (!buf->ReplaceMatch(state_.FindCurrent, state_.FindReplace)) return;
   state_.FindOrigin = {buf->Row, buf->Col};
   UpdateResults();
 }
@@ -144,7 +219,7 @@ void Overlays::ReplaceFindMatch() {
 void Overlays::ReplaceAllFindMatches() {
   editor::Buffer* buf = actions_.ActiveBuffer ? actions_.ActiveBuffer() : nullptr;
   if (buf == nullptr) return;
-  const int64_t n = buf->ReplaceAllMatches(state_.FindMatches, state_.FindReplace);
+  const int64_t n = buf->ReplaceAll(state_.Prompt, state_.FindReplace);
   if (n <= 0) return;
   state_.FindOrigin = {buf->Row, buf->Col};
   UpdateResults();
@@ -152,11 +227,13 @@ void Overlays::ReplaceAllFindMatches() {
 }
 
 void Overlays::CloseFind() {
-  state_.FindMatches.clear();
+  state_.FindCurrent = {};
+  state_.FindTotal = 0;
   state_.FindHits.clear();
   state_.Mode = app::mode::kNormal;
   // Let go of the searched lines: the buffer may be closed next.
-  findCache_.reset();
+  if (worker_) worker_->Cancel();
+  search_.reset();
 }
 
 }  // namespace overlays

@@ -8,10 +8,13 @@
 // rule here can be driven by a test with a plain State, a Buffer and fakes.
 //
 // Key decision: results are recomputed when the input changes, never when a
-// frame is drawn. Find matches are kept with the line list and query they
-// were computed for and reused while neither changes (the line list is a
-// persistent tree, so "unchanged" is one pointer comparison); quick open
-// keeps only the best eight while it scores, instead of sorting every file.
+// frame is drawn. Find keeps no list of matches but a match index (counts per
+// chunk of the line tree, see editor/search.h) with the line list and query
+// it was made from, reused while neither changes (the line list is a
+// persistent tree, so "unchanged" is one pointer comparison); a text above
+// kInlineSearchBytes is searched on a worker (findsearch.h) while keys go on.
+// Quick open keeps only the best eight while it scores, instead of sorting
+// every file.
 // The rejected alternative was a search index over the file names: a
 // 100,000-file tree is scored in a few milliseconds per key, and an index
 // would have to be kept in step with the disk.
@@ -23,6 +26,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +38,7 @@
 #include "editor/editor.h"
 #include "filesync/filesync.h"
 #include "overlays/files.h"  // IWYU pragma: export
+#include "overlays/findsearch.h"
 #include "terminal/input.h"
 
 namespace overlays {
@@ -62,6 +67,10 @@ struct Actions {
   // The buffer's visible lines wrapped to a text width, as a layout that
   // answers counts and positions without listing every row.
   std::function<const editor::WrapLayout&(editor::Buffer&, int64_t width)> VisualRowsFor;
+  // Called from the search thread when a big text's search has news; the
+  // application wakes its loop, which calls TakeFindResults. Unset: every
+  // search runs to its end at once.
+  std::function<void()> Wake;
 };
 
 // Titles the prompts set.
@@ -71,6 +80,10 @@ inline constexpr char kFindTitle[] = "Find";
 // Most results shown under the quick-open and save-as prompts.
 inline constexpr size_t kMaxOpenResults = 8;
 inline constexpr size_t kMaxFolderResults = 6;
+
+// Texts up to this size are searched at once, in about a millisecond; bigger
+// ones on the search thread.
+inline constexpr int64_t kInlineSearchBytes = 1 << 20;
 
 class Overlays {
  public:
@@ -94,6 +107,11 @@ class Overlays {
   // Makes match `index` (wrapped around) current, moves the cursor there and
   // centres it in the view.
   void FocusFindMatch(int64_t index);
+  // The next (+1) or previous (-1) match; while a big text is still being
+  // counted the steps wait and are taken when the count is known.
+  void StepFindMatch(int64_t delta);
+  // Applies what the search thread found; true when the screen changed.
+  bool TakeFindResults();
   void ReplaceFindMatch();
   void ReplaceAllFindMatches();
   void CloseFind();
@@ -120,6 +138,11 @@ class Overlays {
   void completeFolder();
   void commitSaveAs();
   void centreMatch(editor::Buffer& buf, const editor::Match& m);
+  // The active buffer when the search results were made from its text.
+  editor::Buffer* searchedBuffer() const;
+  void showMatch(editor::Buffer& buf, const editor::Match& m);
+  void nearestFound(const editor::Match& m);
+  void counted(std::shared_ptr<const editor::MatchIndex> index);
   // Path relative to the workspace and true when inside it; else the path
   // unchanged and false.
   std::pair<std::string, bool> workspaceRelative(std::string_view path) const;
@@ -131,14 +154,19 @@ class Overlays {
   std::function<Screen()> screen_;
   Actions actions_;
 
-  // The matches of the last search, with what they were computed from.
-  struct FindCache {
+  // The last search and what it was made from.
+  struct Search {
+    uint64_t id = 0;
     const editor::Buffer* buffer = nullptr;
     editor::LineList lines;
-    std::string query;
-    std::vector<editor::Match> matches;
+    std::string text;
+    editor::Query query{""};
+    std::shared_ptr<const editor::MatchIndex> index;  // absent while counting
+    int64_t pendingSteps = 0;  // next/previous pressed before the count was known
   };
-  std::optional<FindCache> findCache_;
+  std::optional<Search> search_;
+  uint64_t searches_ = 0;
+  std::unique_ptr<FindSearch> worker_;
   // The save-as folder candidates; the index does not change while the
   // prompt is open, so they are derived once per ShowSaveAs.
   std::optional<std::vector<std::string>> folders_;

@@ -205,9 +205,9 @@ void Overlays::HandlePrompt(const terminal::Key& key) {
   } else if (replaceField && k == "enter") {
     ReplaceFindMatch();
   } else if (find && (k == "up" || k == "left" || k == "shift-enter")) {
-    FocusFindMatch(state_.ResultIndex - 1);
+    StepFindMatch(-1);
   } else if (find && (k == "down" || k == "right" || k == "enter")) {
-    FocusFindMatch(state_.ResultIndex + 1);
+    StepFindMatch(1);
   } else if (state_.Mode == mode::kOpen && validResult && k == "enter") {
     const std::string path = state_.Results[static_cast<size_t>(state_.ResultIndex)].Path;
     if (actions_.OpenFile && actions_.OpenFile(path)) state_.Mode = mode::kNormal;

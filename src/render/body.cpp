@@ -174,7 +174,7 @@ std::string SyntaxLine(std::string_view text, std::string_view ext, const config
 
 DrawnLine RenderBufferLine(const app::State& state, const config::Config& cfg,
                            const editor::Buffer& buffer, int64_t line, std::string_view ext,
-                           int64_t start, int64_t end) {
+                           int64_t start, int64_t end, const editor::Query* find) {
   const auto& pal = palette();
   const auto& bg = background();
   const std::string_view text = buffer.Lines[static_cast<size_t>(line)];
@@ -193,24 +193,16 @@ DrawnLine RenderBufferLine(const app::State& state, const config::Config& cfg,
   res.Width = textwidth::StringWidth(expandTabs(idx.slice(text, s, e), cfg));
   std::string& out = res.Text;
 
-  if (state.Mode == app::mode::kFind && !state.FindMatches.empty()) {
-    // Matches come in row order, so the row's matches are found by binary
-    // search instead of a walk over every match of the file.
-    const auto& all = state.FindMatches;
-    const auto first =
-        std::lower_bound(all.begin(), all.end(), line,
-                         [](const editor::Match& m, int64_t row) { return m.Row < row; });
-    std::vector<const editor::Match*> hits;
-    for (auto it = first; it != all.end() && it->Row == line; ++it) {
-      if (it->Col < b && it->Col + it->Length > a) hits.push_back(&*it);
-    }
+  if (state.Mode == app::mode::kFind && !state.Prompt.empty()) {
+    // Only the shown part of the line is searched: no list of every match
+    // exists, and none is needed to draw one screen.
+    std::vector<editor::Match> hits;
+    const editor::Query local(find != nullptr ? std::string_view() : std::string_view(state.Prompt));
+    (find != nullptr ? *find : local).InWindow(text, line, a, b, hits);
     if (!hits.empty()) {
-      const editor::Match* current = nullptr;
-      if (state.ResultIndex >= 0 && state.ResultIndex < static_cast<int64_t>(all.size())) {
-        current = &all[static_cast<size_t>(state.ResultIndex)];
-      }
+      const editor::Match* current = state.FindCurrent.Length > 0 ? &state.FindCurrent : nullptr;
       int64_t v = a;
-      for (const editor::Match* m : hits) {
+      for (const editor::Match* m = hits.data(); m != hits.data() + hits.size(); ++m) {
         const int64_t w = clampTo(v, 0, n);
         const int64_t p = std::min(std::max({m->Col, a, v}), n);
         out += SyntaxLine(idx.slice(text, w, std::max(w, p)), ext, cfg);
@@ -299,6 +291,7 @@ void renderBody(const app::State& state, const config::Config& cfg, const editor
   const int64_t lineCount = buffer.LineCount();
   const int64_t scrollPos = positionOf(frame.VisibleRows, buffer.ScrollRow);
   const auto visibleCount = static_cast<int64_t>(frame.VisibleRows.size());
+  const editor::Query find(state.Mode == app::mode::kFind ? std::string_view(state.Prompt) : std::string_view());
 
   for (int64_t j = 0; j < frame.BodyRows; ++j) {
     const int64_t r = top + j + 1;
@@ -345,12 +338,12 @@ void renderBody(const app::State& state, const config::Config& cfg, const editor
 
     DrawnLine drawn;
     if (vr != nullptr) {
-      drawn = RenderBufferLine(state, cfg, buffer, li, ext, vr->Start, vr->End);
+      drawn = RenderBufferLine(state, cfg, buffer, li, ext, vr->Start, vr->End, &find);
     } else {
       const std::string_view text = buffer.Lines[static_cast<size_t>(li)];
       const int64_t endCol =
           editor::FitColumns(text, buffer.ScrollCol, frame.TextWidth, cfg.TabSize);
-      drawn = RenderBufferLine(state, cfg, buffer, li, ext, buffer.ScrollCol, endCol);
+      drawn = RenderBufferLine(state, cfg, buffer, li, ext, buffer.ScrollCol, endCol, &find);
     }
     out += drawn.Text;
     appendSpaces(out, frame.Columns - (treeWidth + frame.Gutter + drawn.Width));

@@ -9,6 +9,7 @@
 #include "app/state.h"
 #include "config/config.h"
 #include "editor/editor.h"
+#include "editor/search.h"
 
 namespace render {
 
@@ -28,10 +29,11 @@ struct DrawnLine {
 };
 
 // Code points [start, end) of line `line` drawn with find, selection or syntax
-// colouring. `line` must be a valid line index.
+// colouring. `line` must be a valid line index. `find` is the find prompt
+// compiled once for the frame (compiled here when absent).
 DrawnLine RenderBufferLine(const app::State& state, const config::Config& cfg,
                            const editor::Buffer& buffer, int64_t line, std::string_view ext,
-                           int64_t start, int64_t end);
+                           int64_t start, int64_t end, const editor::Query* find = nullptr);
 
 // "▸" for a folded header, "▾" for a line that heads a foldable block,
 // otherwise a space.

@@ -39,10 +39,12 @@ FindWidget RenderFindWidget(const app::State& state, int64_t columns) {
   const int64_t x0 = columns - o;
   const bool replaceActive = state.FindField == "replace";
 
+  // "…" while a big text is still being counted.
   std::string counter = "0/0";
-  if (!state.Prompt.empty() && !state.FindMatches.empty()) {
-    counter =
-        std::to_string(state.ResultIndex + 1) + "/" + std::to_string(state.FindMatches.size());
+  if (!state.Prompt.empty() && state.FindTotal < 0) {
+    counter = "…";
+  } else if (!state.Prompt.empty() && state.FindTotal > 0 && state.ResultIndex >= 0) {
+    counter = std::to_string(state.ResultIndex + 1) + "/" + std::to_string(state.FindTotal);
   }
   const std::string tail = " " + counter + "  ↑ ↓ × ";
   const int64_t t = std::max<int64_t>(1, o - 2 - runes(tail));

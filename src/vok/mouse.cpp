@@ -84,9 +84,9 @@ void findClick(cliApp& a, const terminal::Key& key) {
     s.FindExpanded = !s.FindExpanded;
     if (!s.FindExpanded) s.FindField = "find";
   } else if (action == "previous") {
-    o.FocusFindMatch(s.ResultIndex - 1);
+    o.StepFindMatch(-1);
   } else if (action == "next") {
-    o.FocusFindMatch(s.ResultIndex + 1);
+    o.StepFindMatch(1);
   } else if (action == "replace") {
     o.ReplaceFindMatch();
   } else if (action == "replace-all") {

@@ -21,8 +21,9 @@ TEST(Find, OneLineSelectionSeedsTheQueryAndTheOrigin) {
   EXPECT_EQ(h.state.Prompt, "two");
   EXPECT_EQ(h.state.FindOrigin, (editor::Position{1, 0}));
   EXPECT_FALSE(h.buffer->HasSelection());
-  ASSERT_EQ(h.state.FindMatches.size(), 2u);
+  ASSERT_EQ(h.state.FindTotal, 2);
   EXPECT_EQ(h.state.ResultIndex, 1) << "the search starts at the selection, not at the top";
+  EXPECT_EQ(h.state.FindCurrent, (editor::Match{1, 0, 3}));
   EXPECT_EQ(cursor(h), (editor::Position{1, 0}));
 }
 
@@ -36,7 +37,7 @@ TEST(Find, SelectionOverSeveralLinesStartsEmpty) {
   EXPECT_TRUE(h.state.FindExpanded);
   EXPECT_EQ(h.state.FindField, "find");
   EXPECT_EQ(h.state.FindOrigin, (editor::Position{0, 0}));
-  EXPECT_TRUE(h.state.FindMatches.empty());
+  EXPECT_EQ(h.state.FindTotal, 0);
 }
 
 TEST(Find, TypingSearchesFromTheOriginAndNoMatchReturnsThere) {
@@ -48,11 +49,12 @@ TEST(Find, TypingSearchesFromTheOriginAndNoMatchReturnsThere) {
   EXPECT_EQ(h.state.ResultIndex, 2);  // (2,0): the first at or after (1,2)
   EXPECT_EQ(cursor(h), (editor::Position{2, 0}));
   h.Type("bq");
-  EXPECT_TRUE(h.state.FindMatches.empty());
+  EXPECT_EQ(h.state.FindTotal, 0);
+  EXPECT_EQ(h.state.FindCurrent.Length, 0);
   EXPECT_EQ(h.state.ResultIndex, -1);
   EXPECT_EQ(cursor(h), (editor::Position{1, 2}));
   h.Press("backspace");
-  EXPECT_EQ(h.state.FindMatches.size(), 3u);
+  EXPECT_EQ(h.state.FindTotal, 3);
   EXPECT_EQ(cursor(h), (editor::Position{2, 0}));
 }
 
@@ -99,7 +101,7 @@ TEST(Find, ReplaceAllCountsAndIsOneUndoStep) {
     EXPECT_EQ(LinesOf(*h.buffer)[0], c.result);
     EXPECT_EQ(h.state.Message, c.message);
     EXPECT_EQ(h.buffer->UndoDepth(), depth + 1);
-    EXPECT_TRUE(h.state.FindMatches.empty()) << "matches follow the new text";
+    EXPECT_EQ(h.state.FindTotal, 0) << "matches follow the new text";
     ASSERT_TRUE(h.buffer->Undo());
     EXPECT_EQ(LinesOf(*h.buffer)[0], c.text);
   }
@@ -122,14 +124,14 @@ TEST(Find, ReplaceOneMovesToTheNextMatch) {
   h.Type("x");
   h.Press("enter");
   EXPECT_EQ(LinesOf(*h.buffer)[0], "x foo");
-  ASSERT_EQ(h.state.FindMatches.size(), 2u);
+  ASSERT_EQ(h.state.FindTotal, 2);
   EXPECT_EQ(h.state.ResultIndex, 0);
-  EXPECT_EQ(h.state.FindMatches[0], (editor::Match{0, 2, 3}));
+  EXPECT_EQ(h.state.FindCurrent, (editor::Match{0, 2, 3}));
   EXPECT_EQ(cursor(h), (editor::Position{0, 2}));
   h.Press("enter");
   h.Press("enter");
   EXPECT_EQ(LinesOf(*h.buffer), (std::vector<std::string>{"x x", "x", ""}));
-  EXPECT_TRUE(h.state.FindMatches.empty());
+  EXPECT_EQ(h.state.FindTotal, 0);
   h.Press("enter");  // nothing left: no change, no crash
   EXPECT_EQ(LinesOf(*h.buffer)[0], "x x");
 }
@@ -149,7 +151,7 @@ TEST(Find, FieldKeysAndEscape) {
   h.state.FindHits = {{"close", 3, 1, 1}};
   h.Press("escape");
   EXPECT_EQ(h.state.Mode, "normal");
-  EXPECT_TRUE(h.state.FindMatches.empty());
+  EXPECT_EQ(h.state.FindCurrent.Length, 0);
   EXPECT_TRUE(h.state.FindHits.empty());
 }
 
@@ -157,15 +159,15 @@ TEST(Find, MatchesFollowEditsMadeBetweenSearches) {
   Harness h("ab ab");
   h.ovl->ShowFind(false);
   h.Type("ab");
-  ASSERT_EQ(h.state.FindMatches.size(), 2u);
+  ASSERT_EQ(h.state.FindTotal, 2);
   h.buffer->Row = 0;
   h.buffer->Col = 5;
   h.buffer->InsertText(" ab");
   h.ovl->UpdateResults();
-  EXPECT_EQ(h.state.FindMatches.size(), 3u);
-  h.state.FindMatches.clear();  // as a click on the close button does
-  h.ovl->UpdateResults();
-  EXPECT_EQ(h.state.FindMatches.size(), 3u);
+  EXPECT_EQ(h.state.FindTotal, 3);
+  h.buffer->InsertText(" ab");
+  h.Press("down");  // a step on a changed text searches it again first
+  EXPECT_EQ(h.state.FindTotal, 4);
 }
 
 // The current match is centred in the body: 24 rows leave 21 body rows.
@@ -194,6 +196,60 @@ TEST(Find, FocusOpensAFoldHidingTheMatch) {
   h.Type("hit");
   EXPECT_EQ(h.buffer->Row, 2);
   EXPECT_TRUE(h.buffer->FoldedRows.empty());
+}
+
+// A text above the inline size, with "needle" on every 1000th line from 500.
+std::string bigText() {
+  std::string text;
+  for (int i = 0; i < 40000; ++i) {
+    text += "line " + std::to_string(i) + (i % 1000 == 500 ? " needle " : " hay ") + std::string(30, 'x') + "\n";
+  }
+  return text;
+}
+
+TEST(FindOnTheSearchThread, KeysGoOnAndTheResultsComeWhenFound) {
+  Harness h(bigText(), "/ws", true);
+  ASSERT_GT(h.buffer->Lines.ByteSize(), overlays::kInlineSearchBytes);
+  h.buffer->Row = 2000;
+  h.ovl->ShowFind(false);
+  h.Type("needle");
+  EXPECT_EQ(h.state.FindTotal, -1) << "the key did not wait for the count";
+  h.Press("down");
+  h.Press("down");
+  h.Press("up");
+  ASSERT_TRUE(h.AwaitCount());
+  EXPECT_EQ(h.state.FindTotal, 40);
+  // The nearest after line 2000 is line 2500 (number 2); one step on.
+  EXPECT_EQ(h.state.ResultIndex, 3);
+  EXPECT_EQ(h.state.FindCurrent, (editor::Match{3500, 10, 6}));
+  EXPECT_EQ(cursor(h), (editor::Position{3500, 10}));
+  h.Press("up");
+  EXPECT_EQ(h.state.ResultIndex, 2) << "with the count known, steps are taken at once";
+}
+
+TEST(FindOnTheSearchThread, OnlyTheLatestSearchLands) {
+  Harness h(bigText(), "/ws", true);
+  h.ovl->ShowFind(false);
+  h.Type("needle");
+  h.Press("backspace");
+  h.Press("backspace");
+  h.Type("xx");  // "needxx": nowhere
+  ASSERT_TRUE(h.AwaitCount());
+  EXPECT_EQ(h.state.FindTotal, 0);
+  EXPECT_EQ(h.state.FindCurrent.Length, 0);
+  EXPECT_EQ(cursor(h), (editor::Position{0, 0}));
+}
+
+TEST(FindOnTheSearchThread, AChangedTextIsSearchedAgain) {
+  Harness h(bigText(), "/ws", true);
+  h.ovl->ShowFind(false);
+  h.Type("needle");
+  h.buffer->Row = 0;
+  h.buffer->Col = 0;
+  h.buffer->InsertText("needle ");  // as a reload from disk would change it
+  ASSERT_TRUE(h.AwaitCount());
+  EXPECT_EQ(h.state.FindTotal, 41);
+  EXPECT_EQ(h.state.FindCurrent, (editor::Match{0, 0, 6}));
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "overlays/fixture.h"
 
+#include <chrono>
+
 #include "base/utf8.h"
 
 namespace overlays_test {
 
-Harness::Harness(const std::string& text, std::string workspace)
+Harness::Harness(const std::string& text, std::string workspace, bool searchThread)
     : buffer(editor::NewBuffer("", text)) {
   overlays::Actions actions;
   actions.ActiveBuffer = [this] { return buffer.get(); };
@@ -26,8 +28,28 @@ Harness::Harness(const std::string& text, std::string workspace)
   actions.VisualRowsFor = [this](editor::Buffer& b, int64_t width) -> const editor::WrapLayout& {
     return b.Layout(width, config.TabSize);
   };
+  if (searchThread) {
+    actions.Wake = [w = wakes] {
+      std::lock_guard<std::mutex> lock(w->mu);
+      ++w->count;
+      w->cv.notify_all();
+    };
+  }
   ovl = std::make_unique<overlays::Overlays>(
       state, config, std::move(workspace), fs, [this] { return screen; }, std::move(actions));
+}
+
+bool Harness::AwaitCount() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int seen = 0;
+  while (state.FindTotal < 0) {
+    std::unique_lock<std::mutex> lock(wakes->mu);
+    if (!wakes->cv.wait_until(lock, deadline, [&] { return wakes->count > seen; })) return false;
+    seen = wakes->count;
+    lock.unlock();
+    ovl->TakeFindResults();
+  }
+  return true;
 }
 
 void Harness::Press(const std::string& name, const std::string& value) {

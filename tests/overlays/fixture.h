@@ -2,8 +2,10 @@
 // application.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,7 +20,13 @@
 namespace overlays_test {
 
 struct Harness {
-  explicit Harness(const std::string& text = "", std::string workspace = "/ws");
+  // With `searchThread`, texts above the inline size are searched on the
+  // search thread, as in the program.
+  explicit Harness(const std::string& text = "", std::string workspace = "/ws", bool searchThread = false);
+
+  // Waits for the search thread and applies its news until the count is
+  // known; false after ten seconds.
+  bool AwaitCount();
 
   // A key by name ("enter", "up", ...) or, with a value, typed text.
   void Press(const std::string& name, const std::string& value = "");
@@ -35,6 +43,13 @@ struct Harness {
   std::vector<std::string> applied;      // themes applied, in order
   std::vector<std::string> configSaves;  // Config::Theme at each settings write
   std::optional<base::Error> saveError;  // makes the settings write fail
+  // Wake-ups from the search thread.
+  struct Wakes {
+    std::mutex mu;
+    std::condition_variable cv;
+    int count = 0;
+  };
+  std::shared_ptr<Wakes> wakes = std::make_shared<Wakes>();
   std::unique_ptr<overlays::Overlays> ovl;
 };
 

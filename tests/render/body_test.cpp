@@ -173,8 +173,8 @@ TEST_F(BodyTest, FindMatchesWinOverTheSelection) {
   buf->Row = 1;
   buf->Col = 3;
   state.Mode = app::mode::kFind;
-  state.FindMatches = {{0, 0, 3}, {0, 7, 3}, {1, 0, 3}};
-  state.ResultIndex = 1;
+  state.Prompt = "FOO";  // the matches are found in the drawn window, case folded
+  state.FindCurrent = {0, 7, 3};
   const render::DrawnLine d = render::RenderBufferLine(state, cfg, *buf, 0, ".js", 0, 10);
   // Gaps keep their syntax colouring; the current match is bold on cyan.
   EXPECT_EQ(Show(d.Text),
@@ -196,8 +196,8 @@ TEST_F(BodyTest, ControlCharactersArePrintableInEveryHighlight) {
   EXPECT_EQ(render::RenderBufferLine(state, cfg, *buf, 0, ".txt", 0, 5).Text, "a·bc");
 
   state.Mode = app::mode::kFind;
-  state.FindMatches = {{0, 1, 1}};
-  state.ResultIndex = 5;  // out of range: no current match
+  state.Prompt = "\x1b";
+  state.FindCurrent = {};  // no current match
   EXPECT_EQ(Show(render::RenderBufferLine(state, cfg, *buf, 0, ".txt", 0, 5).Text),
             "a[Raised]<Amber>·[Canvas]<Ink>bc");
 

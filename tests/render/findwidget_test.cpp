@@ -21,7 +21,7 @@ class FindWidgetTest : public ::testing::Test {
 
 TEST_F(FindWidgetTest, CollapsedGolden) {
   state.Prompt = "ab";
-  state.FindMatches = {{0, 0, 2}, {1, 0, 2}, {2, 0, 2}};
+  state.FindTotal = 3;
   state.ResultIndex = 1;
   const render::FindWidget w = render::RenderFindWidget(state, 100);
   EXPECT_EQ(Show(w.Text), "@3,43[Raised]<Cyan><b>› [Panel]<Ink>ab" + std::string(42, ' ') +
@@ -57,7 +57,8 @@ TEST_F(FindWidgetTest, ExpandedWithTheReplaceFieldActive) {
 }
 
 TEST_F(FindWidgetTest, EmptyQueryNarrowScreenAndLongQuery) {
-  state.FindMatches = {{0, 0, 1}};  // left from an earlier search
+  state.FindTotal = 1;  // left from an earlier search
+  state.ResultIndex = 0;
   render::FindWidget w = render::RenderFindWidget(state, 30);
   EXPECT_EQ(Show(w.Text), "@3,1[Raised]<Cyan><b>› [Panel]<Ink>Find" + std::string(12, ' ') +
                               "[Raised]<Muted> 0/0  ↑ ↓ × ~@3,3\033[?25h");
@@ -66,6 +67,13 @@ TEST_F(FindWidgetTest, EmptyQueryNarrowScreenAndLongQuery) {
   w = render::RenderFindWidget(state, 30);
   EXPECT_NE(Show(w.Text).find("[Panel]<Ink>abcdefghijklmno…[Raised]"), std::string::npos);
   EXPECT_EQ(Show(w.Text).substr(Show(w.Text).size() - 11), "@3,18\033[?25h");
+}
+
+TEST_F(FindWidgetTest, WhileABigTextIsCountedTheCounterSaysSo) {
+  state.Prompt = "ab";
+  state.FindTotal = -1;
+  state.ResultIndex = -1;
+  EXPECT_NE(Show(render::RenderFindWidget(state, 100).Text).find("[Raised]<Muted> …  ↑ ↓ × ~"), std::string::npos);
 }
 
 TEST_F(FindWidgetTest, HostileQueryIsSanitised) {

@@ -399,7 +399,7 @@ TEST_F(MouseTest, FindWidgetControls) {
   open("f.txt", "one two one two one");
   type(testkeys::kCtrlF);
   type("one");
-  ASSERT_EQ(st().FindMatches.size(), 3u);
+  ASSERT_EQ(st().FindTotal, 3);
   findControl("next");
   EXPECT_EQ(st().ResultIndex, 1);
   EXPECT_EQ(buf().Col, 8);
@@ -430,7 +430,7 @@ TEST_F(MouseTest, FindWidgetControls) {
   EXPECT_EQ(st().Message, "Replaced 3 occurrences");
   findControl("close");
   EXPECT_EQ(st().Mode, "normal");
-  EXPECT_TRUE(st().FindMatches.empty());
+  EXPECT_EQ(st().FindCurrent.Length, 0);
   EXPECT_TRUE(st().FindHits.empty());
 }
 

@@ -43,7 +43,7 @@ TEST_F(AppTest, FindCyclesAndReplaceAllReportsTheCount) {
   ASSERT_TRUE(app->openFile(path("t.txt")));
   type("\x06" "a");  // Ctrl+F
   ASSERT_EQ(st().Mode, "find");
-  ASSERT_EQ(st().FindMatches.size(), 3u);
+  ASSERT_EQ(st().FindTotal, 3);
   EXPECT_EQ(st().ResultIndex, 0);
   type("\r");
   EXPECT_EQ(st().ResultIndex, 1);
@@ -55,7 +55,7 @@ TEST_F(AppTest, FindCyclesAndReplaceAllReportsTheCount) {
   EXPECT_EQ(buf().Row, 1);
   type("\x1b");
   EXPECT_EQ(st().Mode, "normal");
-  EXPECT_TRUE(st().FindMatches.empty());
+  EXPECT_EQ(st().FindCurrent.Length, 0);
 
   type("\x12" "a\tbb");  // Ctrl+R, search "a", Tab to the replace field
   EXPECT_EQ(st().FindReplace, "bb");

@@ -1,6 +1,8 @@
 #include "overlays/files.h"
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <utility>
 
 #include "base/utf8.h"
@@ -51,11 +53,15 @@ std::string joinRel(const std::string& rel, const std::string& name) {
 
 class Scanner {
  public:
-  explicit Scanner(const config::Config& cfg) : cfg_(cfg) {}
+  using Emit = std::function<void(app::FileEntry)>;
+  Scanner(const config::Config& cfg, const std::atomic<bool>* cancelled, Emit emit)
+      : cfg_(cfg), cancelled_(cancelled), emit_(std::move(emit)) {}
 
-  void scan(const std::string& dir, const std::string& rel, std::vector<app::FileEntry>& out) {
+  // False when cancelled on the way.
+  bool scan(const std::string& dir, const std::string& rel) {
+    if (cancelled_ != nullptr && cancelled_->load(std::memory_order_relaxed)) return false;
     std::vector<platform::DirEntry> entries;
-    if (!platform::ListDirectory(dir, entries)) return;
+    if (!platform::ListDirectory(dir, entries)) return true;
     std::vector<Name> folders;
     std::vector<Name> files;
     for (platform::DirEntry& e : entries) {
@@ -66,9 +72,11 @@ class Scanner {
     }
     sortNames(folders);
     sortNames(files);
-    for (const Name& f : folders) scan(joinPath(dir, f.name), joinRel(rel, f.name), out);
-    for (Name& f : files)
-      out.push_back(app::FileEntry{joinPath(dir, f.name), joinRel(rel, f.name)});
+    for (const Name& f : folders) {
+      if (!scan(joinPath(dir, f.name), joinRel(rel, f.name))) return false;
+    }
+    for (Name& f : files) emit_(app::FileEntry{joinPath(dir, f.name), joinRel(rel, f.name)});
+    return true;
   }
 
  private:
@@ -78,6 +86,8 @@ class Scanner {
   }
 
   const config::Config& cfg_;
+  const std::atomic<bool>* cancelled_;
+  Emit emit_;
 };
 
 }  // namespace
@@ -92,8 +102,26 @@ int CompareNames(std::string_view a, std::string_view b) {
 std::vector<app::FileEntry> ScanFiles(const std::string& dir, const std::string& rel,
                                       const config::Config& cfg) {
   std::vector<app::FileEntry> out;
-  Scanner(cfg).scan(dir, rel, out);
+  Scanner(cfg, nullptr, [&out](app::FileEntry e) { out.push_back(std::move(e)); }).scan(dir, rel);
   return out;
+}
+
+bool ScanFilesInBatches(const std::string& dir, const config::Config& cfg, const std::atomic<bool>& cancelled,
+                        const std::function<void(std::vector<app::FileEntry>)>& batch) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<app::FileEntry> pending;
+  Clock::time_point last = Clock::now();
+  const bool done = Scanner(cfg, &cancelled, [&](app::FileEntry e) {
+                      pending.push_back(std::move(e));
+                      // Often enough that the list visibly fills, seldom enough
+                      // that re-scoring stays a small part of the work.
+                      if (pending.size() >= 512 && Clock::now() - last >= kFileBatchEvery) {
+                        batch(std::exchange(pending, {}));
+                        last = Clock::now();
+                      }
+                    }).scan(dir, "");
+  if (done) batch(std::move(pending));
+  return done;
 }
 
 }  // namespace overlays

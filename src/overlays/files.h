@@ -2,6 +2,9 @@
 // workspace, in the order quick open lists ties.
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,5 +26,14 @@ int CompareNames(std::string_view a, std::string_view b);
 // relative path of `dir` ("" for the root of the index).
 std::vector<app::FileEntry> ScanFiles(const std::string& dir, const std::string& rel,
                                       const config::Config& cfg);
+
+// How often the walk below hands over what it found.
+inline constexpr std::chrono::milliseconds kFileBatchEvery{50};
+
+// The same walk, handing the entries over in order, in batches, as it goes
+// (the rest when it is done). Stops when `cancelled` turns true, and returns
+// false then.
+bool ScanFilesInBatches(const std::string& dir, const config::Config& cfg, const std::atomic<bool>& cancelled,
+                        const std::function<void(std::vector<app::FileEntry>)>& batch);
 
 }  // namespace overlays

@@ -100,14 +100,19 @@ void Overlays::updateFindMatches() {
     counted(std::make_shared<const editor::MatchIndex>(std::move(*index)));
     return;
   }
-  if (!worker_) worker_ = std::make_unique<FindSearch>(actions_.Wake);
-  worker_->Start(search_->id, search_->lines, search_->query, state_.FindOrigin);
+  if (!worker_) worker_ = std::make_unique<Worker<FindOutcome>>(actions_.Wake);
+  worker_->Start([id = search_->id, lines = search_->lines, query = search_->query, origin = state_.FindOrigin](
+                     const std::atomic<bool>& cancelled, const Worker<FindOutcome>::Put& put) {
+    std::optional<editor::MatchIndex> index = editor::MatchIndex::Count(
+        lines, query, origin, &cancelled, [&](const editor::Match& m) { put(FindOutcome{id, m, nullptr}); });
+    if (index) put(FindOutcome{id, std::nullopt, std::make_shared<const editor::MatchIndex>(std::move(*index))});
+  });
 }
 
 bool Overlays::TakeFindResults() {
   if (!worker_) return false;
   bool changed = false;
-  for (FindSearch::Outcome& o : worker_->Take()) {
+  for (FindOutcome& o : worker_->Take()) {
     // Outcomes of an earlier search are stale.
     if (!search_ || o.id != search_->id || state_.Mode != app::mode::kFind) continue;
     if (searchedBuffer() == nullptr) {

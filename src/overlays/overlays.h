@@ -12,7 +12,9 @@
 // chunk of the line tree, see editor/search.h) with the line list and query
 // it was made from, reused while neither changes (the line list is a
 // persistent tree, so "unchanged" is one pointer comparison); a text above
-// kInlineSearchBytes is searched on a worker (findsearch.h) while keys go on.
+// kInlineSearchBytes is searched on a worker (worker.h) while keys go on: the
+// nearest match is shown as soon as it is found, the count when the pass is
+// done, and outcomes of an earlier search or of a changed text are dropped.
 // Quick open keeps only the best eight while it scores, instead of sorting
 // every file.
 // The rejected alternative was a search index over the file names: a
@@ -38,7 +40,7 @@
 #include "editor/editor.h"
 #include "filesync/filesync.h"
 #include "overlays/files.h"  // IWYU pragma: export
-#include "overlays/findsearch.h"
+#include "overlays/worker.h"
 #include "terminal/input.h"
 
 namespace overlays {
@@ -80,6 +82,8 @@ inline constexpr char kFindTitle[] = "Find";
 // Most results shown under the quick-open and save-as prompts.
 inline constexpr size_t kMaxOpenResults = 8;
 inline constexpr size_t kMaxFolderResults = 6;
+
+inline constexpr char kQuickOpenTitle[] = "Quick open";
 
 // Texts up to this size are searched at once, in about a millisecond; bigger
 // ones on the search thread.
@@ -128,6 +132,18 @@ class Overlays {
   void CommitTheme(int64_t index);
   void CancelThemeMenu();
 
+  // Quick open's file index (State::Files), walked on a thread of its own
+  // when the application can be woken (at once otherwise): the list fills in
+  // as files are found and the quick-open title counts them; the walk stops
+  // when the prompt closes, leaving no half index behind.
+  void StartFileIndex();
+  void StopFileIndex();
+  bool Indexing() const { return indexing_; }
+  // True once a walk went to its end (until the next start or stop).
+  bool FileIndexComplete() const { return indexComplete_; }
+  // Takes the entries walked so far; true when the screen changed.
+  bool TakeFileIndex();
+
   const std::string& Workspace() const { return workspace_; }
 
  private:
@@ -166,7 +182,25 @@ class Overlays {
   };
   std::optional<Search> search_;
   uint64_t searches_ = 0;
-  std::unique_ptr<FindSearch> worker_;
+  // What the search thread hands over, tagged with the search's number.
+  struct FindOutcome {
+    uint64_t id = 0;
+    std::optional<editor::Match> nearest;
+    std::shared_ptr<const editor::MatchIndex> index;
+  };
+  std::unique_ptr<Worker<FindOutcome>> worker_;
+
+  struct FileBatch {
+    uint64_t id = 0;
+    std::vector<app::FileEntry> entries;
+    bool done = false;
+  };
+  std::unique_ptr<Worker<FileBatch>> indexer_;
+  uint64_t indexRuns_ = 0;
+  bool indexing_ = false;
+  bool indexComplete_ = false;
+  void offerOpenResults(size_t from);
+  std::string openTitle() const;
   // The save-as folder candidates; the index does not change while the
   // prompt is open, so they are derived once per ShowSaveAs.
   std::optional<std::vector<std::string>> folders_;

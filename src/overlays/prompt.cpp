@@ -1,6 +1,8 @@
 // The prompt modes: opening them, their keys, quick-open and save-as
 // results, and the save-as step.
 #include <algorithm>
+#include <iterator>
+#include <string>
 #include <utility>
 
 #include "app/state.h"
@@ -45,6 +47,7 @@ void Overlays::ShowPrompt(std::string_view mode, std::string_view title) {
   }
   state_.Mode = std::string(mode);
   state_.PromptTitle = std::string(title);
+  if (mode == mode::kOpen && indexing_) state_.PromptTitle = openTitle();
   state_.Prompt.clear();
   state_.ResultIndex = 0;
   UpdateResults();
@@ -115,14 +118,97 @@ class TopResults {
 }  // namespace
 
 void Overlays::updateOpenResults() {
+  state_.Results.clear();
+  offerOpenResults(0);
+}
+
+// Files from `from` on compete with the results kept so far; those came
+// earlier in the index, so they win ties as a full pass would let them.
+void Overlays::offerOpenResults(size_t from) {
   TopResults top(kMaxOpenResults);
-  for (const app::FileEntry& f : state_.Files) {
+  for (app::Result& r : state_.Results) top.Offer(std::move(r));
+  for (size_t i = from; i < state_.Files.size(); ++i) {
+    const app::FileEntry& f = state_.Files[i];
     const double s = editor::FuzzyMatch(state_.Prompt, f.Rel);
     if (s < 0 || !top.Enters(s)) continue;
     top.Offer(app::Result{f.Path, f.Rel, s});
   }
   state_.Results = top.Take();
   clampResultIndex();
+}
+
+namespace {
+
+std::string withThousands(size_t n) {
+  std::string digits = std::to_string(n);
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<size_t>(i), ",");
+  return digits;
+}
+
+}  // namespace
+
+std::string Overlays::openTitle() const {
+  if (!indexing_) return kQuickOpenTitle;
+  return std::string(kQuickOpenTitle) + " · " + withThousands(state_.Files.size()) + " files indexed so far";
+}
+
+void Overlays::StartFileIndex() {
+  StopFileIndex();
+  if (!actions_.Wake) {
+    state_.Files = ScanFiles(workspace_, "", config_);
+    indexComplete_ = true;
+    return;
+  }
+  indexing_ = true;
+  if (!indexer_) indexer_ = std::make_unique<Worker<FileBatch>>(actions_.Wake);
+  indexer_->Start([id = indexRuns_, dir = workspace_, cfg = config_](const std::atomic<bool>& cancelled,
+                                                                     const Worker<FileBatch>::Put& put) {
+    const bool done = ScanFilesInBatches(dir, cfg, cancelled, [&](std::vector<app::FileEntry> batch) {
+      put(FileBatch{id, std::move(batch), false});
+    });
+    if (done) put(FileBatch{id, {}, true});
+  });
+}
+
+void Overlays::StopFileIndex() {
+  if (indexing_) {
+    indexer_->Cancel();
+    indexing_ = false;
+    state_.Files.clear();
+    folders_.reset();
+  }
+  indexComplete_ = false;
+  ++indexRuns_;  // whatever the last walk handed over is stale now
+}
+
+bool Overlays::TakeFileIndex() {
+  if (!indexer_) return false;
+  std::vector<FileBatch> batches = indexer_->Take();
+  if (!indexing_) return false;
+  if (state_.Mode != mode::kOpen && state_.Mode != mode::kSaveAs) {
+    // The prompt closed: nobody waits for the rest.
+    StopFileIndex();
+    return false;
+  }
+  bool changed = false;
+  for (FileBatch& b : batches) {
+    if (b.id != indexRuns_) continue;
+    const size_t from = state_.Files.size();
+    std::move(b.entries.begin(), b.entries.end(), std::back_inserter(state_.Files));
+    if (b.done) {
+      indexing_ = false;
+      indexComplete_ = true;
+    }
+    if (state_.Mode == mode::kOpen) {
+      offerOpenResults(from);
+    } else {
+      folders_.reset();
+      updateFolderResults();
+    }
+    changed = true;
+  }
+  if (changed && state_.Mode == mode::kOpen) state_.PromptTitle = openTitle();
+  return changed;
 }
 
 void Overlays::updateFolderResults() {
@@ -172,6 +258,7 @@ void Overlays::HandlePrompt(const terminal::Key& key) {
       CloseFind();
     } else {
       state_.Mode = mode::kNormal;
+      StopFileIndex();
     }
   } else if (find && (k == "tab" || k == "shift-tab")) {
     state_.FindExpanded = true;

@@ -31,6 +31,7 @@
 #include "filetree/filetree.h"
 #include "markdown/markdown.h"
 #include "matrixrain/matrixrain.h"
+#include "platform/wakepipe.h"
 #include "render/frame.h"
 #include "render/writer.h"
 #include "table/table.h"
@@ -322,6 +323,12 @@ struct cliApp {
   // only known once start-up has resolved it).
   overlays::Overlays& overlaysNow();
   std::shared_ptr<overlays::Overlays> overlaysCtl;
+  // Wakes the loop when the prompts' worker (a big find, the quick-open
+  // walk) has news; absent when it could not be made (the work then runs at
+  // once).
+  std::shared_ptr<platform::WakePipe> promptWake;
+  // The loop's side: takes that news; true when the screen changed.
+  bool takePromptWork();
   void showPrompt(const std::string& mode, const std::string& title);
   void showQuickOpen();
   // Builds the quick-open index when it was dropped.

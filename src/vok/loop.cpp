@@ -143,11 +143,13 @@ class EventLoop {
     // The result pipes are polled only while they exist; -1 makes poll skip the slot.
     const int updateFd = app_.updateResults ? app_.updateResults->Fd() : -1;
     const int conversionFd = app_.conversions ? app_.conversions->Fd() : -1;
-    pollfd fds[4] = {{signalFd_, POLLIN, 0},
+    const int promptFd = app_.promptWake ? app_.promptWake->Fd() : -1;
+    pollfd fds[5] = {{signalFd_, POLLIN, 0},
                      {STDIN_FILENO, POLLIN, 0},
                      {updateFd, POLLIN, 0},
-                     {conversionFd, POLLIN, 0}};
-    int n = ::poll(fds, 4, timeoutMs);
+                     {conversionFd, POLLIN, 0},
+                     {promptFd, POLLIN, 0}};
+    int n = ::poll(fds, 5, timeoutMs);
     if (n < 0 && errno != EINTR) {
       endOfInput();
       return;
@@ -164,6 +166,9 @@ class EventLoop {
     }
     if (n > 0 && (fds[3].revents & POLLIN)) {
       if (app_.takeConversionResults()) app_.render();
+    }
+    if (n > 0 && (fds[4].revents & POLLIN)) {
+      if (app_.takePromptWork()) app_.render();
     }
     serveTimers(Clock::now());
   }

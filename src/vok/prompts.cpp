@@ -24,6 +24,10 @@ overlays::Overlays& cliApp::overlaysNow() {
     b.PruneFolds(config->TabSize);
     return b.Layout(width, config->TabSize);
   };
+  if (!promptWake) {
+    if (auto pipe = platform::WakePipe::Create(); pipe.ok()) promptWake = std::move(pipe.value());
+  }
+  if (promptWake) actions.Wake = [pipe = promptWake] { pipe->Wake(); };
   auto size = [this] {
     auto [columns, rows] = screenSize();
     return overlays::Screen{rows, columns};
@@ -38,16 +42,27 @@ void cliApp::showPrompt(const std::string& mode, const std::string& title) {
 }
 
 // The index is built on the first use after it was dropped (saves, explorer
-// changes and Ctrl+U drop it), not kept in step with the disk.
+// changes and Ctrl+U drop it), not kept in step with the disk. The walk runs
+// on the prompts' worker; the prompt opens at once and fills as it goes.
 void cliApp::buildFileIndex() {
-  if (fileIndexReady) return;
-  state->Files = overlays::ScanFiles(workspace, "", *config);
-  fileIndexReady = true;
+  overlays::Overlays& o = overlaysNow();
+  if (fileIndexReady || o.Indexing()) return;
+  o.StartFileIndex();
+  fileIndexReady = o.FileIndexComplete();
+}
+
+bool cliApp::takePromptWork() {
+  if (promptWake) promptWake->Drain();
+  if (!overlaysCtl) return false;
+  bool changed = overlaysCtl->TakeFindResults();
+  changed = overlaysCtl->TakeFileIndex() || changed;
+  if (overlaysCtl->FileIndexComplete()) fileIndexReady = true;
+  return changed;
 }
 
 void cliApp::showQuickOpen() {
   buildFileIndex();
-  showPrompt(app::mode::kOpen, "Quick open");
+  showPrompt(app::mode::kOpen, overlays::kQuickOpenTitle);
 }
 
 void cliApp::showSaveAs() {

@@ -107,6 +107,7 @@ void cliApp::newBuffer() {
 }
 
 void cliApp::dropFileIndex() {
+  if (overlaysCtl) overlaysCtl->StopFileIndex();
   state->Files.clear();
   fileIndexReady = false;
   treeStale = true;

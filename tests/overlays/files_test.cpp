@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
@@ -81,6 +82,24 @@ TEST_F(ScanFiles, IgnoredNamesDotfilesLinksAndUnreadableFolders) {
   cfg.ShowDotfiles = true;
   want.insert(want.end() - 1, ".env");
   EXPECT_EQ(rels(cfg), want);
+}
+
+TEST_F(ScanFiles, InBatchesTheWalkHandsOverTheSameListAndStopsWhenCancelled) {
+  for (int i = 0; i < 2000; ++i) touch("d" + std::to_string(i % 40) + "/f" + std::to_string(i) + ".txt");
+  config::Config cfg;
+  std::atomic<bool> cancelled{false};
+  std::vector<app::FileEntry> joined;
+  EXPECT_TRUE(overlays::ScanFilesInBatches(root_, cfg, cancelled, [&](std::vector<app::FileEntry> b) {
+    joined.insert(joined.end(), b.begin(), b.end());
+  }));
+  const std::vector<app::FileEntry> whole = overlays::ScanFiles(root_, "", cfg);
+  ASSERT_EQ(joined.size(), whole.size());
+  for (size_t i = 0; i < whole.size(); ++i) EXPECT_EQ(joined[i].Rel, whole[i].Rel);
+
+  cancelled = true;
+  int batches = 0;
+  EXPECT_FALSE(overlays::ScanFilesInBatches(root_, cfg, cancelled, [&](std::vector<app::FileEntry>) { ++batches; }));
+  EXPECT_EQ(batches, 0);
 }
 
 TEST_F(ScanFiles, MissingFolderGivesNothing) {

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -57,6 +60,21 @@ class AppTest : public ::testing::Test {
   void type(const std::string& bytes) {
     app->handleInput(bytes);
     app->flushInput();
+  }
+
+  // Waits, as the loop's poll would (bounded), for the prompts' worker (a big
+  // find, the quick-open walk) and takes its news until `done` holds.
+  bool awaitPromptWork(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (!app->promptWake || left.count() <= 0) return false;
+      pollfd p{app->promptWake->Fd(), POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left.count())) != 1) return false;
+      app->takePromptWork();
+    }
+    return true;
   }
 
   std::string path(const std::string& rel) const { return root + "/work/" + rel; }

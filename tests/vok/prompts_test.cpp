@@ -15,6 +15,8 @@ TEST_F(AppTest, QuickOpenListsTheBestMatchesAndOpensOne) {
   for (int i = 0; i < 10; ++i) writeFile(path("many/r" + std::to_string(i) + ".txt"), "x");
   type("\x0f");  // Ctrl+O, no tab open
   ASSERT_EQ(st().Mode, "open");
+  EXPECT_EQ(st().PromptTitle, "Quick open · 0 files indexed so far") << "the walk runs on";
+  ASSERT_TRUE(awaitPromptWork([&] { return app->fileIndexReady; }));
   EXPECT_EQ(st().PromptTitle, "Quick open");
   EXPECT_TRUE(st().Results.empty()) << "an empty prompt lists nothing";
   type("r");
@@ -31,11 +33,27 @@ TEST_F(AppTest, QuickOpenListsTheBestMatchesAndOpensOne) {
   type("x\x13");  // a save drops the index so that new files show up
   EXPECT_FALSE(app->fileIndexReady);
   writeFile(path("fresh-file.txt"), "");
-  type("\x0f" "fresh");
+  type("\x0f" "fresh");  // typed before the walk is done: the list fills in after
+  ASSERT_TRUE(awaitPromptWork([&] { return app->fileIndexReady; }));
   ASSERT_FALSE(st().Results.empty());
   EXPECT_EQ(st().Results[0].Rel, "fresh-file.txt");
   type("\x1b");
   EXPECT_EQ(st().Mode, "normal");
+}
+
+TEST_F(AppTest, ClosingQuickOpenStopsTheWalkAndLeavesNoHalfIndex) {
+  for (int i = 0; i < 3000; ++i) writeFile(path("d" + std::to_string(i % 30) + "/f" + std::to_string(i)), "");
+  type("\x0f");
+  ASSERT_TRUE(app->overlaysNow().Indexing());
+  type("\x1b");
+  EXPECT_FALSE(app->overlaysNow().Indexing());
+  EXPECT_TRUE(st().Files.empty());
+  EXPECT_FALSE(app->fileIndexReady);
+  app->takePromptWork();  // whatever the walk handed over before it stopped is dropped
+  EXPECT_TRUE(st().Files.empty());
+  type("\x0f");
+  ASSERT_TRUE(awaitPromptWork([&] { return app->fileIndexReady; }));
+  EXPECT_EQ(st().Files.size(), 3000u) << "the next quick open walks again";
 }
 
 TEST_F(AppTest, FindCyclesAndReplaceAllReportsTheCount) {

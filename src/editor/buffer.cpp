@@ -16,12 +16,13 @@ using detail::tail;
 
 Buffer::Buffer() : Lines{std::string_view()} {}
 
-std::shared_ptr<Buffer> makeBuffer(std::string filename, SharedText text, LineList lines) {
+std::shared_ptr<Buffer> makeBuffer(std::string filename, SharedText text, LineList lines, bool rejoins) {
   auto b = std::make_shared<Buffer>();
   b->Filename = std::move(filename);
   b->Lines = std::move(lines);
   if (!b->Filename.empty()) b->DiskText = text;
-  if (b->Lines.EqualsText(text.view())) b->knownEqual_ = Buffer::Verified{b->Lines, text, true};
+  // Known from the split, without a pass over the lines.
+  if (rejoins) b->knownEqual_ = Buffer::Verified{b->Lines, text, true};
   // Counted once while the file is read anyway, so that no selection (the
   // status bar counts its characters) ever pays for counting a huge file.
   b->runes_.Sync(b->Lines);
@@ -29,13 +30,15 @@ std::shared_ptr<Buffer> makeBuffer(std::string filename, SharedText text, LineLi
 }
 
 std::shared_ptr<Buffer> NewBuffer(std::string filename, SharedText text) {
-  LineList lines = SplitLines(text);
-  return makeBuffer(std::move(filename), std::move(text), std::move(lines));
+  bool rejoins = false;
+  LineList lines = SplitLines(text, &rejoins);
+  return makeBuffer(std::move(filename), std::move(text), std::move(lines), rejoins);
 }
 
 std::shared_ptr<Buffer> RestoreBuffer(std::string filename, SharedText text) {
+  // Split at "\n" only, so the lines always rejoin to the text.
   LineList lines = SplitAtNewlines(text);
-  return makeBuffer(std::move(filename), std::move(text), std::move(lines));
+  return makeBuffer(std::move(filename), std::move(text), std::move(lines), true);
 }
 
 uint64_t Buffer::Version() const {

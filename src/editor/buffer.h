@@ -152,7 +152,7 @@ class Buffer {
   int64_t LineCount() const { return static_cast<int64_t>(Lines.size()); }
 
  private:
-  friend std::shared_ptr<Buffer> makeBuffer(std::string filename, SharedText text, LineList lines);
+  friend std::shared_ptr<Buffer> makeBuffer(std::string filename, SharedText text, LineList lines, bool rejoins);
 
   void record();
   void pushUndo(snapshot s);

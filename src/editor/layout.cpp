@@ -147,6 +147,7 @@ void WrapLayout::Sync(const LineList& lines, const std::vector<LineRange>& hidde
           } else {
             auto fresh = std::make_shared<ChunkRows>();
             fresh->id = chunk.id;
+            fresh->lines = chunk.lines;
             std::vector<int64_t> wide;
             wide.reserve(chunk.lines + 1);
             wide.push_back(0);
@@ -154,7 +155,9 @@ void WrapLayout::Sync(const LineList& lines, const std::vector<LineRange>& hidde
             for (size_t k = 0; k < chunk.lines; ++k) {
               wide.push_back(wide.back() + WrapCount(ls[k], width, tabSize));
             }
-            if (wide.back() <= static_cast<int64_t>(UINT32_MAX)) {
+            if (wide.back() == static_cast<int64_t>(chunk.lines)) {
+              // One row per line: nothing to keep.
+            } else if (wide.back() <= static_cast<int64_t>(UINT32_MAX)) {
               fresh->prefix.assign(wide.begin(), wide.end());
             } else {
               fresh->widePrefix = std::move(wide);
@@ -186,15 +189,15 @@ void WrapLayout::Sync(const LineList& lines, const std::vector<LineRange>& hidde
 }
 
 int64_t WrapLayout::ChunkRows::at(size_t k) const {
-  return widePrefix.empty() ? static_cast<int64_t>(prefix[k]) : widePrefix[k];
+  if (!widePrefix.empty()) return widePrefix[k];
+  return prefix.empty() ? static_cast<int64_t>(k) : static_cast<int64_t>(prefix[k]);
 }
 
-int64_t WrapLayout::ChunkRows::total() const {
-  return widePrefix.empty() ? static_cast<int64_t>(prefix.back()) : widePrefix.back();
-}
+int64_t WrapLayout::ChunkRows::total() const { return at(lines); }
 
 size_t WrapLayout::ChunkRows::lastAtOrBelow(int64_t rows) const {
   if (!widePrefix.empty()) return editor::lastAtOrBelow(widePrefix, rows);
+  if (prefix.empty()) return static_cast<size_t>(std::clamp<int64_t>(rows, 0, static_cast<int64_t>(lines)));
   // Rows past the 32-bit range lie beyond every entry.
   const uint32_t r = rows >= static_cast<int64_t>(UINT32_MAX)
                          ? UINT32_MAX
@@ -309,6 +312,10 @@ void RuneTotals::Sync(const LineList& lines) {
       auto found = known.find(node.id.get());
       if (found != known.end()) {
         total = found->second;
+      } else if (const std::string_view span = lines.ChunkSpan(g, c); !span.empty() && base::IsAscii(span)) {
+        // All ASCII: a code point per byte, without a call per line.
+        const std::string_view* ls = lines.ChunkLines(g, c);
+        for (size_t k = 0; k < node.lines; ++k) total += static_cast<int64_t>(ls[k].size());
       } else {
         const std::string_view* ls = lines.ChunkLines(g, c);
         for (size_t k = 0; k < node.lines; ++k) total += detail::runeCount(ls[k]);

@@ -58,12 +58,15 @@ class WrapLayout {
   std::vector<VisualRow> Window(int64_t first, int64_t count) const;
 
  private:
-  // Rows before each line of a chunk, and the chunk total. A chunk's rows
-  // fit 32 bits unless it holds gigabytes, so the wide form is the rare one;
-  // halving this list is a tenth of the memory a huge wrapped file needs.
+  // Rows before each line of a chunk, and the chunk total. Most chunks hold
+  // no line longer than the screen: their rows are their lines, and no list
+  // is kept at all. A chunk's rows fit 32 bits unless it holds gigabytes, so
+  // the wide form is the rare one. (A list per line was a twentieth of the
+  // memory of a huge file of short lines.)
   struct ChunkRows {
     std::shared_ptr<const void> id;
-    std::vector<uint32_t> prefix;
+    size_t lines = 0;
+    std::vector<uint32_t> prefix;     // empty when every line is one row
     std::vector<int64_t> widePrefix;  // used instead when the total passes 32 bits
 
     int64_t at(size_t k) const;

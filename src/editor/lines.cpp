@@ -265,6 +265,23 @@ const std::string_view* LineList::ChunkLines(size_t g, size_t c) const {
   return root_->groups[g]->chunks[c]->lines.data();
 }
 
+std::string_view LineList::ChunkSpan(size_t g, size_t c) const {
+  const Chunk& ch = *root_->groups[g]->chunks[c];
+  // Only the owners' bytes may be read: every non-empty line lies in an
+  // owner, and with one owner the bytes between two of them do too.
+  if (ch.owners.size() != 1) return {};
+  const char* from = nullptr;
+  const char* to = nullptr;
+  for (std::string_view line : ch.lines) {
+    if (line.empty()) continue;
+    if (to != nullptr && line.data() < to) return {};
+    if (from == nullptr) from = line.data();
+    to = line.data() + line.size();
+  }
+  if (from == nullptr) return {};
+  return std::string_view(from, static_cast<size_t>(to - from));
+}
+
 LineList::const_iterator LineList::begin() const {
   const_iterator it;
   it.root_ = root_.get();
@@ -577,8 +594,9 @@ bool IsBinaryText(std::string_view text) {
 
 namespace {
 
-// The chunks of the lines of a non-empty text.
-std::vector<ChunkPtr> splitText(const SharedText& text, bool lineEndsOfFiles) {
+// The chunks of the lines of a non-empty text; `rejoins` (when given) learns
+// whether the lines joined with "\n" are the text again.
+std::vector<ChunkPtr> splitText(const SharedText& text, bool lineEndsOfFiles, bool* rejoins) {
   const std::string_view t = text.view();
   std::vector<Block> owners;
   if (text.block()) owners.push_back(text.block());
@@ -586,6 +604,8 @@ std::vector<ChunkPtr> splitText(const SharedText& text, bool lineEndsOfFiles) {
   const char* p = t.data();
   const char* const end = p + t.size();
   const bool crAware = lineEndsOfFiles && !IsBinaryText(t) && std::memchr(p, '\r', t.size()) != nullptr;
+  // Only a dropped "\r" keeps the lines from rejoining to the text.
+  if (rejoins != nullptr) *rejoins = !crAware;
   // Each "\n"-terminated segment is one line; in text that has "\r" the segment
   // loses a final "\r" (CRLF) and is cut again at every other "\r".
   while (true) {
@@ -611,14 +631,15 @@ std::vector<ChunkPtr> splitText(const SharedText& text, bool lineEndsOfFiles) {
 
 }  // namespace
 
-LineList SplitLines(const SharedText& text) {
+LineList SplitLines(const SharedText& text, bool* rejoins) {
+  if (rejoins != nullptr) *rejoins = true;
   if (text.empty()) return LineList{std::string_view()};
-  return LineList(makeRoot(packGroups(splitText(text, true))));
+  return LineList(makeRoot(packGroups(splitText(text, true, rejoins))));
 }
 
 LineList SplitAtNewlines(const SharedText& text) {
   if (text.empty()) return LineList{std::string_view()};
-  return LineList(makeRoot(packGroups(splitText(text, false))));
+  return LineList(makeRoot(packGroups(splitText(text, false, nullptr))));
 }
 
 }  // namespace editor

@@ -130,11 +130,15 @@ class LineList {
   size_t ChunkCount(size_t g) const;
   Node ChunkAt(size_t g, size_t c) const;
   const std::string_view* ChunkLines(size_t g, size_t c) const;
+  // The bytes from the chunk's first non-empty line to the end of its last,
+  // when its lines lie in order in one block (as a file's lines do); empty
+  // otherwise. One pass over it replaces one per line.
+  std::string_view ChunkSpan(size_t g, size_t c) const;
 
  private:
   friend class LineBuilder;
   friend class const_iterator;
-  friend LineList SplitLines(const SharedText& text);
+  friend LineList SplitLines(const SharedText& text, bool* rejoins);
   friend LineList SplitAtNewlines(const SharedText& text);
   explicit LineList(std::shared_ptr<const lines_detail::Root> root) : root_(std::move(root)) {}
   std::shared_ptr<const lines_detail::Root> root_;
@@ -187,8 +191,9 @@ bool IsBinaryText(std::string_view text);
 
 // Splits text into lines: "\r\n" and then lone "\r" count as line ends unless
 // the text is binary, where only "\n" does. The lines are views into `text`.
-// This is how a file read from disk becomes lines.
-LineList SplitLines(const SharedText& text);
+// This is how a file read from disk becomes lines. `rejoins` (when given)
+// tells whether Join("\n") gives `text` back.
+LineList SplitLines(const SharedText& text, bool* rejoins = nullptr);
 
 // Splits text at every "\n" and nowhere else: the exact inverse of Join("\n").
 // A buffer's own text coming back (the session, a reopened tab) is split this

@@ -28,7 +28,36 @@ TEST(SplitLines, LineEnds) {
       {std::string("a\r\nb\0\r", 6), {"a\r", std::string("b\0\r", 3)}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(SplitLines(SharedText(c.text)).ToVector(), c.want) << testing::PrintToString(c.text);
+    bool rejoins = false;
+    const LineList lines = SplitLines(SharedText(c.text), &rejoins);
+    EXPECT_EQ(lines.ToVector(), c.want) << testing::PrintToString(c.text);
+    EXPECT_EQ(rejoins, lines.Join("\n") == c.text) << testing::PrintToString(c.text);
+  }
+}
+
+// The sixteen-bytes-at-a-time newline scan must cut where a plain one does,
+// whatever the alignment and however long the lines.
+TEST(SplitLines, AgreesWithAPlainScan) {
+  std::mt19937 rng(4);
+  for (int round = 0; round < 200; ++round) {
+    std::string text;
+    const int n = static_cast<int>(rng() % 300);
+    for (int i = 0; i < n; ++i) {
+      const unsigned r = rng() % 40;
+      text += r < 4 ? '\n' : r == 4 && round % 3 == 0 ? '\r' : static_cast<char>('a' + r % 26);
+    }
+    Lines want{""};
+    for (size_t i = 0; i < text.size(); ++i) {
+      const bool cr = text[i] == '\r';
+      if (text[i] == '\n' || cr) {
+        if (cr && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        want.emplace_back();
+      } else {
+        want.back() += text[i];
+      }
+    }
+    const SharedText shared(text);
+    ASSERT_EQ(SplitLines(shared).ToVector(), want) << testing::PrintToString(text);
   }
 }
 
@@ -49,6 +78,17 @@ TEST(SplitLines, LinesShareTheTextBytes) {
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1].data(), text.data() + 5);
   EXPECT_EQ(lines.ByteSize(), 11);
+}
+
+TEST(LineList, ChunkSpanCoversAFilesLinesAndNothingElse) {
+  const SharedText text("\nab\r\ncd\n\n");
+  const LineList lines = SplitLines(text);
+  ASSERT_EQ(lines.GroupCount(), 1u);
+  EXPECT_EQ(lines.ChunkSpan(0, 0), "ab\r\ncd") << "from the first non-empty line to the end of the last";
+  LineList edited = lines;
+  edited.Set(2, "new");  // a second block: the bytes between are not the chunk's
+  EXPECT_EQ(edited.ChunkSpan(0, 0), "");
+  EXPECT_EQ(LineList({"", ""}).ChunkSpan(0, 0), "");
 }
 
 TEST(LineList, JoinAndEqualsTextRoundTrip) {

@@ -81,9 +81,10 @@ void Overlays::updateFindMatches() {
     return;
   }
   // Typing, replacing and reopening all come here; the text is only searched
-  // again when the query or the lines differ from the last search.
-  if (searchedBuffer() != nullptr && search_->text == state_.Prompt) {
-    if (search_->index) counted(search_->index);
+  // again when the query or the lines differ from the last search (or that
+  // search, from another origin, is still under way).
+  if (searchedBuffer() != nullptr && search_->text == state_.Prompt && search_->index) {
+    counted(search_->index);
     return;
   }
   if (worker_) worker_->Cancel();

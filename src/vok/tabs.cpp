@@ -7,6 +7,7 @@
 
 #include "base/utf8.h"
 #include "filesync/filesync.h"
+#include "overlays/overlays.h"
 #include "paths/paths.h"
 #include "platform/files.h"
 #include "render/frame.h"

@@ -127,10 +127,10 @@ class Screen(pyte.Screen):
 class Run(Program):
     """One editor in a pseudo-terminal, its screen kept by a terminal model."""
 
-    def __init__(self, binary, args, cols, rows):
+    def __init__(self, binary, args, cols, rows, cwd=None):
         self.screen = Screen(cols, rows)
         self.stream = pyte.ByteStream(self.screen)
-        super().__init__(binary, args, cols, rows)
+        super().__init__(binary, args, cols, rows, cwd)
 
     def read(self, timeout):
         mark = len(self.out)
@@ -255,6 +255,57 @@ def keys(ed, size, a):
     return out
 
 
+def tree(files):
+    """A folder holding `files` empty files, a hundred to a folder, made once."""
+    root = os.path.join(TMP, f"vok-compare-tree-{files}")
+    if os.path.exists(root):
+        return root
+    tmp = root + ".part"
+    shutil.rmtree(tmp, ignore_errors=True)
+    for d in range((files + 99) // 100):
+        sub = os.path.join(tmp, f"d{d // 100:03d}", f"e{d % 100:02d}")
+        os.makedirs(sub)
+        for i in range(min(100, files - d * 100)):
+            open(os.path.join(sub, f"file{d}x{i}.txt"), "w").close()
+    os.replace(tmp, root)
+    return root
+
+
+def quick_open(ed, a):
+    """vok's quick open started in a big folder: the prompt, keys during the walk, Esc."""
+    p = Run(ed.binary, [], a.cols, a.rows, cwd=tree(a.tree))
+    out = {}
+    if p.read(10) is None:
+        p.kill()
+        return out
+    p.drain(0.5)
+    t0 = time.perf_counter()
+    os.write(p.fd, b"\x0f")
+    shown = p.wait_for("Quick open", timeout=10)
+    out["prompt"] = None if shown is None else (shown - t0) * 1000
+    walking = lambda: p.shows("so far")  # noqa: E731
+    letters, during = [], 0
+    for ch in "file4":
+        during += walking()
+        letters.append(p.answer(ch.encode(), quiet=0.03))
+    out["letters"], out["during"] = letters, during
+    end = time.perf_counter() + 120
+    while walking() and time.perf_counter() < end:
+        p.read(0.05)
+    out["walk"] = None if walking() else (time.perf_counter() - t0)
+    out["peak"] = p.peak_rss()
+    # Esc in the middle of a second walk: how soon the walk stops using the processor.
+    p.answer(b"\x1b")
+    p.answer(b"\x0f")
+    p.drain(0.1)
+    out["esc"] = p.answer(b"\x1b")
+    c0 = p.cpu_ms()
+    time.sleep(0.5)
+    out["after esc cpu"] = p.cpu_ms() - c0
+    p.kill()
+    return out
+
+
 def ratio(x, base):
     return f"{x / base:5.2f}x" if x and base else "   - "
 
@@ -269,6 +320,7 @@ def main():
     ap.add_argument("--rows", type=int, default=40)
     ap.add_argument("--only", default="")
     ap.add_argument("--sizes", default="1,10,100,line,cjk")
+    ap.add_argument("--tree", type=int, default=200_000, help="files in the quick open folder (0: skip)")
     a = ap.parse_args()
     eds = editors(os.path.abspath(a.vok))
     if a.only:
@@ -321,6 +373,20 @@ def main():
                 print(f"  {ed.name:6s} bytes per typed letter: {r['bytes per letter']} "
                       f"{ratio(r['bytes per letter'], base and base.get('bytes per letter'))}",
                       flush=True)
+
+    vok = [e for e in eds if e.name == "vok"]
+    if vok and a.tree:
+        r = quick_open(vok[0], a)
+        print(f"\nquick open in a folder of {a.tree:,} files (vok only; load average {os.getloadavg()[0]:.2f})")
+        if r.get("prompt") is not None:
+            print(f"  Ctrl+O to the prompt on screen: {r['prompt']:.0f} ms")
+            wall = [t for t, _, _ in r["letters"]]
+            print(f"  letters typed, {r['during']} of {len(wall)} while the walk ran: {summary(wall)}")
+            print("  walk done after " + (f"{r['walk']:.1f} s" if r["walk"] else "more than 120 s") +
+                  f"; peak memory {r['peak'] / 2**20:.1f} MiB")
+            esc = r["esc"][0]
+            print("  Esc during a second walk: " + (f"{esc:.1f} ms" if esc is not None else "no frame") +
+                  f"; processor in the 0.5 s after it: {r['after esc cpu']:.1f} ms")
 
 
 if __name__ == "__main__":

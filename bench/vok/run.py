@@ -82,7 +82,7 @@ def generate(path):
 
 
 class Program:
-    def __init__(self, vok, args, cols, rows, settings=None):
+    def __init__(self, vok, args, cols, rows, settings=None, cwd=None):
         self.home = tempfile.mkdtemp(prefix="vok-bench-home-")
         self.work = os.path.join(self.home, "work")
         os.makedirs(os.path.join(self.home, ".config", "vok"))
@@ -99,7 +99,7 @@ class Program:
         if pid == 0:
             fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
             try:
-                os.chdir(self.work)
+                os.chdir(cwd or self.work)
                 os.execve(vok, [vok] + args, env)
             except OSError as e:
                 # The child must never fall back into the caller's code: it

@@ -107,15 +107,17 @@ BENCHMARK(BM_FrameLarge)
     ->Args({1, 1})
     ->Unit(benchmark::kMicrosecond);
 
-// Find mode over the large file: every eighth line holds a match, and the
-// drawing must find the rows' matches without walking them all.
+// Find mode over the large file: "value" is four times in every eight lines; the
+// drawing must find the shown rows' matches without walking them all.
 void BM_FrameLargeFind(benchmark::State& bs) {
   terminal::ApplyTheme("midnight");
   auto scene = MakeScene(LargeBuffer(), false, true);
   scene->state.Mode = app::mode::kFind;
-  for (int64_t i = 1; i < LargeBuffer()->LineCount(); i += 8)
-    scene->state.FindMatches.push_back({i, 8, 5});
-  scene->state.ResultIndex = static_cast<int64_t>(scene->state.FindMatches.size() / 2);
+  scene->state.Prompt = "value";
+  const int64_t row = scene->buffer->Row / 8 * 8 + 1;
+  scene->state.FindCurrent = {row, 8, 5};
+  scene->state.FindTotal = LargeBuffer()->LineCount() / 8 * 4;
+  scene->state.ResultIndex = row / 8 * 4;
   RunFrames(bs, *scene);
 }
 BENCHMARK(BM_FrameLargeFind)->Unit(benchmark::kMicrosecond);

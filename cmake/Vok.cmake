@@ -13,6 +13,21 @@ if(VOK_SANITIZE)
   add_link_options(${VOK_SAN_FLAGS})
 endif()
 
+# The fuzz build instruments every library for coverage (fuzzer-no-link) and
+# links libFuzzer's main only into the fuzz targets (vok_fuzz below).
+if(VOK_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "VOK_FUZZ needs clang (the fuzz preset uses clang++-14)")
+  endif()
+  if(VOK_SANITIZE)
+    message(FATAL_ERROR "VOK_FUZZ brings its own sanitizers; leave VOK_SANITIZE off")
+  endif()
+  set(VOK_FUZZ_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
+      -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=fuzzer-no-link ${VOK_FUZZ_SAN_FLAGS})
+  add_link_options(${VOK_FUZZ_SAN_FLAGS})
+endif()
+
 # vok_package(NAME <pkg> SOURCES ... [DEPS ...] [PUBLIC_DEPS ...])
 # One static library per package, target vok_<pkg>, headers included as "<pkg>/x.h".
 function(vok_package)
@@ -46,6 +61,18 @@ function(vok_bench)
   target_compile_options(bench_${B_NAME} PRIVATE ${VOK_WARNINGS})
   target_include_directories(bench_${B_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/bench)
   target_link_libraries(bench_${B_NAME} PRIVATE ${B_DEPS} benchmark::benchmark)
+endfunction()
+
+# vok_fuzz(NAME <name> SOURCES ... [DEPS ...])
+# One libFuzzer program, fuzz_<name>; scripts/fuzz.sh runs it on fuzz/corpus/<name>.
+function(vok_fuzz)
+  cmake_parse_arguments(F "" "NAME" "SOURCES;DEPS" ${ARGN})
+  add_executable(fuzz_${F_NAME} ${F_SOURCES})
+  target_compile_options(fuzz_${F_NAME} PRIVATE ${VOK_WARNINGS})
+  target_include_directories(fuzz_${F_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/fuzz)
+  target_link_libraries(fuzz_${F_NAME} PRIVATE ${F_DEPS})
+  target_link_options(fuzz_${F_NAME} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(fuzzers fuzz_${F_NAME})
 endfunction()
 
 # Imported targets for the system libraries, so packages link by name.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the normal and the sanitizer build, and runs every test in both.
+# Installs what is missing, builds the normal and the sanitizer build, runs every test in both,
+# then builds the fuzz targets and runs each for a short time (scripts/fuzz.sh).
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -21,4 +22,10 @@ for preset in default asan; do
     status=1
   fi
 done
+
+# Each fuzz target for about 20 s, two at a time: a smoke run that catches a
+# parser newly crashing on the seed corpus or on what a short search finds.
+if ! scripts/fuzz.sh -t 20; then
+  status=1
+fi
 exit $status

@@ -1,0 +1,135 @@
+// Raw terminal input: the decoder is fed the bytes in chunks split where the
+// input's seed says, as the reader task would deliver them.
+//
+// Properties:
+// - Split invariance: without a pause between chunks, any split gives the
+//   same keys as the whole input in one chunk (escape sequences longer than
+//   the decoder holds back excepted: those are decoded as they stand).
+// - With the flush timer's pause modelled between some chunks, every key is
+//   well formed: a known name, a "text" value of exactly one printable code
+//   point, mouse fields only on mouse keys.
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/utf8.h"
+#include "common/check.h"
+#include "terminal/input.h"
+
+namespace {
+
+using terminal::InputDecoder;
+using terminal::Key;
+
+std::string describe(const std::vector<Key>& keys) {
+  std::string out;
+  for (const Key& k : keys) {
+    out += k.Name;
+    if (!k.Value.empty()) out += "(" + std::to_string(k.Value.size()) + " bytes)";
+    out += " ";
+  }
+  return out;
+}
+
+const std::set<std::string, std::less<>>& knownNames() {
+  static const std::set<std::string, std::less<>> names = [] {
+    std::set<std::string, std::less<>> n = {
+        "text", "paste", "mouse", "wheel", "hwheel", "document-start", "document-end",
+        "enter", "shift-enter", "ctrl-enter", "tab", "shift-tab", "ctrl-tab", "ctrl-shift-tab",
+        "escape", "backspace", "delete", "pageup", "pagedown", "ctrl-h"};
+    for (const char* c : {"up", "down", "left", "right", "home", "end"}) {
+      n.insert(c);
+      n.insert(std::string("shift-") + c);
+    }
+    for (const char* c : {"left", "right"}) {
+      n.insert(std::string("ctrl-") + c);
+      n.insert(std::string("ctrl-shift-") + c);
+    }
+    for (const char* c : {"up", "down", "left", "right"}) n.insert(std::string("ctrl-alt-") + c);
+    for (char c = 'a'; c <= 'z'; ++c) n.insert(std::string("ctrl-") + c);
+    return n;
+  }();
+  return names;
+}
+
+void checkKey(const Key& k) {
+  FUZZ_CHECK(knownNames().count(k.Name) == 1, "unknown key name %s", k.Name.c_str());
+  if (k.Name == "text") {
+    const base::Decoded d = base::Decode(k.Value);
+    FUZZ_CHECK(d.valid && static_cast<size_t>(d.size) == k.Value.size(),
+               "text key of %zu bytes is not one valid code point", k.Value.size());
+    FUZZ_CHECK(d.rune >= 0x20 && d.rune != 0x7F, "text key holds control U+%04X",
+               static_cast<unsigned>(d.rune));
+  } else if (k.Name != "paste") {
+    FUZZ_CHECK(k.Value.empty(), "%s key carries a value", k.Name.c_str());
+  }
+  const bool pointer = k.Name == "mouse" || k.Name == "wheel" || k.Name == "hwheel";
+  FUZZ_CHECK(pointer || (k.Col == 0 && k.Row == 0 && k.Button == 0 && !k.Pressed),
+             "%s key carries mouse fields", k.Name.c_str());
+  FUZZ_CHECK(k.Col >= 0 && k.Row >= 0 && k.Button >= 0, "negative mouse field");
+  FUZZ_CHECK(k.Direction == 0 || ((k.Name == "wheel" || k.Name == "hwheel") &&
+                                  (k.Direction == -1 || k.Direction == 1)),
+             "bad direction %lld on %s", static_cast<long long>(k.Direction), k.Name.c_str());
+}
+
+// True when some escape sequence runs longer than the decoder holds back
+// unfinished, which makes the outcome depend on where the chunks end.
+bool hasOverlongEscape(std::string_view data) {
+  for (size_t i = 0; i < data.size(); ++i) {
+    if (data[i] != '\x1b' || i + 1 >= data.size() || (data[i + 1] != '[' && data[i + 1] != 'O')) {
+      continue;
+    }
+    size_t j = i + 2;
+    while (j < data.size() && !(data[j] >= 0x40 && data[j] <= 0x7E)) ++j;
+    if (j - i >= InputDecoder::kMaxHeldEscape) return true;
+  }
+  return false;
+}
+
+void append(std::vector<Key>& to, std::vector<Key> keys) {
+  for (Key& k : keys) to.push_back(std::move(k));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+  const fuzz::Split in = fuzz::SplitSeed(bytes, size);
+  const std::string_view data = in.data;
+
+  std::vector<Key> whole;
+  {
+    InputDecoder d;
+    append(whole, d.Push(data));
+    append(whole, d.Flush());
+    FUZZ_CHECK(!d.Pending(), "bytes held back after the final flush");
+  }
+
+  fuzz::Choices choose(in.seed);
+  const uint64_t maxChunk = choose.Between(1, 64);
+  std::vector<Key> split;
+  std::vector<Key> paused;
+  {
+    InputDecoder quiet;
+    // A tiny paste limit drives the long-paste pieces with short inputs.
+    InputDecoder pausing(choose.Between(1, 48));
+    for (size_t at = 0; at < data.size();) {
+      const size_t n = std::min<size_t>(choose.Between(1, maxChunk), data.size() - at);
+      append(split, quiet.Push(data.substr(at, n)));
+      append(paused, pausing.Push(data.substr(at, n)));
+      if (pausing.Pending() && choose.OneIn(3)) append(paused, pausing.Flush());
+      at += n;
+    }
+    append(split, quiet.Flush());
+    append(paused, pausing.Flush());
+    FUZZ_CHECK(!pausing.Pending(), "bytes held back after the final flush");
+  }
+
+  for (const Key& k : whole) checkKey(k);
+  for (const Key& k : paused) checkKey(k);
+  if (!hasOverlongEscape(data)) {
+    FUZZ_CHECK(split == whole, "split input decoded differently:\n whole: %s\n split: %s",
+               describe(whole).c_str(), describe(split).c_str());
+  }
+  return 0;
+}

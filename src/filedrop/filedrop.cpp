@@ -35,7 +35,11 @@ std::optional<std::string> fileUrlPath(std::string_view url) {
       out += path[i];
     }
   }
-  if (out.empty()) return std::nullopt;
+  // An encoded line break or NUL is no path either: the system would see the
+  // path cut short at the NUL, a different file from the one shown.
+  if (out.empty() || out.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+    return std::nullopt;
+  }
   return out;
 }
 

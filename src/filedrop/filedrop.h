@@ -14,7 +14,8 @@ namespace filedrop {
 
 // The path a terminal sent for a drop: trimmed, a file:// URL decoded,
 // surrounding matching quotes removed, backslash escapes undone. Absent when
-// the text cannot be a path (empty, or holding CR, LF or NUL).
+// the text cannot be a path (empty, or holding CR, LF or NUL, percent-encoded
+// in a URL or not).
 std::optional<std::string> decodeTerminalPath(std::string_view text);
 
 // The absolute path of the regular file the text names (relative paths are

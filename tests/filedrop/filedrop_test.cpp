@@ -23,6 +23,9 @@ TEST(DecodeTerminalPath, Forms) {
       {"file:///tmp/a%20b.txt", "/tmp/a b.txt"},
       {"file://host/tmp/x", "/tmp/x"},
       {"file://", std::nullopt},
+      {"file:///tmp/a%00.txt", std::nullopt},  // found by fuzzing: the NUL cut the path short
+      {"file:///tmp/two%0Alines", std::nullopt},
+      {"file:///tmp/cr%0d", std::nullopt},
       {"fileX:///tmp/x", "fileX:///tmp/x"},
       {"two\nlines", std::nullopt},
       {std::string("nul\0byte", 8), std::nullopt},
@@ -42,6 +45,8 @@ TEST(ResolveDroppedFile, OnlyExistingRegularFiles) {
   EXPECT_EQ(ResolveDroppedFile("sub", dir), "");
   EXPECT_EQ(ResolveDroppedFile("missing.txt", dir), "");
   EXPECT_EQ(ResolveDroppedFile("hello world", dir), "");
+  // The NUL would make the system open "a file.txt" while the editor showed another name.
+  EXPECT_EQ(ResolveDroppedFile("file://" + dir + "/a%20file.txt%00.png", ""), "");
   std::filesystem::remove_all(dir);
 }
 

@@ -1,7 +1,6 @@
-// Hostile and random documents. Render must return, let none of the
-// document's own control bytes through, and keep every line within the width
-// except where the rules allow wider lines: deep quotes (the inner width stops
-// at 8), list items whose indent and marker leave no room, and tables.
+// Hostile and random documents. Render must return and keep the output rules
+// of markdown/checks.h: none of the document's own control bytes get
+// through, and lines fit the width except where the rules allow wider lines.
 // Quadratic scanning or unbounded recursion shows up here as a test that never
 // ends or a stack overflow (the sanitizer build runs these too).
 #include <gtest/gtest.h>
@@ -9,45 +8,13 @@
 #include <random>
 
 #include "markdown/internal.h"
-#include "tags.h"
+#include "markdown/checks.h"
 
 namespace markdown {
 namespace {
 
 void checkLines(std::string_view doc, int64_t width) {
-  const RenderResult r = Render(doc, width);
-  ASSERT_FALSE(r.Lines.empty());
-  const int64_t w = std::max<int64_t>(width, 8);
-  for (const std::string& line : r.Lines) {
-    // Only the renderer's own sequences may carry control bytes.
-    const std::string own = testing::tags(line);
-    for (const char c : own) {
-      const auto b = static_cast<unsigned char>(c);
-      ASSERT_TRUE(b >= 0x20 && b != 0x7F) << "control byte " << int(b) << " at width " << width;
-    }
-    const std::string plain = stripSGR(line);
-    std::string_view rest = plain;
-    const std::string_view bar = "│ ";
-    int64_t inner = w;
-    while (rest.substr(0, bar.size()) == bar) {
-      rest.remove_prefix(bar.size());
-      inner = std::max<int64_t>(inner - 2, 8);
-    }
-    if (rest.find("│") != std::string_view::npos || rest.find("┼") != std::string_view::npos)
-      continue;
-    const int64_t used = displayWidth(rest);
-    if (used <= inner) continue;
-    // A list item at most 12 columns of pad and an 11-column marker deep, plus
-    // one wide character that cannot be cut.
-    const bool listLine = !rest.empty() && (rest[0] == ' ' || rest.substr(0, 3) == "•" ||
-                                            (rest[0] >= '0' && rest[0] <= '9'));
-    ASSERT_TRUE(listLine && inner <= 25)
-        << "line of " << used << " columns at width " << inner << ": " << plain;
-  }
-  for (const Heading& h : r.Headings) {
-    ASSERT_GE(h.Line, 0);
-    ASSERT_LT(h.Line, static_cast<int64_t>(r.Lines.size()));
-  }
+  ASSERT_EQ(testing::renderFault(Render(doc, width), width), "") << "at width " << width;
 }
 
 std::string repeat(std::string_view s, size_t n) {

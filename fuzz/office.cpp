@@ -1,7 +1,10 @@
-// PPTX conversion in this process, as the conversion child runs it. Inputs
-// stay real .pptx files: the zip mutator changes the parts inside.
+// DOCX or PPTX conversion in this process, as the conversion child runs it
+// (the build makes one target of each, naming the converter in
+// VOK_FUZZ_CONVERTER). Inputs stay real packages: the zip mutator changes
+// the parts inside.
 #include "common/converter.h"
 #include "common/zipmutator.h"
+#include "convert/docx/docx.h"
 #include "convert/pptx/pptx.h"
 
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize,
@@ -10,7 +13,7 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
-  static const auto converter = convert::pptx::NewConverter();
+  static const auto converter = VOK_FUZZ_CONVERTER();
   fuzz::ConvertAndCheck(*converter, std::string_view(reinterpret_cast<const char*>(bytes), size));
   return 0;
 }

@@ -378,6 +378,9 @@ bool cliApp::restoreSession() {
     if (auto v = flag(o, "tableView")) b->TableView = v;
     if (auto v = flag(o, "hexView")) b->HexView = v;
     if (auto v = flag(o, "dirty")) b->Dirty = *v;
+    // A named tab's text is stored only while unsaved: taken as clean, it
+    // would be left out of the next save and lost.
+    if (ownText && !filename.empty()) b->Dirty = true;
 
     int64_t last = std::max<int64_t>(0, b->LineCount() - 1);
     b->Row = std::clamp<int64_t>(field(o, "row"), 0, last);

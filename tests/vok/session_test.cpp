@@ -123,6 +123,21 @@ TEST_F(SessionTest, DiskStateIsReconciledOnRestore) {
   EXPECT_FALSE(st().Tabs[3]->ExternalChange);
 }
 
+// Found by fuzzing: a named tab holding its own text but marked clean came
+// back clean, so the next save left the text out and it was gone.
+TEST_F(SessionTest, StoredTextOfANamedTabIsNeverTakenAsSaved) {
+  std::string file = readFile(std::string(VOK_FIXTURES) + "/session/clean-tab-with-own-text.json");
+  for (size_t at = 0; (at = file.find("@W", at)) != std::string::npos;) file.replace(at, 2, root + "/work");
+  writeFile(sessionPath(), file);
+  for (int start = 0; start < 2; ++start) {
+    app = newApp();
+    ASSERT_TRUE(app->restoreSession()) << "start " << start;
+    EXPECT_EQ(buf().Text(), "kept");
+    EXPECT_TRUE(buf().Dirty);
+    app->persistSession();
+  }
+}
+
 TEST_F(SessionTest, FoldsComeBackButNeverHideTheCursor) {
   writeSession(R"({"active": 0, "tabs": [
       {"filename": null, "content": "a\n  b\n  c\nd\n  e\nf", "row": 2,

@@ -5,7 +5,8 @@
 //
 // Properties: a restore never fails a save; the session saved from the
 // restored tabs restores to the same tabs (names, texts, dirty flags,
-// cursors); the other workspaces of a readable file survive the save.
+// cursors); the other workspaces of a readable file survive the save; a file
+// that was set aside as unusable holds exactly the bytes it was given.
 #include <unistd.h>
 
 #include <filesystem>
@@ -84,6 +85,17 @@ session::Json othersIn(const std::string& text) {
   return std::move(*ws);
 }
 
+// The copies of unusable session files set aside beside `path`.
+std::vector<std::string> setAsideCopies(const std::string& path) {
+  std::vector<std::string> out;
+  const std::filesystem::path p(path);
+  const std::string prefix = p.filename().string() + std::string(session::kSetAsideSuffix);
+  for (const auto& e : std::filesystem::directory_iterator(p.parent_path())) {
+    if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path().string());
+  }
+  return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
@@ -92,6 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     text.replace(at, 2, world().workspace);
   }
   const std::string path = world().home + "/.config/vok/session.json";
+  // Each input starts clean: set-aside copies pile up at thousands of inputs
+  // a second, where a real user meets one now and then.
+  for (const std::string& copy : setAsideCopies(path)) std::filesystem::remove(copy);
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
   const session::Json others = othersIn(text);
 
@@ -103,6 +118,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
              first->state->Message.c_str());
   if (!others.is_null()) {
     FUZZ_CHECK(othersIn(readAll(path)) == others, "other workspaces changed by a save");
+  }
+
+  for (const std::string& copy : setAsideCopies(path)) {
+    FUZZ_CHECK(readAll(copy) == text, "the set-aside copy %s differs from the file", copy.c_str());
   }
 
   auto second = newApp();

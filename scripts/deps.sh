@@ -15,6 +15,11 @@ packages=(
   clang-14 libclang-rt-14-dev
   # the update check runs curl at run time
   curl
+  # the Debian package (scripts/package.sh): dependencies read off the
+  # programs, and the installed manual page read back
+  dpkg-dev file man-db
+  # the README's picture of the screen (scripts/screenshot.sh)
+  python3-pil fonts-dejavu-core
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the normal and the sanitizer build, runs every test in both,
+# Installs what is missing, builds the normal and the sanitizer build and runs every test in both,
+# builds the Debian package from the normal build and checks it installed (scripts/package.sh),
 # then builds the fuzz targets and runs each for a short time (scripts/fuzz.sh).
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -20,6 +21,13 @@ for preset in default asan; do
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   if ! ctest --preset "$preset" -j "$jobs"; then
     status=1
+  fi
+  if [ "$preset" = default ]; then
+    echo "=== package ==="
+    if ! scripts/package.sh default; then
+      echo "package: failed" >&2
+      status=1
+    fi
   fi
 done
 

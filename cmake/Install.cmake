@@ -38,8 +38,9 @@ add_custom_command(OUTPUT ${vok_man_page}.gz
 add_custom_target(vok_manpage ALL DEPENDS ${vok_man_page}.gz)
 install(FILES ${vok_man_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/NOTICE
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The notice names the licence and the libraries; Debian reads it as "copyright".
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/NOTICE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vok)

@@ -61,10 +61,14 @@ if dpkg-query -W -f='${Status}' vok 2>/dev/null | grep -q "install ok installed"
 fi
 
 apt_opts=(-y -q --no-install-recommends -o DPkg::Lock::Timeout=300)
-remove() { "${sudo[@]}" apt-get remove --purge "${apt_opts[@]}" vok >/dev/null || true; }
-trap remove EXIT
+log="$(mktemp)"
+remove() { "${sudo[@]}" apt-get remove --purge "${apt_opts[@]}" vok >>"$log" 2>&1 || cat "$log" >&2; }
+trap 'remove; rm -f "$log"' EXIT
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get install "${apt_opts[@]}" "$(realpath "$deb")" >/dev/null
+if ! "${sudo[@]}" apt-get install "${apt_opts[@]}" "$(realpath "$deb")" >"$log" 2>&1; then
+  cat "$log" >&2
+  exit 1
+fi
 
 installed="$(command -v vok || true)"
 if [ "$installed" != "/usr/bin/vok" ]; then
@@ -73,7 +77,7 @@ if [ "$installed" != "/usr/bin/vok" ]; then
 fi
 /usr/bin/python3 scripts/check_installed.py /usr/bin/vok "$(dpkg-deb --field "$deb" Version)"
 remove
-trap - EXIT
+trap 'rm -f "$log"' EXIT
 if [ -e /usr/bin/vok ]; then
   echo "package: /usr/bin/vok is still there after removing the package" >&2
   exit 1

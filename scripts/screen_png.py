@@ -45,7 +45,7 @@ def main():
     ch = ascent + descent + 3
     cols, rows = dump["columns"], dump["rows"]
     cells = dump["cells"]
-    canvas_bg = "#" + cells[rows - 1][cols - 1][2]
+    canvas_bg = "#" + cells[rows // 2][cols - 1][2]  # the right edge of the text
     img = Image.new("RGB", (cols * cw + 2 * PAD, rows * ch + 2 * PAD), canvas_bg)
     draw = ImageDraw.Draw(img)
 

@@ -14,9 +14,11 @@ scripts/build.sh default vok vok_screendump >&2
 
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-demo="$tmp/lighthouse"
-mkdir -p "$demo/src" "$demo/data" "$tmp/config/vok"
-cat >"$tmp/config/vok/settings.json" <<'EOF'
+# The demo lives in the private home, so the screen shows "~/lighthouse".
+home="$tmp/home"
+demo="$home/lighthouse"
+mkdir -p "$demo/src" "$demo/data" "$home/.config/vok"
+cat >"$home/.config/vok/settings.json" <<'EOF'
 {
   "settingsVersion": 2,
   "theme": "midnight",
@@ -34,41 +36,43 @@ date,sunrise,sunset
 2026-06-01,04:52,21:41
 2026-06-02,04:51,21:42
 EOF
-cat >"$demo/src/beacon.py" <<'EOF'
-"""Switches the lamp by the sun's timetable."""
-import csv
-import datetime as dt
+cat >"$demo/src/lamp.js" <<'EOF'
+// Switches the lamp by the sun's timetable.
+import { readFile } from "node:fs/promises";
 
-TIMETABLE = "data/sunset.csv"
+const TIMETABLE = "data/sunset.csv";
 
+export async function loadTimetable(path = TIMETABLE) {
+  const text = await readFile(path, "utf8");
+  const days = new Map();
+  for (const line of text.trim().split("\n").slice(1)) {
+    const [date, sunrise, sunset] = line.split(",");
+    days.set(date, { sunrise, sunset });
+  }
+  return days;
+}
 
-def load(path):
-    with open(path, newline="") as f:
-        return {row["date"]: row for row in csv.DictReader(f)}
-
-
-def lamp_on(now, table):
-    day = table.get(now.date().isoformat())
-    if day is None:
-        return True  # no timetable: keep the light on
-    sunrise = dt.time.fromisoformat(day["sunrise"])
-    sunset = dt.time.fromisoformat(day["sunset"])
-    return not (sunrise <= now.time() < sunset)
-
-
-if __name__ == "__main__":
-    table = load(TIMETABLE)
-    state = "on" if lamp_on(dt.datetime.now(), table) else "off"
-    print(f"lamp {state}")
+export function lampOn(now, days) {
+  const day = days.get(now.toISOString().slice(0, 10));
+  if (!day) {
+    return true; // no timetable: keep the light on
+  }
+  const time = now.toTimeString().slice(0, 5);
+  return !(day.sunrise <= time && time < day.sunset);
+}
+EOF
+cat >"$demo/src/lamp.test.js" <<'EOF'
+import { lampOn } from "./lamp.js";
 EOF
 
 dump="$tmp/screen.json"
 build/default/tests/e2e/vok_screendump 100x30 "$demo" \
-  --env "XDG_CONFIG_HOME=$tmp/config" \
+  --env "HOME=$home" --env "XDG_CONFIG_HOME=$home/.config" \
+  --env "XDG_DATA_HOME=$home/.local/share" \
   --wait "Lighthouse" \
-  --send $'\x0f' --send "beacon" --wait "beacon.py" --send $'\r' \
-  --wait "def lamp_on" \
-  --send $'\033[B\033[B\033[B\033[B\033[B\033[B\033[B\033[B\033[B\033[B\033[B\033[B\033[B' \
+  --send $'\x0f' --send "lampjs" --wait "lamp.js" --send $'\r' \
+  --wait "lampOn" \
+  --send $'\x07' --send "17" --send $'\r' \
   --send $'\033[F' \
   -- README.md >"$dump"
 /usr/bin/python3 scripts/screen_png.py "$dump" "$out"

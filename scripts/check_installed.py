@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Checks an installed vok as a user meets it: usage: check_installed.py VOK [VERSION]
+"""Checks an installed vok as a user meets it: usage: check_installed.py [--no-man] VOK [VERSION]
 
 Runs the program in a pseudo-terminal with a private home: it must start on
 a file, show its text, take a typed letter, save it with Ctrl+S and quit with
@@ -136,13 +136,17 @@ def check_converter(vok):
 
 
 def main():
-    if len(sys.argv) not in (2, 3):
+    args = sys.argv[1:]
+    read_manual = "--no-man" not in args
+    args = [a for a in args if a != "--no-man"]
+    if len(args) not in (1, 2):
         print(__doc__.strip().splitlines()[0], file=sys.stderr)
         return 2
-    vok = sys.argv[1]
-    check_version(vok, sys.argv[2] if len(sys.argv) == 3 else "")
+    vok = args[0]
+    check_version(vok, args[1] if len(args) == 2 else "")
     check_converter(vok)
-    check_manual()
+    if read_manual:
+        check_manual()
     edit_and_quit(vok)
     print("installed vok: starts, opens, saves and quits; man page and converter found")
     return 0

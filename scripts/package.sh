@@ -75,7 +75,13 @@ if [ "$installed" != "/usr/bin/vok" ]; then
   echo "package: vok is not on PATH at /usr/bin/vok after installing (found '$installed')" >&2
   exit 1
 fi
-/usr/bin/python3 scripts/check_installed.py /usr/bin/vok "$(dpkg-deb --field "$deb" Version)"
+# Slim container images tell dpkg to drop manual pages; the page cannot be read back there.
+man_opt=()
+if grep -rqs '^path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg.d/; then
+  echo "package: dpkg here drops manual pages (/etc/dpkg/dpkg.cfg.d); the man vok check is skipped" >&2
+  man_opt=(--no-man)
+fi
+/usr/bin/python3 scripts/check_installed.py "${man_opt[@]}" /usr/bin/vok "$(dpkg-deb --field "$deb" Version)"
 remove
 trap 'rm -f "$log"' EXIT
 if [ -e /usr/bin/vok ]; then

@@ -7,20 +7,13 @@ include(GNUInstallDirs)
 # benchmarks to build, so the install step does not depend on "all".
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
-# The version a package carries is the one `vok --version` prints: the
-# project version, and the build stamp when the build defines one.
-if(DEFINED VOK_BUILD AND NOT VOK_BUILD STREQUAL "")
-  set(VOK_PACKAGE_VERSION "${PROJECT_VERSION}+${VOK_BUILD}")
-else()
-  set(VOK_PACKAGE_VERSION "${PROJECT_VERSION}")
-endif()
+# The version a package carries is the one `vok --version` prints, from the
+# same two settings: "0.1.1 (build 20260915A)" is packaged as 0.1.1+20260915A.
+set(VOK_PACKAGE_VERSION "${PROJECT_VERSION}+${VOK_BUILD}")
 
 # The converters run as a program of their own beside the editor, which
 # finds it next to its own executable, so both go to the same folder.
-install(TARGETS vok RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(TARGET vok-convert)
-  install(TARGETS vok-convert RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+install(TARGETS vok vok-convert RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The manual page, with the version filled into its title line and
 # compressed as manual readers expect.
@@ -69,7 +62,4 @@ include(CPack)
 
 # Everything the install rules copy, so a packaging run builds only these.
 add_custom_target(vok_installable)
-add_dependencies(vok_installable vok vok_manpage)
-if(TARGET vok-convert)
-  add_dependencies(vok_installable vok-convert)
-endif()
+add_dependencies(vok_installable vok vok-convert vok_manpage)

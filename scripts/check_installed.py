@@ -115,7 +115,7 @@ def check_version(vok, expected):
     if out.returncode != 0 or not m:
         fail("--version printed %r" % out.stdout)
     printed = m.group(1) + "+" + m.group(2)
-    if expected and expected not in (printed, m.group(1)):
+    if expected and printed != expected:
         fail("--version says %s but the package is %s" % (printed, expected))
 
 

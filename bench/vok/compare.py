@@ -130,7 +130,7 @@ class Run(Program):
     def __init__(self, binary, args, cols, rows, cwd=None):
         self.screen = Screen(cols, rows)
         self.stream = pyte.ByteStream(self.screen)
-        super().__init__(binary, args, cols, rows, cwd)
+        super().__init__(binary, args, cols, rows, cwd=cwd)
 
     def read(self, timeout):
         mark = len(self.out)

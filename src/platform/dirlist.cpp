@@ -13,19 +13,19 @@ namespace {
 EntryKind kindOf(DIR* d, const struct dirent* e) {
   switch (e->d_type) {
     case DT_DIR:
-      return EntryKind::Directory;
+      return EntryKind::kDirectory;
     case DT_REG:
-      return EntryKind::Regular;
+      return EntryKind::kRegular;
     case DT_UNKNOWN: {
       // Some file systems leave the kind out of the listing.
       struct stat st {};
-      if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::Other;
-      if (S_ISDIR(st.st_mode)) return EntryKind::Directory;
-      if (S_ISREG(st.st_mode)) return EntryKind::Regular;
-      return EntryKind::Other;
+      if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::kOther;
+      if (S_ISDIR(st.st_mode)) return EntryKind::kDirectory;
+      if (S_ISREG(st.st_mode)) return EntryKind::kRegular;
+      return EntryKind::kOther;
     }
     default:
-      return EntryKind::Other;
+      return EntryKind::kOther;
   }
 }
 

@@ -7,11 +7,11 @@
 
 namespace platform {
 
-enum class EntryKind { Directory, Regular, Other };
+enum class EntryKind { kDirectory, kRegular, kOther };
 
 struct DirEntry {
   std::string Name;
-  EntryKind Kind = EntryKind::Other;  // of the entry itself: a link is Other
+  EntryKind Kind = EntryKind::kOther;  // of the entry itself: a link is kOther
 };
 
 // Appends the entries of `dir` (without "." and "..") to `out`, in the order

@@ -65,7 +65,7 @@ std::vector<Signal> DrainSignals(int fd) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    for (ssize_t i = 0; i < n; ++i) out.push_back(buf[i] == 'w' ? Signal::Redraw : Signal::Terminate);
+    for (ssize_t i = 0; i < n; ++i) out.push_back(buf[i] == 'w' ? Signal::kRedraw : Signal::kTerminate);
   }
   return out;
 }

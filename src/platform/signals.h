@@ -15,7 +15,7 @@
 
 namespace platform {
 
-enum class Signal { Terminate, Redraw };
+enum class Signal { kTerminate, kRedraw };
 
 // Installs the handlers and returns the read end of the self-pipe. SIGPIPE is
 // ignored from here on, so a write to a closed pipe is an error, not a death.

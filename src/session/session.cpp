@@ -23,10 +23,10 @@ namespace session {
 
 namespace {
 
-enum class Found { Absent, Usable, Unusable };
+enum class Found { kAbsent, kUsable, kUnusable };
 
 struct FileRead {
-  Found found = Found::Absent;
+  Found found = Found::kAbsent;
   Json file;
 };
 
@@ -34,7 +34,7 @@ struct FileRead {
 // is absent; anything else that fails may hold someone's text.
 FileRead readSessionFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return {errno == ENOENT ? Found::Absent : Found::Unusable, {}};
+  if (fd < 0) return {errno == ENOENT ? Found::kAbsent : Found::kUnusable, {}};
   // Read straight into the text: the crash path runs this on a signal stack.
   std::string text;
   struct stat st{};
@@ -46,25 +46,25 @@ FileRead readSessionFile(const std::string& path) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       ::close(fd);
-      return {Found::Unusable, {}};
+      return {Found::kUnusable, {}};
     }
     if (n == 0) break;
     used += static_cast<size_t>(n);
   }
   text.resize(used);
   ::close(fd);
-  if (text.empty()) return {Found::Absent, {}};
-  if (::chmod(path.c_str(), 0600) != 0) return {Found::Unusable, {}};
+  if (text.empty()) return {Found::kAbsent, {}};
+  if (::chmod(path.c_str(), 0600) != 0) return {Found::kUnusable, {}};
   base::Result<Json> parsed = config::ParseJson(text);
-  if (!parsed || !parsed->is_object()) return {Found::Unusable, {}};
+  if (!parsed || !parsed->is_object()) return {Found::kUnusable, {}};
   Json& file = *parsed;
   auto version = file.find("version");
   if (version == file.end() || !version->is_number() || *version != kVersion) {
-    return {Found::Unusable, {}};
+    return {Found::kUnusable, {}};
   }
   auto ws = file.find("workspaces");
-  if (ws == file.end() || !ws->is_object()) return {Found::Unusable, {}};
-  return {Found::Usable, std::move(file)};
+  if (ws == file.end() || !ws->is_object()) return {Found::kUnusable, {}};
+  return {Found::kUsable, std::move(file)};
 }
 
 // Renames the unusable file at `path` to a name of its own beside it and
@@ -292,18 +292,18 @@ std::optional<Json> LoadWorkspaceSession(std::string_view workspace, const confi
                                          std::string* setAsidePath) {
   const std::string path = config::SessionPath(env);
   FileRead read = readSessionFile(path);
-  if (read.found == Found::Unusable) {
+  if (read.found == Found::kUnusable) {
     // Under the lock another copy cannot be replacing the file meanwhile,
     // so what is moved aside is really the unusable one.
     base::Result<platform::FileLock> lock = platform::FileLock::Acquire(lockPath(path));
     if (!lock) return std::nullopt;
     read = readSessionFile(path);
-    if (read.found == Found::Unusable) {
+    if (read.found == Found::kUnusable) {
       base::Result<std::string> moved = setAside(path);
       if (moved && setAsidePath != nullptr) *setAsidePath = *moved;
     }
   }
-  if (read.found != Found::Usable) return std::nullopt;
+  if (read.found != Found::kUsable) return std::nullopt;
   Json& ws = read.file["workspaces"];
   auto it = ws.find(WorkspaceKey(workspace));
   if (it == ws.end()) return std::nullopt;
@@ -357,10 +357,10 @@ base::Status SaveWorkspaceSession(std::string_view workspace, const Json& snapsh
     others = std::move(cache->others);
   } else {
     FileRead read = readSessionFile(path);
-    if (read.found == Found::Usable) {
+    if (read.found == Found::kUsable) {
       others = std::move(read.file["workspaces"]);
       others.erase(key);
-    } else if (read.found == Found::Unusable) {
+    } else if (read.found == Found::kUnusable) {
       base::Result<std::string> moved = setAside(path);
       if (!moved) {
         return base::Wrapf(moved.error(), "could not keep the unreadable session file: %w");

@@ -24,12 +24,12 @@ void appendRepeated(std::string& out, std::string_view piece, int64_t n) {
   for (int64_t i = 0; i < n; ++i) out.append(piece);
 }
 
-struct columnsShown {
+struct ColumnsShown {
   int64_t first = 0;
   int64_t end = 0;  // one past the last shown column
 };
 
-std::string ruleLine(const Table& t, const columnsShown& c, int64_t g) {
+std::string ruleLine(const Table& t, const ColumnsShown& c, int64_t g) {
   const terminal::Palette& p = terminal::Current().Palette;
   std::string out(p.Muted);
   out.append(static_cast<size_t>(g + 1), ' ');
@@ -43,7 +43,7 @@ std::string ruleLine(const Table& t, const columnsShown& c, int64_t g) {
   return out;
 }
 
-std::string recordLine(const Table& t, const View& v, const columnsShown& c, int64_t g,
+std::string recordLine(const Table& t, const View& v, const ColumnsShown& c, int64_t g,
                        int64_t r) {
   const terminal::Palette& p = terminal::Current().Palette;
   const terminal::Background& bg = terminal::Current().Background;
@@ -143,7 +143,7 @@ std::vector<std::string> renderTableLines(const Table& t, const View& v) {
   const int64_t to = std::min(total, from + std::max<int64_t>(0, v.count));
   if (from >= to) return lines;
   const int64_t g = digits(t.records());
-  columnsShown c;
+  ColumnsShown c;
   c.first = std::clamp<int64_t>(v.firstColumn, 0, std::max<int64_t>(0, t.columns() - 1));
   c.end = c.first + fitColumns(t.widths, c.first, v.width - g - 1);
   lines.reserve(static_cast<size_t>(to - from));

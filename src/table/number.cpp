@@ -33,7 +33,7 @@ int hexValue(char c) {
 
 // The digits of a mantissa: how many stand before the point, and the index
 // (over all digits) of the first that is not zero, -1 when all are zero.
-struct mantissa {
+struct Mantissa {
   int64_t intDigits = 0;
   int64_t digits = 0;
   int64_t lead = -1;
@@ -43,7 +43,7 @@ struct mantissa {
 // Reads digits, an optional point and more digits from s[i]; false without
 // any digit.
 template <class Value>
-bool readMantissa(std::string_view s, size_t& i, Value value, mantissa& m) {
+bool readMantissa(std::string_view s, size_t& i, Value value, Mantissa& m) {
   bool point = false;
   for (; i < s.size(); ++i) {
     if (s[i] == '.' && !point) {
@@ -121,7 +121,7 @@ bool isNumber(std::string_view s) {
   if (equalsFold(rest, "inf") || equalsFold(rest, "infinity")) return true;
   if (i == 0 && equalsFold(rest, "nan")) return true;
 
-  mantissa m;
+  Mantissa m;
   int64_t exp = 0;
   if (rest.size() > 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X')) {
     size_t j = 2;

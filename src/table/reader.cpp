@@ -16,9 +16,9 @@ namespace table {
 
 namespace {
 
-class textLines final : public Source {
+class TextLines final : public Source {
  public:
-  explicit textLines(std::string text) : text_(std::move(text)) {
+  explicit TextLines(std::string text) : text_(std::move(text)) {
     starts_.push_back(0);
     const char* base = text_.data();
     const char* end = base + text_.size();
@@ -225,7 +225,7 @@ base::Error parseError(const char* description) {
 }  // namespace
 
 std::shared_ptr<const Source> TextSource(std::string text) {
-  return std::make_shared<textLines>(std::move(text));
+  return std::make_shared<TextLines>(std::move(text));
 }
 
 int64_t cappedWidth(std::string_view field) {

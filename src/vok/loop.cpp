@@ -177,7 +177,7 @@ class EventLoop {
   bool serveSignals() {
     bool redraw = false;
     for (platform::Signal s : platform::DrainSignals(signalFd_)) {
-      if (s == platform::Signal::Terminate) {
+      if (s == platform::Signal::kTerminate) {
         app_.persistSession();
         app_.cleanup();
         app_.exitStatus = 0;

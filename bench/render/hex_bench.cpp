@@ -13,6 +13,7 @@
 
 #include "editor/editor.h"
 #include "render/hex.h"
+#include "terminal/theme.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ size_t heapInUse() {
 // What a frame draws: the rows on screen around `offset`.
 void frameAt(const editor::Buffer& b, int64_t offset) {
   const int64_t line = offset / render::kHexBytesPerLine;
-  auto rows = render::buildHexLines(b, std::max<int64_t>(0, line - kRows + 1), kRows);
+  auto rows = render::buildHexLines(b, std::max<int64_t>(0, line - kRows + 1), kRows, terminal::Current());
   benchmark::DoNotOptimize(rows);
 }
 

@@ -36,6 +36,7 @@ std::unique_ptr<Scene> MakeScene(const std::shared_ptr<editor::Buffer>& buf, boo
   s->state.Tabs = {buf};
   render::Frame& f = s->frame;
   f.Buffer = buf;
+  f.Theme = terminal::Current();
   f.Columns = kColumns;
   f.Rows = kRows;
   f.BodyRows = kRows - 3;

@@ -1,5 +1,7 @@
 #include "base/utf8.h"
 
+#include <utf8proc.h>
+
 #include <cstring>
 
 namespace base {
@@ -164,6 +166,29 @@ std::string ToValidUtf8(std::string_view s) {
     } else {
       AppendUtf8(out, kReplacementChar);
     }
+    i += static_cast<size_t>(d.size);
+  }
+  return out;
+}
+
+char32_t LowerRune(char32_t c) {
+  if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+  return static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c)));
+}
+
+std::string LowerCase(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      out.push_back(static_cast<char>(LowerRune(b)));
+      ++i;
+      continue;
+    }
+    const Decoded d = Decode(s.substr(i));
+    AppendUtf8(out, LowerRune(d.rune));
     i += static_cast<size_t>(d.size);
   }
   return out;

@@ -50,4 +50,12 @@ bool IsValidUtf8(std::string_view s);
 // Re-encodes s with every invalid byte replaced by U+FFFD.
 std::string ToValidUtf8(std::string_view s);
 
+// Simple one-to-one lower-case mapping of one code point.
+char32_t LowerRune(char32_t c);
+
+// `s` with every code point lower-cased by LowerRune and every invalid byte
+// as U+FFFD: the one folding used wherever names are ordered without regard
+// to case, so every list of names sorts alike.
+std::string LowerCase(std::string_view s);
+
 }  // namespace base

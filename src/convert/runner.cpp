@@ -1,21 +1,8 @@
-#include <cctype>
-
+#include "base/utf8.h"
 #include "convert/convert.h"
 #include "platform/process.h"
 
 namespace convert {
-
-namespace {
-
-std::string trimSpace(const std::string& s) {
-  size_t b = 0;
-  size_t e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return s.substr(b, e - b);
-}
-
-}  // namespace
 
 base::Result<std::string> ServerPath() {
   base::Result<std::string> exe = platform::ExecutablePath();
@@ -65,12 +52,12 @@ base::Result<std::string> Runner::Convert(std::string_view format, std::string_v
       case kExitNoConverter: return base::Errorf("no converter for %.*s", int(format.size()), format.data());
       default: break;
     }
-    std::string err = trimSpace(r.err);
+    std::string err(base::TrimSpace(r.err));
     return base::Error::New(err.empty() ? r.Describe() : err);
   }
   // Killed by a signal: a crash in the child. Name the signal even when the
   // child managed to say something first.
-  std::string err = trimSpace(r.err);
+  std::string err(base::TrimSpace(r.err));
   std::string how = "converter crashed: " + r.Describe();
   return base::Error::New(err.empty() ? how : err + " (" + how + ")");
 }

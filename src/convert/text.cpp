@@ -1,5 +1,6 @@
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <charconv>
 
 #include "base/utf8.h"
@@ -90,6 +91,29 @@ std::optional<int64_t> ParseInt(std::string_view s) {
   auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
   if (ec != std::errc() || ptr != s.data() + s.size() || s.empty()) return std::nullopt;
   return v;
+}
+
+std::string MarkdownTable(const std::vector<std::vector<std::string>>& rows) {
+  if (rows.empty()) return "";
+  size_t columns = 0;
+  for (const auto& cells : rows) columns = std::max(columns, cells.size());
+  std::string out;
+  auto emit = [&](const std::vector<std::string>& cells) {
+    out += "|";
+    for (size_t i = 0; i < columns; ++i) {
+      out += " ";
+      if (i < cells.size()) out += cells[i];
+      out += " |";
+    }
+  };
+  emit(rows[0]);
+  out += "\n|";
+  for (size_t i = 0; i < columns; ++i) out += " --- |";
+  for (size_t r = 1; r < rows.size(); ++r) {
+    out += "\n";
+    emit(rows[r]);
+  }
+  return out;
 }
 
 }  // namespace convert

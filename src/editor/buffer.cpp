@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <atomic>
 
+#include "base/numeric.h"
 #include "editor/runes.h"
 
 namespace editor {
 
 using detail::byteOffset;
-using detail::clampTo;
+using base::ClampTo;
 using detail::head;
 using detail::rebuilt;
 using detail::runeCount;
@@ -65,8 +66,8 @@ int64_t Buffer::LineLength(int64_t row) const {
 }
 
 void Buffer::clampCol() {
-  Row = clampTo(Row, 0, LineCount() - 1);
-  Col = clampTo(Col, 0, LineLength(Row));
+  Row = ClampTo(Row, 0, LineCount() - 1);
+  Col = ClampTo(Col, 0, LineLength(Row));
 }
 
 void Buffer::rebaseFolds(int64_t first, int64_t last, int64_t delta) {
@@ -187,13 +188,13 @@ std::string Buffer::SelectedText() const {
   const SelectionSpan s = SelectionRange();
   if (!s.ok) return "";
   const int64_t last = LineCount() - 1;
-  const int64_t sr = clampTo(s.start.Row, 0, last);
-  const int64_t er = clampTo(s.end.Row, 0, last);
+  const int64_t sr = ClampTo(s.start.Row, 0, last);
+  const int64_t er = ClampTo(s.end.Row, 0, last);
   const std::string_view sl = Lines[static_cast<size_t>(sr)];
   if (sr == er) {
     const int64_t len = runeCount(sl);
-    const int64_t a = clampTo(s.start.Col, 0, len);
-    const int64_t b = clampTo(s.end.Col, 0, len);
+    const int64_t a = ClampTo(s.start.Col, 0, len);
+    const int64_t b = ClampTo(s.end.Col, 0, len);
     if (b <= a) return "";
     return head(tail(sl, a), b - a);
   }
@@ -215,12 +216,12 @@ bool Buffer::deleteSelection(bool takeSnapshot) {
   if (takeSnapshot) record();
   const SelectionSpan s = SelectionRange();
   const int64_t last = LineCount() - 1;
-  const int64_t sr = clampTo(s.start.Row, 0, last);
-  const int64_t er = std::max(sr, clampTo(s.end.Row, 0, last));
+  const int64_t sr = ClampTo(s.start.Row, 0, last);
+  const int64_t er = std::max(sr, ClampTo(s.end.Row, 0, last));
   const std::string_view sl = Lines[static_cast<size_t>(sr)];
   const std::string_view el = Lines[static_cast<size_t>(er)];
-  const int64_t sc = clampTo(s.start.Col, 0, runeCount(sl));
-  const int64_t ec = clampTo(s.end.Col, 0, runeCount(el));
+  const int64_t sc = ClampTo(s.start.Col, 0, runeCount(sl));
+  const int64_t ec = ClampTo(s.end.Col, 0, runeCount(el));
   std::string joined = head(sl, sc) + tail(el, ec);
   if (sr == er) {
     Lines.Set(static_cast<size_t>(sr), std::move(joined));
@@ -355,9 +356,9 @@ void Buffer::InsertTab(int64_t tabSize) {
   }
   const SelectionSpan s = SelectionRange();
   const int64_t lastRow = LineCount() - 1;
-  const int64_t first = clampTo(s.start.Row, 0, lastRow);
+  const int64_t first = ClampTo(s.start.Row, 0, lastRow);
   int64_t last = (s.end.Col == 0 && s.end.Row > s.start.Row) ? s.end.Row - 1 : s.end.Row;
-  last = clampTo(last, first, lastRow);
+  last = ClampTo(last, first, lastRow);
   record();
   const std::string pad(static_cast<size_t>(n), ' ');
   LineBuilder b;
@@ -387,9 +388,9 @@ bool Buffer::Unindent(int64_t tabSize) {
   int64_t last = Row;
   const SelectionSpan s = SelectionRange();
   if (s.ok) {
-    first = clampTo(s.start.Row, 0, lastRow);
+    first = ClampTo(s.start.Row, 0, lastRow);
     last = (s.end.Col == 0 && s.end.Row > s.start.Row) ? s.end.Row - 1 : s.end.Row;
-    last = clampTo(last, first, lastRow);
+    last = ClampTo(last, first, lastRow);
   }
   std::vector<int64_t> amounts;
   bool any = false;

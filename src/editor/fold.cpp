@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
+#include "base/numeric.h"
 #include "editor/runes.h"
 
 namespace editor {
 
-using detail::clampTo;
+using base::ClampTo;
 
 int64_t IndentationWidth(std::string_view line, int64_t tabSize) {
   int64_t w = 0;
@@ -133,7 +134,7 @@ std::string Buffer::ToggleFold(int64_t row, int64_t tabSize) {
   FoldedRows.insert(row);
   if (Row >= r->Start && Row <= r->End) {
     Row = row;
-    Col = clampTo(Col, 0, LineLength(Row));
+    Col = ClampTo(Col, 0, LineLength(Row));
     PreferredCol = Col;
   }
   ClearSelection();
@@ -183,13 +184,13 @@ void Buffer::Move(int64_t dx, int64_t dy, const std::vector<int64_t>& rows) {
         i = found == rows.end() ? 0 : found - rows.begin();
       }
     }
-    const int64_t target = clampTo(i + dy, 0, count - 1);
+    const int64_t target = ClampTo(i + dy, 0, count - 1);
     Row = rows.empty() ? target : rows[static_cast<size_t>(target)];
-    Row = clampTo(Row, 0, LineCount() - 1);
-    Col = clampTo(PreferredCol, 0, LineLength(Row));
+    Row = ClampTo(Row, 0, LineCount() - 1);
+    Col = ClampTo(PreferredCol, 0, LineLength(Row));
     return;
   }
-  Col = clampTo(Col + dx, 0, LineLength(Row));
+  Col = ClampTo(Col + dx, 0, LineLength(Row));
   PreferredCol = Col;
 }
 
@@ -199,8 +200,8 @@ void Buffer::MoveVisible(int64_t dx, int64_t dy, const VisibleLines& rows) {
     return;
   }
   const int64_t i = std::max<int64_t>(rows.PositionOf(Row), 0);
-  Row = clampTo(rows.At(clampTo(i + dy, 0, rows.Count() - 1)), 0, LineCount() - 1);
-  Col = clampTo(PreferredCol, 0, LineLength(Row));
+  Row = ClampTo(rows.At(ClampTo(i + dy, 0, rows.Count() - 1)), 0, LineCount() - 1);
+  Col = ClampTo(PreferredCol, 0, LineLength(Row));
 }
 
 void Buffer::MoveHome() { Col = PreferredCol = 0; }
@@ -222,7 +223,7 @@ void Buffer::MoveDocumentEdge(int64_t direction, int64_t tabSize, bool extend) {
 }
 
 bool Buffer::ScrollWrappedViewport(int64_t visualCount, int64_t height, int64_t delta) {
-  const int64_t next = clampTo(ScrollVisual + delta, 0, std::max<int64_t>(0, visualCount - std::max<int64_t>(height, 1)));
+  const int64_t next = ClampTo(ScrollVisual + delta, 0, std::max<int64_t>(0, visualCount - std::max<int64_t>(height, 1)));
   if (next == ScrollVisual) return false;
   ScrollVisual = next;
   return true;

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/numeric.h"
 #include "editor/runes.h"
 #include "editor/wrap.h"
 
@@ -56,7 +57,7 @@ int64_t VisibleLines::Count() const {
 }
 
 int64_t VisibleLines::At(int64_t k) const {
-  k = detail::clampTo(k, 0, Count() - 1);
+  k = base::ClampTo(k, 0, Count() - 1);
   int64_t line = k;
   for (const LineRange& r : hidden_) {
     if (line < r.Start) break;
@@ -258,7 +259,7 @@ int64_t WrapLayout::IndexOf(int64_t row, int64_t col) const {
 VisualRow WrapLayout::At(int64_t index) const {
   const int64_t count = Count();
   if (count == 0) return {};
-  index = detail::clampTo(index, 0, count - 1);
+  index = base::ClampTo(index, 0, count - 1);
   // Turn the index into one of the unfolded list by adding every hidden block before it.
   int64_t all = index;
   for (size_t i = 0; i < hidden_.size(); ++i) {

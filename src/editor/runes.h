@@ -31,11 +31,4 @@ inline std::string head(std::string_view line, int64_t col) { return rebuilt(lin
 // The code points from `col` on, rebuilt.
 inline std::string tail(std::string_view line, int64_t col) { return rebuilt(line.substr(byteOffset(line, col))); }
 
-// hi when v >= hi, then lo when the result is below lo (lo wins when hi < lo).
-inline int64_t clampTo(int64_t v, int64_t lo, int64_t hi) {
-  if (v >= hi) v = hi;
-  if (v < lo) v = lo;
-  return v;
-}
-
 }  // namespace editor::detail

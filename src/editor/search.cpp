@@ -33,7 +33,7 @@ void lowerRunes(std::string_view s, std::vector<char32_t>& out) {
       continue;
     }
     const base::Decoded d = base::Decode(s.substr(i));
-    out.push_back(LowerRune(d.rune));
+    out.push_back(base::LowerRune(d.rune));
     i += static_cast<size_t>(d.size);
   }
 }
@@ -268,11 +268,6 @@ int64_t Query::Count(const std::string_view* ls, size_t n) const {
     return true;
   });
   return count;
-}
-
-char32_t LowerRune(char32_t c) {
-  if (c < 0x80) return kLower[c];
-  return static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c)));
 }
 
 std::vector<Match> FindMatches(const LineList& lines, std::string_view query) {

@@ -108,7 +108,4 @@ int64_t FindMatchIndex(const std::vector<Match>& matches, Position origin);
 // -1 when they do not all occur in order.
 double FuzzyMatch(std::string_view query, std::string_view candidate);
 
-// Simple lower-case mapping of one code point.
-char32_t LowerRune(char32_t c);
-
 }  // namespace editor

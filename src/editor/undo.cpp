@@ -1,4 +1,5 @@
 #include "editor/buffer.h"
+#include "base/numeric.h"
 #include "editor/runes.h"
 
 namespace editor {
@@ -21,7 +22,7 @@ void Buffer::restore(snapshot s) {
   } else {
     Lines = std::move(s.lines);
   }
-  Row = detail::clampTo(s.row, 0, LineCount() - 1);
+  Row = base::ClampTo(s.row, 0, LineCount() - 1);
   Col = s.col;
   PreferredCol = s.col;
   SelectionAnchor = s.selectionAnchor;

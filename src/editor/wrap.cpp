@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
+#include "base/numeric.h"
 #include "editor/runes.h"
 #include "textwidth/textwidth.h"
 
 namespace editor {
 
-using detail::clampTo;
+using base::ClampTo;
 
 namespace {
 
@@ -169,7 +170,7 @@ int64_t VisualRowIndex(const std::vector<VisualRow>& rows, int64_t row, int64_t 
 int64_t VisualColumn(std::string_view line, int64_t from, int64_t to, int64_t tabSize) {
   const Cells cells(line, tabCells(tabSize));
   const int64_t n = cells.size();
-  from = clampTo(from, 0, n);
+  from = ClampTo(from, 0, n);
   to = std::min(to, n);
   int64_t total = 0;
   for (int64_t i = from; i < std::max(from, to); ++i) total += cells[i].width;
@@ -180,7 +181,7 @@ int64_t FitColumns(std::string_view line, int64_t from, int64_t width, int64_t t
   const Cells cells(line, tabCells(tabSize));
   const int64_t n = cells.size();
   int64_t total = 0;
-  for (int64_t i = clampTo(from, 0, n); i < n; ++i) {
+  for (int64_t i = ClampTo(from, 0, n); i < n; ++i) {
     total += cells[i].width;
     if (total > width) return i;
   }
@@ -190,7 +191,7 @@ int64_t FitColumns(std::string_view line, int64_t from, int64_t width, int64_t t
 Position CursorFromVisualRows(const Buffer& b, const std::vector<VisualRow>& rows, int64_t index, int64_t col,
                               int64_t tabSize) {
   if (rows.empty()) return {0, 0};
-  const VisualRow& r = rows[static_cast<size_t>(clampTo(index, 0, static_cast<int64_t>(rows.size()) - 1))];
+  const VisualRow& r = rows[static_cast<size_t>(ClampTo(index, 0, static_cast<int64_t>(rows.size()) - 1))];
   const std::string_view line =
       r.LineIndex >= 0 && r.LineIndex < b.LineCount() ? b.Lines[static_cast<size_t>(r.LineIndex)] : std::string_view();
   const Cells cells(line, tabCells(tabSize));
@@ -206,12 +207,12 @@ Position CursorFromVisualRows(const Buffer& b, const std::vector<VisualRow>& row
 }
 
 Position CursorFromViewport(const Buffer& b, int64_t screenRow, int64_t screenCol, int64_t tabSize) {
-  const int64_t row = clampTo(std::max<int64_t>(screenRow, 0) + b.ScrollRow, 0, b.LineCount() - 1);
+  const int64_t row = ClampTo(std::max<int64_t>(screenRow, 0) + b.ScrollRow, 0, b.LineCount() - 1);
   // Here a tab takes the tab size as it is, without the lower bound of one cell.
   const Cells cells(b.Lines[static_cast<size_t>(row)], tabSize);
   const int64_t n = cells.size();
   const int64_t target = std::max<int64_t>(screenCol, 0);
-  int64_t i = clampTo(b.ScrollCol, 0, n);
+  int64_t i = ClampTo(b.ScrollCol, 0, n);
   int64_t total = 0;
   while (i < n) {
     total += cells[i].width;

@@ -11,31 +11,12 @@
 #include <numeric>
 #include <unordered_set>
 
-#include <utf8proc.h>
-
 #include "base/utf8.h"
 #include "paths/filepath.h"
 
 namespace filetree {
 
 namespace {
-
-std::string lowered(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  if (base::IsAscii(s)) {
-    for (char c : s) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c);
-    return out;
-  }
-  while (!s.empty()) {
-    base::Decoded d = base::Decode(s);
-    char32_t r = d.rune;
-    if (d.valid) r = static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(r)));
-    base::AppendUtf8(out, r);
-    s.remove_prefix(static_cast<size_t>(d.size));
-  }
-  return out;
-}
 
 // From the last "." to the end; empty without a dot or when a separator
 // follows the last dot.
@@ -108,8 +89,8 @@ struct Lister {
     for (const DirItem& item : *items) {
       if (ignored.count(item.Name) != 0) continue;
       if (!showDotfiles && item.Name.starts_with(".")) continue;
-      Keyed k{&item, lowered(item.Name), {}};
-      if (order == "ext" && !item.IsDir) k.lowerExt = lowered(extensionOf(item.Name));
+      Keyed k{&item, base::LowerCase(item.Name), {}};
+      if (order == "ext" && !item.IsDir) k.lowerExt = base::LowerCase(extensionOf(item.Name));
       keyed.push_back(std::move(k));
     }
     sortItems(keyed, order);
@@ -135,8 +116,8 @@ struct DirCloser {
 }  // namespace
 
 bool compareNames(std::string_view a, std::string_view b) {
-  std::string la = lowered(a);
-  std::string lb = lowered(b);
+  std::string la = base::LowerCase(a);
+  std::string lb = base::LowerCase(b);
   if (la != lb) return la < lb;
   return a < b;
 }

@@ -6,33 +6,15 @@
 #include <utility>
 
 #include "base/utf8.h"
-#include "editor/search.h"
 #include "platform/dirlist.h"
 
 namespace overlays {
 
 namespace {
 
-std::string lowered(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
-      out.push_back(b >= 'A' && b <= 'Z' ? static_cast<char>(b + 32) : static_cast<char>(b));
-      ++i;
-      continue;
-    }
-    const base::Decoded d = base::Decode(s.substr(i));
-    base::AppendUtf8(out, editor::LowerRune(d.rune));
-    i += static_cast<size_t>(d.size);
-  }
-  return out;
-}
-
 struct Name {
   std::string name;
-  std::string key;  // lowered(name)
+  std::string key;  // base::LowerCase(name)
 };
 
 void sortNames(std::vector<Name>& names) {
@@ -65,9 +47,9 @@ class Scanner {
     std::vector<Name> folders;
     std::vector<Name> files;
     for (platform::DirEntry& e : entries) {
-      if (e.Kind == platform::EntryKind::Other || skipped(e.Name)) continue;
-      std::string key = lowered(e.Name);
-      auto& group = e.Kind == platform::EntryKind::Directory ? folders : files;
+      if (e.Kind == platform::EntryKind::kOther || skipped(e.Name)) continue;
+      std::string key = base::LowerCase(e.Name);
+      auto& group = e.Kind == platform::EntryKind::kDirectory ? folders : files;
       group.push_back({std::move(e.Name), std::move(key)});
     }
     sortNames(folders);
@@ -93,8 +75,8 @@ class Scanner {
 }  // namespace
 
 int CompareNames(std::string_view a, std::string_view b) {
-  const std::string la = lowered(a);
-  const std::string lb = lowered(b);
+  const std::string la = base::LowerCase(a);
+  const std::string lb = base::LowerCase(b);
   if (const int c = la.compare(lb); c != 0) return c;
   return a.compare(b);
 }

@@ -49,9 +49,8 @@ AboutArea aboutClearArea(const std::vector<std::string>& cardLines, int64_t colu
   return area;
 }
 
-std::string renderRainRow(const std::vector<matrixrain::Cell>& cells, int64_t columns, int64_t clearLeft,
-                          int64_t clearRight) {
-  const terminal::Palette& palette = terminal::Current().Palette;
+std::string renderRainRow(const std::vector<matrixrain::Cell>& cells, int64_t columns,
+                          const terminal::Palette& palette, int64_t clearLeft, int64_t clearRight) {
   const std::string* colours[] = {nullptr, &palette.Muted, &palette.Green, &palette.Ink};
   std::string out;
   int run = -1;
@@ -74,8 +73,8 @@ std::string renderRainRow(const std::vector<matrixrain::Cell>& cells, int64_t co
   return out;
 }
 
-std::string renderAboutCard(const std::vector<std::string>& cardLines, int64_t columns, int64_t rows) {
-  const terminal::Theme& theme = terminal::Current();
+std::string renderAboutCard(const std::vector<std::string>& cardLines, int64_t columns, int64_t rows,
+                            const terminal::Theme& theme) {
   const int64_t top = aboutTextTop(cardLines.size(), rows);
   std::string out;
   for (size_t i = 0; i < cardLines.size(); ++i) {
@@ -91,8 +90,7 @@ std::string renderAboutCard(const std::vector<std::string>& cardLines, int64_t c
 }
 
 std::string renderAbout(int64_t columns, int64_t rows, const std::vector<std::vector<matrixrain::Cell>>& rainCells,
-                        const std::vector<std::string>& cardLines) {
-  const terminal::Theme& theme = terminal::Current();
+                        const std::vector<std::string>& cardLines, const terminal::Theme& theme) {
   const AboutArea area = aboutClearArea(cardLines, columns, rows);
   std::string out = kHideCursor;
   out += kClearHome;
@@ -102,11 +100,11 @@ std::string renderAbout(int64_t columns, int64_t rows, const std::vector<std::ve
     out += terminal::MoveTo(i, 1);
     out += theme.Background.Canvas;
     const bool cleared = area.present && i >= area.top && i <= area.bottom;
-    out += renderRainRow(rainCells[static_cast<size_t>(i - 1)], columns, cleared ? area.left : 0,
-                         cleared ? area.right : 0);
+    out += renderRainRow(rainCells[static_cast<size_t>(i - 1)], columns, theme.Palette,
+                         cleared ? area.left : 0, cleared ? area.right : 0);
   }
   out += kReset;
-  out += renderAboutCard(cardLines, columns, rows);
+  out += renderAboutCard(cardLines, columns, rows, theme);
   return out;
 }
 

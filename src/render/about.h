@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "matrixrain/matrixrain.h"
+#include "terminal/theme.h"
 
 namespace render {
 
@@ -35,14 +36,16 @@ AboutArea aboutClearArea(const std::vector<std::string>& cardLines, int64_t colu
 // One screen row of the animation: at most `columns` cells; cells inside the
 // cleared columns [clearLeft, clearRight] (1-based; none when clearLeft is 0)
 // are drawn empty.
-std::string renderRainRow(const std::vector<matrixrain::Cell>& cells, int64_t columns, int64_t clearLeft = 0,
+std::string renderRainRow(const std::vector<matrixrain::Cell>& cells, int64_t columns,
+                          const terminal::Palette& palette, int64_t clearLeft = 0,
                           int64_t clearRight = 0);
 
 // The card lines, each centred on its own row.
-std::string renderAboutCard(const std::vector<std::string>& cardLines, int64_t columns, int64_t rows);
+std::string renderAboutCard(const std::vector<std::string>& cardLines, int64_t columns, int64_t rows,
+                            const terminal::Theme& theme);
 
 // The whole about screen.
 std::string renderAbout(int64_t columns, int64_t rows, const std::vector<std::vector<matrixrain::Cell>>& rainCells,
-                        const std::vector<std::string>& cardLines);
+                        const std::vector<std::string>& cardLines, const terminal::Theme& theme);
 
 }  // namespace render

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "base/numeric.h"
 #include "base/utf8.h"
 #include "render/frame.h"
 #include "render/style.h"
@@ -16,10 +17,8 @@ namespace render {
 
 using style::appendMove;
 using style::appendSpaces;
-using style::background;
 using style::kBold;
 using style::kReset;
-using style::palette;
 
 namespace {
 
@@ -98,13 +97,6 @@ struct RuneIndex {
   }
 };
 
-// hi when v >= hi, then lo when the result is below lo.
-int64_t clampTo(int64_t v, int64_t lo, int64_t hi) {
-  if (v >= hi) v = hi;
-  if (v < lo) v = lo;
-  return v;
-}
-
 std::string plainText(std::string_view text, const config::Config& cfg) {
   return terminal::SanitizeControls(expandTabs(text, cfg));
 }
@@ -144,11 +136,12 @@ std::string expandTabs(std::string_view text, const config::Config& cfg) {
   return out;
 }
 
-std::string SyntaxLine(std::string_view text, std::string_view ext, const config::Config& cfg) {
+std::string SyntaxLine(std::string_view text, std::string_view ext, const config::Config& cfg,
+                       const terminal::Theme& theme) {
   std::string out = plainText(text, cfg);
   const Kind kind = kindOf(ext);
   if (kind == Kind::kPlain) return out;
-  const auto& pal = palette();
+  const auto& pal = theme.Palette;
   const Patterns& re = patterns();
   if (kind == Kind::kScript) {
     // Each pass sees the colour sequences of the one before, so a keyword
@@ -165,7 +158,7 @@ std::string SyntaxLine(std::string_view text, std::string_view ext, const config
     heading += pal.Cyan;
     heading += out;
     heading += kReset;
-    heading += background().Canvas;
+    heading += theme.Background.Canvas;
     return heading;
   }
   RE2::GlobalReplace(&out, re.codeSpan, wrapRewrite(pal.Amber, pal.Ink));
@@ -173,10 +166,10 @@ std::string SyntaxLine(std::string_view text, std::string_view ext, const config
 }
 
 DrawnLine RenderBufferLine(const app::State& state, const config::Config& cfg,
-                           const editor::Buffer& buffer, int64_t line, std::string_view ext,
+                           const terminal::Theme& theme, const editor::Buffer& buffer, int64_t line, std::string_view ext,
                            int64_t start, int64_t end, const editor::Query* find) {
-  const auto& pal = palette();
-  const auto& bg = background();
+  const auto& pal = theme.Palette;
+  const auto& bg = theme.Background;
   const std::string_view text = buffer.Lines[static_cast<size_t>(line)];
   const int64_t a = start;
   const int64_t b = end;
@@ -186,7 +179,7 @@ DrawnLine RenderBufferLine(const app::State& state, const config::Config& cfg,
   const int64_t reach = std::max<int64_t>({a, b, 0});
   const RuneIndex idx(text, reach < INT64_MAX ? reach + 1 : reach);
   const int64_t n = idx.count();
-  const int64_t s = clampTo(a, 0, n);
+  const int64_t s = base::ClampTo(a, 0, n);
   const int64_t e = std::max(s, std::min(b, n));
 
   DrawnLine res;
@@ -203,9 +196,9 @@ DrawnLine RenderBufferLine(const app::State& state, const config::Config& cfg,
       const editor::Match* current = state.FindCurrent.Length > 0 ? &state.FindCurrent : nullptr;
       int64_t v = a;
       for (const editor::Match* m = hits.data(); m != hits.data() + hits.size(); ++m) {
-        const int64_t w = clampTo(v, 0, n);
+        const int64_t w = base::ClampTo(v, 0, n);
         const int64_t p = std::min(std::max({m->Col, a, v}), n);
-        out += SyntaxLine(idx.slice(text, w, std::max(w, p)), ext, cfg);
+        out += SyntaxLine(idx.slice(text, w, std::max(w, p)), ext, cfg, theme);
         v = std::min(b, m->Col + m->Length);
         const int64_t from = std::max<int64_t>(p, 0);
         const std::string piece =
@@ -226,8 +219,8 @@ DrawnLine RenderBufferLine(const app::State& state, const config::Config& cfg,
           out += pal.Ink;
         }
       }
-      const int64_t tailFrom = clampTo(v, 0, n);
-      out += SyntaxLine(idx.slice(text, tailFrom, std::max(tailFrom, std::min(b, n))), ext, cfg);
+      const int64_t tailFrom = base::ClampTo(v, 0, n);
+      out += SyntaxLine(idx.slice(text, tailFrom, std::max(tailFrom, std::min(b, n))), ext, cfg, theme);
       return res;
     }
   }
@@ -243,8 +236,8 @@ DrawnLine RenderBufferLine(const app::State& state, const config::Config& cfg,
       const int64_t m = e - s;
       const int64_t fromCol = line == from.Row ? from.Col : 0;
       const int64_t toCol = line == to.Row ? to.Col : n;
-      const int64_t c = clampTo(fromCol - a, 0, m);
-      const int64_t d = std::max(c, clampTo(toCol - a, 0, m));
+      const int64_t c = base::ClampTo(fromCol - a, 0, m);
+      const int64_t d = std::max(c, base::ClampTo(toCol - a, 0, m));
       out += plainText(idx.slice(text, s, s + c), cfg);
       if (d > c) {
         out += bg.Cyan;
@@ -265,7 +258,7 @@ DrawnLine RenderBufferLine(const app::State& state, const config::Config& cfg,
     }
   }
 
-  out = SyntaxLine(idx.slice(text, s, e), ext, cfg);
+  out = SyntaxLine(idx.slice(text, s, e), ext, cfg, theme);
   return res;
 }
 
@@ -284,9 +277,9 @@ int64_t GutterWidth(const editor::Buffer* buffer, const config::Config& cfg) {
 void renderBody(const app::State& state, const config::Config& cfg, const editor::Buffer& buffer,
                 int64_t treeWidth, std::string& out, std::vector<app::FoldHit>& foldHits,
                 const Frame& frame) {
-  const auto& pal = palette();
-  const auto& bg = background();
-  const std::string ext = fileExtension(buffer.Filename);
+  const auto& pal = frame.Theme.Palette;
+  const auto& bg = frame.Theme.Background;
+  const std::string ext = FileExtension(buffer.Filename);
   const int64_t top = topRow(frame);
   const int64_t lineCount = buffer.LineCount();
   const int64_t scrollPos = positionOf(frame.VisibleRows, buffer.ScrollRow);
@@ -338,12 +331,12 @@ void renderBody(const app::State& state, const config::Config& cfg, const editor
 
     DrawnLine drawn;
     if (vr != nullptr) {
-      drawn = RenderBufferLine(state, cfg, buffer, li, ext, vr->Start, vr->End, &find);
+      drawn = RenderBufferLine(state, cfg, frame.Theme, buffer, li, ext, vr->Start, vr->End, &find);
     } else {
       const std::string_view text = buffer.Lines[static_cast<size_t>(li)];
       const int64_t endCol =
           editor::FitColumns(text, buffer.ScrollCol, frame.TextWidth, cfg.TabSize);
-      drawn = RenderBufferLine(state, cfg, buffer, li, ext, buffer.ScrollCol, endCol, &find);
+      drawn = RenderBufferLine(state, cfg, frame.Theme, buffer, li, ext, buffer.ScrollCol, endCol, &find);
     }
     out += drawn.Text;
     appendSpaces(out, frame.Columns - (treeWidth + frame.Gutter + drawn.Width));

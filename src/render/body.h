@@ -10,6 +10,7 @@
 #include "config/config.h"
 #include "editor/editor.h"
 #include "editor/search.h"
+#include "terminal/theme.h"
 
 namespace render {
 
@@ -21,7 +22,8 @@ std::string expandTabs(std::string_view text, const config::Config& cfg);
 
 // The coloured form of a piece of line text for a file of the given
 // lower-cased extension. Tabs are expanded and controls made printable first.
-std::string SyntaxLine(std::string_view text, std::string_view ext, const config::Config& cfg);
+std::string SyntaxLine(std::string_view text, std::string_view ext, const config::Config& cfg,
+                       const terminal::Theme& theme);
 
 struct DrawnLine {
   std::string Text;
@@ -32,7 +34,7 @@ struct DrawnLine {
 // colouring. `line` must be a valid line index. `find` is the find prompt
 // compiled once for the frame (compiled here when absent).
 DrawnLine RenderBufferLine(const app::State& state, const config::Config& cfg,
-                           const editor::Buffer& buffer, int64_t line, std::string_view ext,
+                           const terminal::Theme& theme, const editor::Buffer& buffer, int64_t line, std::string_view ext,
                            int64_t start, int64_t end, const editor::Query* find = nullptr);
 
 // "▸" for a folded header, "▾" for a line that heads a foldable block,

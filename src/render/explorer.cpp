@@ -11,12 +11,10 @@ namespace render {
 
 using style::appendMove;
 using style::appendSpaces;
-using style::background;
 using style::kBold;
 using style::kDim;
 using style::kReset;
 using style::kUnderline;
-using style::palette;
 
 namespace {
 
@@ -50,10 +48,10 @@ constexpr std::array<SortSegment, 5> kSortSegments = {{
     {"tm", "modified", false, 2},
 }};
 
-void appendSortControl(const app::State& state, const config::Config& cfg, bool focusedRow,
-                       std::string& out) {
-  const auto& pal = palette();
-  const auto& bg = background();
+void appendSortControl(const app::State& state, const config::Config& cfg,
+                       const terminal::Theme& theme, bool focusedRow, std::string& out) {
+  const auto& pal = theme.Palette;
+  const auto& bg = theme.Background;
   for (const SortSegment& seg : kSortSegments) {
     std::string_view segBg = focusedRow ? bg.Cyan : bg.Canvas;
     std::string segStyle;
@@ -86,8 +84,8 @@ void appendSortControl(const app::State& state, const config::Config& cfg, bool 
 
 void renderExplorer(const app::State& state, const config::Config& cfg, const Frame& frame,
                     std::string& out, FrameResult& result) {
-  const auto& pal = palette();
-  const auto& bg = background();
+  const auto& pal = frame.Theme.Palette;
+  const auto& bg = frame.Theme.Background;
   const int64_t top = topRow(frame);
   const int64_t tw = frame.TreeWidth;
   const auto entryCount = static_cast<int64_t>(frame.TreeEntries.size());
@@ -155,7 +153,7 @@ void renderExplorer(const app::State& state, const config::Config& cfg, const Fr
     out += entryStyle;
     if (parentRow && textwidth::StringWidth(text) + 1 <= tw - 10) {
       out += terminal::Fill(text, static_cast<int>(tw - 10));
-      appendSortControl(state, cfg, selected, out);
+      appendSortControl(state, cfg, frame.Theme, selected, out);
       result.TreeSortHits.push_back(app::TreeSortHit{r, tw - 9, tw - 8, ""});
       result.TreeSortHits.push_back(app::TreeSortHit{r, tw - 6, tw - 4, "ext"});
       result.TreeSortHits.push_back(app::TreeSortHit{r, tw - 2, tw - 1, "modified"});

@@ -9,29 +9,27 @@
 namespace render {
 
 using style::appendMove;
-using style::background;
 using style::fit;
 using style::kReset;
-using style::palette;
 using style::runes;
 
 namespace {
 
-void fieldStyle(std::string& out, bool active) {
+void fieldStyle(std::string& out, bool active, const terminal::Theme& theme) {
   if (active) {
-    out += background().Panel;
-    out += palette().Ink;
+    out += theme.Background.Panel;
+    out += theme.Palette.Ink;
   } else {
-    out += background().Raised;
-    out += palette().MutedRaised;
+    out += theme.Background.Raised;
+    out += theme.Palette.MutedRaised;
   }
 }
 
 }  // namespace
 
-FindWidget RenderFindWidget(const app::State& state, int64_t columns) {
-  const auto& pal = palette();
-  const auto& bg = background();
+FindWidget RenderFindWidget(const app::State& state, int64_t columns, const terminal::Theme& theme) {
+  const auto& pal = theme.Palette;
+  const auto& bg = theme.Background;
   FindWidget res;
   std::string& out = res.Text;
 
@@ -54,7 +52,7 @@ FindWidget RenderFindWidget(const app::State& state, int64_t columns) {
   out += pal.Cyan;
   out += style::kBold;
   out += state.FindExpanded ? "⌄ " : "› ";
-  fieldStyle(out, !replaceActive);
+  fieldStyle(out, !replaceActive, theme);
   out += terminal::Fill(
       state.Prompt.empty() ? std::string_view("Find") : std::string_view(state.Prompt), fit(t));
   out += bg.Raised;
@@ -77,7 +75,7 @@ FindWidget RenderFindWidget(const app::State& state, int64_t columns) {
     appendMove(out, 4, x0 + 1);
     out += bg.Raised;
     out += "  ";
-    fieldStyle(out, replaceActive);
+    fieldStyle(out, replaceActive, theme);
     out += terminal::Fill(state.FindReplace.empty() ? std::string_view("Replace")
                                                     : std::string_view(state.FindReplace),
                           fit(n));

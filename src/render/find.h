@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/state.h"
+#include "terminal/theme.h"
 
 namespace render {
 
@@ -14,6 +15,6 @@ struct FindWidget {
   std::vector<app::FindHit> Hits;
 };
 
-FindWidget RenderFindWidget(const app::State& state, int64_t columns);
+FindWidget RenderFindWidget(const app::State& state, int64_t columns, const terminal::Theme& theme);
 
 }  // namespace render

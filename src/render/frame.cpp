@@ -19,10 +19,8 @@ namespace render {
 
 using style::appendMove;
 using style::appendSpaces;
-using style::background;
 using style::kBold;
 using style::kReset;
-using style::palette;
 using style::runes;
 
 void style::appendMove(std::string& out, int64_t row, int64_t col) {
@@ -43,8 +41,8 @@ std::string windowTitle(const Frame& frame) {
 }
 
 void renderWelcome(std::string& out, const Frame& frame) {
-  const auto& pal = palette();
-  const auto& bg = background();
+  const auto& pal = frame.Theme.Palette;
+  const auto& bg = frame.Theme.Background;
   const int64_t top = topRow(frame);
   const int64_t area = std::max<int64_t>(1, frame.Columns - frame.TreeWidth);
   for (int64_t j = 0; j < frame.BodyRows; ++j) {
@@ -131,15 +129,15 @@ std::string editorCursor(const app::State& state, const config::Config& cfg, con
 FrameResult RenderFrame(const app::State& state, const config::Config& cfg, const Frame& frame) {
   FrameResult res;
   if (state.Mode == app::mode::kAbout) {
-    res.Text = renderAbout(frame.Columns, frame.Rows, frame.RainCells, frame.CardLines);
+    res.Text = renderAbout(frame.Columns, frame.Rows, frame.RainCells, frame.CardLines, frame.Theme);
     return res;
   }
-  const auto& pal = palette();
-  const auto& bg = background();
+  const auto& pal = frame.Theme.Palette;
+  const auto& bg = frame.Theme.Background;
   const int64_t top = topRow(frame);
 
-  const ToolbarResult toolbar = RenderToolbar(state, cfg, frame.Columns);
-  TabsResult tabs = RenderTabs(state, cfg, frame.Columns, frame.TreeWidth, frame.TreeRoot);
+  const ToolbarResult toolbar = RenderToolbar(state, cfg, frame.Theme, frame.Columns);
+  TabsResult tabs = RenderTabs(state, cfg, frame.Theme, frame.Columns, frame.TreeWidth, frame.TreeRoot);
   res.TabHits = std::move(tabs.Hits);
   res.TreeLabelHit = tabs.TreeLabel;
 
@@ -198,21 +196,21 @@ namespace {
 
 template <size_t N>
 bool extensionIn(std::string_view name, const std::array<std::string_view, N>& list) {
-  const std::string ext = fileExtension(name);
+  const std::string ext = FileExtension(name);
   return !ext.empty() && std::find(list.begin(), list.end(), ext) != list.end();
 }
 
 }  // namespace
 
-std::string_view extensionAsWritten(std::string_view name) {
+std::string_view ExtensionAsWritten(std::string_view name) {
   const size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return {};
   if (name.find_first_of("/\\", dot) != std::string_view::npos) return {};
   return name.substr(dot);
 }
 
-std::string fileExtension(std::string_view name) {
-  std::string ext(extensionAsWritten(name));
+std::string FileExtension(std::string_view name) {
+  std::string ext(ExtensionAsWritten(name));
   for (char& c : ext) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
@@ -241,7 +239,7 @@ bool isImagePreviewName(std::string_view name) {
 }
 
 int nameTailWidth(std::string_view name) {
-  const std::string_view ext = extensionAsWritten(name);
+  const std::string_view ext = ExtensionAsWritten(name);
   if (ext.empty() || ext.size() == name.size()) return 5;
   const std::string_view stem = name.substr(0, name.size() - ext.size());
   // Start of the last two code points of the stem, decoded forwards so an

@@ -15,6 +15,7 @@
 #include "editor/editor.h"
 #include "filetree/filetree.h"
 #include "matrixrain/matrixrain.h"
+#include "terminal/theme.h"
 
 namespace render {
 
@@ -41,11 +42,16 @@ class EntryList {
 };
 
 // Everything the drawing needs besides State and Config, computed by the
-// viewport pass just before each frame.
+// viewport pass just before each frame. Drawing reads nothing else: no
+// environment, no global theme.
 struct Frame {
-  // The active tab's buffer; null when no tab is open.
-  std::shared_ptr<editor::Buffer> Buffer;
+  // The active tab's buffer, read only; null when no tab is open.
+  std::shared_ptr<const editor::Buffer> Buffer;
   std::string Workspace;
+  // The user's home folder: paths under it are shown from "~".
+  std::string Home;
+  // The colours to draw in (the active theme); a frame reads no global state.
+  terminal::Theme Theme;
   std::string Version;  // "1.2.3 (build abc)"
   int64_t Columns = 0;
   int64_t Rows = 0;
@@ -124,9 +130,9 @@ int64_t treePanelWidth(const config::Config& cfg, int64_t columns);
 
 // The lower-cased extension: from the last "." to the end, empty when there
 // is no dot or a "/" or "\" follows it.
-std::string fileExtension(std::string_view name);
+std::string FileExtension(std::string_view name);
 // The same, in the letter case it is written in.
-std::string_view extensionAsWritten(std::string_view name);
+std::string_view ExtensionAsWritten(std::string_view name);
 
 // Names the explorer dims as binary (archives, media, objects, fonts...).
 bool isBinaryName(std::string_view name);

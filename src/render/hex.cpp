@@ -13,9 +13,10 @@ constexpr std::string_view kMiddleDot = "\xc2\xb7";  // U+00B7 for bytes that do
 
 }  // namespace
 
-std::string hexLine(std::string_view bytes, int64_t offset, int64_t cursor, int64_t nibble) {
-  const terminal::Palette& pal = style::palette();
-  const terminal::Background& bg = style::background();
+std::string hexLine(std::string_view bytes, int64_t offset, int64_t cursor, int64_t nibble,
+                    const terminal::Theme& theme) {
+  const terminal::Palette& pal = theme.Palette;
+  const terminal::Background& bg = theme.Background;
   std::string hex;
   std::string chars;
   hex.reserve(128);
@@ -60,24 +61,25 @@ std::string hexLine(std::string_view bytes, int64_t offset, int64_t cursor, int6
   return line;
 }
 
-int64_t hexLineCount(int64_t length) {
+int64_t HexLineCount(int64_t length) {
   return length <= 0 ? 1 : (length + kHexBytesPerLine - 1) / kHexBytesPerLine;
 }
 
-std::vector<std::string> buildHexLines(const editor::Buffer& buffer, int64_t first, int64_t count) {
+std::vector<std::string> buildHexLines(const editor::Buffer& buffer, int64_t first, int64_t count,
+                                       const terminal::Theme& theme) {
   std::vector<std::string> lines;
-  const int64_t total = hexLineCount(buffer.ByteLength());
+  const int64_t total = HexLineCount(buffer.ByteLength());
   first = std::max<int64_t>(first, 0);
   const int64_t last = std::min(total, first + std::max<int64_t>(count, 0));
   lines.reserve(static_cast<size_t>(std::max<int64_t>(last - first, 0)));
   for (int64_t l = first; l < last; ++l) {
     const int64_t offset = l * kHexBytesPerLine;
-    lines.push_back(hexLine(buffer.Bytes(offset, kHexBytesPerLine), offset, -1, -1));
+    lines.push_back(hexLine(buffer.Bytes(offset, kHexBytesPerLine), offset, -1, -1, theme));
   }
   return lines;
 }
 
-int64_t hexByteAtColumn(int64_t x) {
+int64_t HexByteAtColumn(int64_t x) {
   if (x >= 62 && x < 62 + kHexBytesPerLine) return x - 62;
   // Byte t's digits and the space after them span 3 columns from 11 + 3t,
   // one column further right from t = 8 on.

@@ -13,10 +13,8 @@ namespace render {
 
 namespace mode = app::mode;
 using style::appendMove;
-using style::background;
 using style::fit;
 using style::kReset;
-using style::palette;
 using style::runes;
 
 namespace {
@@ -39,7 +37,8 @@ ParentPlace settingsPlace(const Frame& frame, const ToolbarResult& toolbar) {
 // Draws the parent menu of an open submenu and returns where it is.
 ParentPlace drawParent(std::string& out, const Frame& frame, const ToolbarResult& toolbar) {
   const ParentPlace p = settingsPlace(frame, toolbar);
-  drawMenuList(out, frame.ParentItems, p.x, p.w, 2, frame.ParentIndex, frame.Rows, nullptr);
+  drawMenuList(out, frame.ParentItems, p.x, p.w, 2, frame.ParentIndex, frame.Rows, nullptr,
+               frame.Theme);
   return p;
 }
 
@@ -47,9 +46,9 @@ ParentPlace drawParent(std::string& out, const Frame& frame, const ToolbarResult
 
 void drawMenuList(std::string& out, const std::vector<app::MenuItem>& items, int64_t x, int64_t w,
                   int64_t row, int64_t selected, int64_t screenRows,
-                  std::vector<app::MenuHit>* hits) {
-  const auto& pal = palette();
-  const auto& bg = background();
+                  std::vector<app::MenuHit>* hits, const terminal::Theme& theme) {
+  const auto& pal = theme.Palette;
+  const auto& bg = theme.Background;
   const auto count = static_cast<int64_t>(items.size());
   const int64_t visible = std::max<int64_t>(3, screenRows - row);
   int64_t first = 0;
@@ -93,7 +92,7 @@ void drawMenuList(std::string& out, const std::vector<app::MenuItem>& items, int
   }
 }
 
-bool isMenuMode(const std::string& m) {
+bool IsMenuMode(const std::string& m) {
   static constexpr std::array<std::string_view, 10> kMenus = {
       mode::kFileMenu, mode::kSettings, mode::kExperimental, mode::kPreferences, mode::kViewMenu,
       mode::kEditMenu, mode::kHelpMenu, mode::kShortcuts,    mode::kTerminalMap, mode::kTreeMenu};
@@ -145,13 +144,13 @@ void renderMenuOverlay(const app::State& state, std::string& out, FrameResult& r
         2, std::min(frame.ParentIndex + 2, std::max<int64_t>(2, frame.Rows - count - 1)));
   }
   drawMenuList(out, frame.MenuItems, x, w, row, state.FileMenuIndex, frame.Rows,
-               &result.FileMenuHits);
+               &result.FileMenuHits, frame.Theme);
 }
 
 void renderThemeList(const app::State& state, std::string& out, FrameResult& result,
                      const Frame& frame, const ToolbarResult& toolbar) {
-  const auto& pal = palette();
-  const auto& bg = background();
+  const auto& pal = frame.Theme.Palette;
+  const auto& bg = frame.Theme.Background;
   const auto& themes = terminal::Themes();
   const int64_t c = frame.Columns;
   const auto count = static_cast<int64_t>(themes.size());

@@ -10,6 +10,7 @@
 #include "config/config.h"
 #include "render/frame.h"
 #include "render/toolbar.h"
+#include "terminal/theme.h"
 
 namespace render {
 
@@ -18,10 +19,10 @@ namespace render {
 // below `row`. Each item that can be chosen adds a hit when `hits` is given.
 void drawMenuList(std::string& out, const std::vector<app::MenuItem>& items, int64_t x, int64_t w,
                   int64_t row, int64_t selected, int64_t screenRows,
-                  std::vector<app::MenuHit>* hits);
+                  std::vector<app::MenuHit>* hits, const terminal::Theme& theme);
 
 // True for the modes whose overlay is a popup menu.
-bool isMenuMode(const std::string& mode);
+bool IsMenuMode(const std::string& mode);
 
 // The menu of the current menu mode (and its parent menu for a submenu).
 void renderMenuOverlay(const app::State& state, std::string& out, FrameResult& result,

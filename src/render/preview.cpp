@@ -19,10 +19,8 @@ namespace render {
 
 using style::appendMove;
 using style::appendSpaces;
-using style::background;
 using style::fit;
 using style::kReset;
-using style::palette;
 
 namespace {
 
@@ -43,8 +41,8 @@ std::string_view runeSlice(std::string_view s, int64_t from, int64_t to) {
 
 void selectedLine(std::string& out, const std::string& line, int64_t n, int64_t width,
                   const Frame& frame) {
-  const auto& pal = palette();
-  const auto& bg = background();
+  const auto& pal = frame.Theme.Palette;
+  const auto& bg = frame.Theme.Background;
   const std::string plain = terminal::StripANSI(line);
   const auto count = static_cast<int64_t>(base::CountRunes(plain));
   const int64_t from =
@@ -77,8 +75,8 @@ void selectedLine(std::string& out, const std::string& line, int64_t n, int64_t 
 }  // namespace
 
 void renderPreview(int64_t treeWidth, std::string& out, FrameResult& result, const Frame& frame) {
-  const auto& pal = palette();
-  const auto& bg = background();
+  const auto& pal = frame.Theme.Palette;
+  const auto& bg = frame.Theme.Background;
   const int64_t width = std::max<int64_t>(1, frame.Columns - treeWidth - frame.OutlineWidth);
   const int64_t top = topRow(frame);
   const std::vector<std::string>* lines = frame.PreviewLines.get();
@@ -120,8 +118,8 @@ void renderPreview(int64_t treeWidth, std::string& out, FrameResult& result, con
 
 void renderOutline(int64_t lastPreviewColumn, std::string& out, FrameResult& result,
                    const Frame& frame) {
-  const auto& pal = palette();
-  const auto& bg = background();
+  const auto& pal = frame.Theme.Palette;
+  const auto& bg = frame.Theme.Background;
   const int64_t top = topRow(frame);
   const int64_t w = frame.OutlineWidth;
   const int64_t a = lastPreviewColumn;

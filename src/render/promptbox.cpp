@@ -5,7 +5,6 @@
 #include "base/utf8.h"
 #include "paths/filepath.h"
 #include "paths/paths.h"
-#include "platform/home.h"
 #include "render/menus.h"
 #include "render/status.h"
 #include "render/style.h"
@@ -16,19 +15,17 @@ namespace render {
 
 namespace mode = app::mode;
 using style::appendMove;
-using style::background;
 using style::fit;
 using style::kReset;
-using style::palette;
 using style::runes;
 
 namespace {
 
 // Where a save or export would go: " → " and the shown folder joined with
 // the file name, or a reminder while the name is still missing.
-std::string targetLine(std::string_view base, std::string_view typed) {
+std::string targetLine(std::string_view base, std::string_view typed, const std::string& home) {
   const auto [folder, name] = paths::SaveTargetFor(base, typed);
-  const std::string shown = paths::DisplayDirectory(folder, platform::HomeDirectory());
+  const std::string shown = paths::DisplayDirectory(folder, home);
   if (name.empty()) return " → " + shown + paths::kSeparator + " — type a file name";
   return " → " + paths::Join({shown, name});
 }
@@ -36,8 +33,8 @@ std::string targetLine(std::string_view base, std::string_view typed) {
 }  // namespace
 
 void renderPromptBox(const app::State& state, std::string& out, const Frame& frame) {
-  const auto& pal = palette();
-  const auto& bg = background();
+  const auto& pal = frame.Theme.Palette;
+  const auto& bg = frame.Theme.Background;
   const std::string& m = state.Mode;
 
   int64_t areaLeft = 1;
@@ -104,7 +101,7 @@ void renderPromptBox(const app::State& state, std::string& out, const Frame& fra
       appendMove(out, r + 2, x);
       out += bg.Raised;
       out += pal.MutedRaised;
-      out += terminal::Fill(targetLine(base, state.Prompt), fit(w));
+      out += terminal::Fill(targetLine(base, state.Prompt, frame.Home), fit(w));
       out += kReset;
     }
   } else if (m == mode::kSaveAs) {
@@ -112,7 +109,7 @@ void renderPromptBox(const app::State& state, std::string& out, const Frame& fra
       appendMove(out, r + 2, x);
       out += bg.Raised;
       out += pal.MutedRaised;
-      out += terminal::Fill(targetLine(frame.Workspace, state.Prompt), fit(w));
+      out += terminal::Fill(targetLine(frame.Workspace, state.Prompt, frame.Home), fit(w));
       out += kReset;
     }
     for (size_t i = 0; i < state.Results.size(); ++i) {
@@ -128,8 +125,8 @@ void renderPromptBox(const app::State& state, std::string& out, const Frame& fra
 }
 
 std::string renderPopup(std::string_view popup, const Frame& frame) {
-  const auto& pal = palette();
-  const auto& bg = background();
+  const auto& pal = frame.Theme.Palette;
+  const auto& bg = frame.Theme.Background;
   const std::string text = terminal::SanitizeControls(popup);
   const int64_t c = frame.Columns;
   const int64_t d = std::min<int64_t>(std::max<int64_t>(1, c - 4),

@@ -4,7 +4,9 @@
 // layout record (Frame, filled by the viewport pass) to a single string that
 // repaints the whole terminal, plus the clickable areas recorded while
 // drawing. The shell writes the string in one write and copies the hits into
-// State for the mouse handling.
+// State for the mouse handling. Whatever else drawing needs from outside —
+// the home folder, the theme's colours — travels in Frame too, so the package
+// reads no environment and no global state, and links nothing of the platform.
 //
 // Key decision: every frame clears the screen and draws everything again,
 // with no cache and no difference against the previous frame. That keeps the

@@ -5,7 +5,6 @@
 
 #include "base/utf8.h"
 #include "paths/paths.h"
-#include "platform/home.h"
 #include "render/find.h"
 #include "render/menus.h"
 #include "render/status.h"
@@ -17,10 +16,8 @@ namespace render {
 
 namespace mode = app::mode;
 using style::appendMove;
-using style::background;
 using style::fit;
 using style::kReset;
-using style::palette;
 
 namespace {
 
@@ -48,7 +45,7 @@ std::string pathPart(const Frame& frame) {
   if (!frame.Buffer) return "No file open";
   if (frame.Buffer->Filename.empty()) return "Untitled";
   return terminal::SanitizeControls(
-      paths::DisplayDirectory(frame.Buffer->Filename, platform::HomeDirectory()));
+      paths::DisplayDirectory(frame.Buffer->Filename, frame.Home));
 }
 
 std::string positionPart(const editor::Buffer& buf) {
@@ -95,8 +92,8 @@ void renderExplorerFooter(std::string& out, const Frame& frame, int64_t treeWidt
     text += ' ';
   }
   appendMove(out, frame.Rows, 1);
-  out += background().Raised;
-  out += palette().MutedRaised;
+  out += frame.Theme.Background.Raised;
+  out += frame.Theme.Palette.MutedRaised;
   out += terminal::Fill(text, fit(treeWidth - 1));
   out += "│";
   out += kReset;
@@ -104,8 +101,8 @@ void renderExplorerFooter(std::string& out, const Frame& frame, int64_t treeWidt
 
 void renderStatusRow(const app::State& state, int64_t treeWidth, std::string& out,
                      FrameResult& result, const Frame& frame) {
-  const auto& pal = palette();
-  const auto& bg = background();
+  const auto& pal = frame.Theme.Palette;
+  const auto& bg = frame.Theme.Background;
   const int64_t b = frame.Columns - treeWidth;
 
   std::vector<std::string> labels;
@@ -167,12 +164,12 @@ void renderStatusAndOverlays(const app::State& state, const config::Config& cfg,
   renderStatusRow(state, treeWidth, out, result, frame);
 
   const std::string& m = state.Mode;
-  if (isMenuMode(m)) {
+  if (IsMenuMode(m)) {
     renderMenuOverlay(state, out, result, frame, toolbar);
   } else if (m == mode::kTheme) {
     renderThemeList(state, out, result, frame, toolbar);
   } else if (m == mode::kFind) {
-    FindWidget widget = RenderFindWidget(state, frame.Columns);
+    FindWidget widget = RenderFindWidget(state, frame.Columns, frame.Theme);
     out += widget.Text;
     result.FindHits = std::move(widget.Hits);
   } else if (m == mode::kNewFile) {

@@ -25,15 +25,6 @@ inline constexpr std::string_view kHideCursor = "\033[?25l";
 inline constexpr std::string_view kShowCursor = "\033[?25h";
 inline constexpr std::string_view kClearHome = "\033[2J\033[H";
 
-// The active theme's colours; read anew for every frame so a theme change
-// shows at once.
-inline const terminal::Palette& palette() {
-  return terminal::Current().Palette;
-}
-inline const terminal::Background& background() {
-  return terminal::Current().Background;
-}
-
 // Appends the cursor move to a 1-based row and column without building a
 // temporary string; every frame writes hundreds of them.
 void appendMove(std::string& out, int64_t row, int64_t col);

@@ -11,11 +11,9 @@
 namespace render {
 
 using style::appendSpaces;
-using style::background;
 using style::kBold;
 using style::kDim;
 using style::kReset;
-using style::palette;
 
 namespace {
 
@@ -35,9 +33,10 @@ constexpr std::array<ToolbarItem, 5> kToolbarItems = {{
 
 }  // namespace
 
-ToolbarResult RenderToolbar(const app::State& state, const config::Config&, int64_t width) {
-  const auto& pal = palette();
-  const auto& bg = background();
+ToolbarResult RenderToolbar(const app::State& state, const config::Config&, const terminal::Theme& theme,
+                            int64_t width) {
+  const auto& pal = theme.Palette;
+  const auto& bg = theme.Background;
   ToolbarResult res;
   std::string& out = res.Text;
   out += bg.Panel;
@@ -68,10 +67,10 @@ ToolbarResult RenderToolbar(const app::State& state, const config::Config&, int6
   return res;
 }
 
-TabsResult RenderTabs(const app::State& state, const config::Config& cfg, int64_t width,
-                      int64_t treeWidth, std::string_view treeRoot) {
-  const auto& pal = palette();
-  const auto& bg = background();
+TabsResult RenderTabs(const app::State& state, const config::Config& cfg, const terminal::Theme& theme,
+                      int64_t width, int64_t treeWidth, std::string_view treeRoot) {
+  const auto& pal = theme.Palette;
+  const auto& bg = theme.Background;
   TabsResult res;
   std::string& out = res.Text;
   out += bg.TabRow;

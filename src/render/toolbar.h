@@ -9,6 +9,7 @@
 
 #include "app/state.h"
 #include "config/config.h"
+#include "terminal/theme.h"
 
 namespace render {
 
@@ -19,7 +20,8 @@ struct ToolbarResult {
 
 // The top row: " VOK   File   Edit   View   Help" padded to the screen width;
 // the label whose menu is open is highlighted.
-ToolbarResult RenderToolbar(const app::State& state, const config::Config& cfg, int64_t width);
+ToolbarResult RenderToolbar(const app::State& state, const config::Config& cfg, const terminal::Theme& theme,
+                            int64_t width);
 
 struct TabsResult {
   std::string Text;
@@ -29,7 +31,7 @@ struct TabsResult {
 
 // The tab strip: the explorer header (root label and open/close arrow), then
 // the tabs that fit, each at most 28 columns with its separator.
-TabsResult RenderTabs(const app::State& state, const config::Config& cfg, int64_t width,
-                      int64_t treeWidth, std::string_view treeRoot);
+TabsResult RenderTabs(const app::State& state, const config::Config& cfg, const terminal::Theme& theme,
+                      int64_t width, int64_t treeWidth, std::string_view treeRoot);
 
 }  // namespace render

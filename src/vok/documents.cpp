@@ -35,7 +35,7 @@ void cliApp::documentPreview(const BufferRef& buffer, const conversionKey& key, 
   documentConversions& jobs = conversionsNow();
   const conversionState* known = jobs.find(buffer.get(), key);
   if (!known) {
-    jobs.start(buffer.get(), key, std::string(render::extensionAsWritten(buffer->Filename)),
+    jobs.start(buffer.get(), key, std::string(render::ExtensionAsWritten(buffer->Filename)),
                previewBytes(*buffer));
     known = jobs.find(buffer.get(), key);
   }
@@ -102,7 +102,7 @@ std::string cliApp::documentExportTarget() const {
   BufferRef b = activeBuffer();
   if (!b) return std::string();
   const std::string& name = b->Filename;
-  return name.substr(0, name.size() - render::extensionAsWritten(name).size()) + ".md";
+  return name.substr(0, name.size() - render::ExtensionAsWritten(name).size()) + ".md";
 }
 
 void cliApp::commitDocumentExport() {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "base/utf8.h"
 #include "editor/fold.h"
 #include "vok/app.h"
 
@@ -17,13 +18,6 @@ constexpr int64_t kStreakFastFrom = 11;
 bool isMovement(const std::string& n) {
   return n == "up" || n == "down" || n == "left" || n == "right" || n == "home" || n == "end" ||
          n == "pageup" || n == "pagedown";
-}
-
-std::string trimSpace(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t\r\n\f\v");
-  if (b == std::string::npos) return std::string();
-  size_t e = s.find_last_not_of(" \t\r\n\f\v");
-  return s.substr(b, e - b + 1);
 }
 
 }  // namespace
@@ -152,7 +146,7 @@ void cliApp::commitGoToLine() {
   s.Mode = app::mode::kNormal;
   BufferRef b = activeBuffer();
   if (!b) return;
-  std::string text = trimSpace(s.Prompt);
+  std::string text(base::TrimSpace(s.Prompt));
   int64_t n = 0;
   auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
   if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || n <= 0) {

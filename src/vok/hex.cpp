@@ -84,7 +84,7 @@ bool cliApp::hexKey(const terminal::Key& key) {
 
 bool cliApp::hexClick(int64_t x, int64_t line) {
   BufferRef b = activeBuffer();
-  const int64_t t = render::hexByteAtColumn(x);
+  const int64_t t = render::HexByteAtColumn(x);
   if (!b || t < 0 || line < 0) return false;
   const int64_t offset = line * render::kHexBytesPerLine + t;
   if (offset >= b->ByteLength()) return false;
@@ -110,16 +110,16 @@ void cliApp::hexView(const editor::Buffer& b, render::Frame& f) {
     if (line >= previewScroll + rows) previewScroll = line - rows + 1;
     lastHexSel = hexSel;
   }
-  const int64_t total = render::hexLineCount(length);
+  const int64_t total = render::HexLineCount(length);
   previewScroll = std::clamp<int64_t>(previewScroll, 0, std::max<int64_t>(0, total - rows));
-  std::vector<std::string> lines = render::buildHexLines(b, previewScroll, rows);
+  std::vector<std::string> lines = render::buildHexLines(b, previewScroll, rows, f.Theme);
   if (length > 0) {
     const int64_t line = hexSel / render::kHexBytesPerLine;
     if (line >= previewScroll && line < previewScroll + static_cast<int64_t>(lines.size())) {
       const int64_t offset = line * render::kHexBytesPerLine;
       lines[static_cast<size_t>(line - previewScroll)] =
           render::hexLine(b.Bytes(offset, render::kHexBytesPerLine), offset,
-                          hexSel % render::kHexBytesPerLine, hexNibble);
+                          hexSel % render::kHexBytesPerLine, hexNibble, f.Theme);
     }
     char status[64];
     std::snprintf(status, sizeof status, "0x%08llX · byte %lld / %lld ",

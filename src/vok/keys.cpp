@@ -126,7 +126,7 @@ void cliApp::handleKey(const terminal::Key& key) {
     treeMenuKey(key);
     return;
   }
-  if (render::isMenuMode(s.Mode)) {
+  if (render::IsMenuMode(s.Mode)) {
     handleMenuKey(key);
     return;
   }

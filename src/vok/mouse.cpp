@@ -9,6 +9,7 @@
 // as in a short one.
 #include <algorithm>
 
+#include "base/numeric.h"
 #include "editor/layout.h"
 #include "editor/wrap.h"
 #include "overlays/overlays.h"
@@ -21,8 +22,6 @@
 namespace vok {
 
 namespace {
-
-int64_t clampTo(int64_t v, int64_t lo, int64_t hi) { return std::max(lo, std::min(v, hi)); }
 
 bool onSpan(const std::shared_ptr<app::Span>& span, int64_t col) {
   return span && span->Start <= col && col <= span->End;
@@ -233,7 +232,7 @@ void leftPress(cliApp& a, const terminal::Key& key) {
   const std::string mode = a.state->Mode;
   if (mode == app::mode::kFind) {
     findClick(a, key);
-  } else if (render::isMenuMode(mode)) {
+  } else if (render::IsMenuMode(mode)) {
     menuClick(a, key);
   } else if (mode == app::mode::kTheme) {
     themeClick(a, key);
@@ -383,7 +382,7 @@ void cliApp::handleWheel(const terminal::Key& key) {
 
   if (g.treeWidth >= 1 && key.Col <= g.treeWidth) {
     const auto entries = static_cast<int64_t>(treeEntriesNow().size());
-    s.TreeScroll = clampTo(s.TreeScroll + amount, 0, std::max<int64_t>(0, entries - page));
+    s.TreeScroll = base::ClampTo(s.TreeScroll + amount, 0, std::max<int64_t>(0, entries - page));
     return;
   }
   if (s.Mode == app::mode::kSaveAs) return;
@@ -401,7 +400,7 @@ void cliApp::handleWheel(const terminal::Key& key) {
   } else {
     const editor::VisibleLines visible = b->Visible(tab);
     const int64_t at = std::max<int64_t>(0, visible.PositionOf(b->ScrollRow));
-    const int64_t next = clampTo(at + amount, 0, std::max<int64_t>(0, visible.Count() - page));
+    const int64_t next = base::ClampTo(at + amount, 0, std::max<int64_t>(0, visible.Count() - page));
     if (next == at || visible.Count() == 0) return;
     b->ScrollRow = visible.At(next);
   }
@@ -411,7 +410,7 @@ void cliApp::handleWheel(const terminal::Key& key) {
 
 void cliApp::outlineJump(int64_t line) {
   if (!previewLines || previewLines->empty()) return;
-  const int64_t at = clampTo(line, 0, static_cast<int64_t>(previewLines->size()) - 1);
+  const int64_t at = base::ClampTo(line, 0, static_cast<int64_t>(previewLines->size()) - 1);
   previewScroll = at;
   previewCursorLine = at;
   lastPreviewCursorLine = at;
@@ -432,7 +431,7 @@ bool cliApp::previewCursorAt(const terminal::Key& key, int64_t& line, int64_t& c
   }
   const Geometry g = geometryOf(*this);
   const auto last = static_cast<int64_t>(previewLines->size()) - 1;
-  line = clampTo(key.Row - g.textTop + previewScroll, 0, last);
+  line = base::ClampTo(key.Row - g.textTop + previewScroll, 0, last);
   const std::string plain = terminal::StripANSI((*previewLines)[static_cast<size_t>(line)]);
   col = previewColToIndex(plain, key.Col - g.treeWidth - 1);
   return true;

@@ -11,6 +11,7 @@
 // running the converter.
 #include <algorithm>
 
+#include "base/numeric.h"
 #include "base/utf8.h"
 #include "imageascii/imageascii.h"
 #include "render/body.h"
@@ -24,20 +25,18 @@ namespace vok {
 
 namespace {
 
-int64_t clampTo(int64_t v, int64_t lo, int64_t hi) { return std::max(lo, std::min(v, hi)); }
-
 void scrollToShow(int64_t& top, int64_t height, int64_t index) {
   if (index < top) top = index;
   if (index >= top + height) top = index - height + 1;
 }
 
 bool isMarkdownName(const std::string& name) {
-  const std::string ext = render::fileExtension(name);
+  const std::string ext = render::FileExtension(name);
   return ext == ".md" || ext == ".markdown";
 }
 
 bool isTableName(const std::string& name) {
-  const std::string ext = render::fileExtension(name);
+  const std::string ext = render::FileExtension(name);
   return ext == ".csv" || ext == ".tsv";
 }
 
@@ -45,7 +44,7 @@ std::shared_ptr<const std::vector<std::string>> oneLine(std::string line) {
   return std::make_shared<const std::vector<std::string>>(1, std::move(line));
 }
 
-int64_t outlineIndent(int64_t level) { return 2 * clampTo(level - 1, 0, 3); }
+int64_t outlineIndent(int64_t level) { return 2 * base::ClampTo(level - 1, 0, 3); }
 
 }  // namespace
 
@@ -58,7 +57,7 @@ std::string cliApp::previewKind(const editor::Buffer& b) const {
   if (b.HexView.value_or(false)) return hexViewBuilt() ? "hex" : "";
   if (b.Filename.empty()) return "";
   if (isTableName(b.Filename) && tableViewBuilt() && b.TableView.value_or(config->OpenCsvTable)) {
-    return render::fileExtension(b.Filename).substr(1);
+    return render::FileExtension(b.Filename).substr(1);
   }
   if (isMarkdownName(b.Filename) && b.MarkdownView.value_or(config->OpenMarkdownRendered)) {
     return "markdown";
@@ -82,7 +81,7 @@ editor::SharedText cliApp::previewBytes(const editor::Buffer& b) const {
 markdown::RenderResult cliApp::renderMarkdownLines(std::string_view text, int64_t width) const {
   const config::Config& cfg = *config;
   return markdown::Render(text, width, [&cfg](std::string_view code, std::string_view ext) {
-    return render::SyntaxLine(code, ext, cfg);
+    return render::SyntaxLine(code, ext, cfg, terminal::Current());
   });
 }
 
@@ -195,25 +194,25 @@ void cliApp::previewView(const BufferRef& b, const std::string& kind, render::Fr
   if (kind == "markdown" && state->Mode == app::mode::kFind) {
     if (b->Row != lastPreviewFindRow) {
       lastPreviewFindRow = b->Row;
-      previewScroll = clampTo(b->Row * lines / std::max<int64_t>(b->LineCount(), 1) - f.BodyRows / 3, 0,
+      previewScroll = base::ClampTo(b->Row * lines / std::max<int64_t>(b->LineCount(), 1) - f.BodyRows / 3, 0,
                               std::max<int64_t>(0, lines - f.BodyRows));
     }
   } else {
     lastPreviewFindRow = -1;
   }
   if (cursor) {
-    previewCursorLine = clampTo(previewCursorLine, 0, lines - 1);
+    previewCursorLine = base::ClampTo(previewCursorLine, 0, lines - 1);
     const std::string plain =
         terminal::StripANSI((*previewLines)[static_cast<size_t>(previewCursorLine)]);
     previewCursorCol =
-        clampTo(previewCursorCol, 0, static_cast<int64_t>(base::CountRunes(plain)) - 1);
+        base::ClampTo(previewCursorCol, 0, static_cast<int64_t>(base::CountRunes(plain)) - 1);
     if (previewCursorLine != lastPreviewCursorLine) {
       scrollToShow(previewScroll, f.BodyRows, previewCursorLine);
       lastPreviewCursorLine = previewCursorLine;
     }
-    if (previewAnchorLine >= 0) previewAnchorLine = clampTo(previewAnchorLine, 0, lines - 1);
+    if (previewAnchorLine >= 0) previewAnchorLine = base::ClampTo(previewAnchorLine, 0, lines - 1);
   }
-  previewScroll = clampTo(previewScroll, 0, std::max<int64_t>(0, lines - f.BodyRows));
+  previewScroll = base::ClampTo(previewScroll, 0, std::max<int64_t>(0, lines - f.BodyRows));
 
   f.OutlineAvailable = outline;
   f.OutlineWidth = outlineWidthFor(kind, f.Columns);
@@ -228,7 +227,7 @@ void cliApp::previewView(const BufferRef& b, const std::string& kind, render::Fr
     if (f.OutlineCurrent >= 0) scrollToShow(outlineScroll, f.BodyRows, f.OutlineCurrent);
   }
   const int64_t entries = f.Outline ? static_cast<int64_t>(f.Outline->size()) : 0;
-  outlineScroll = clampTo(outlineScroll, 0, std::max<int64_t>(0, entries - f.BodyRows));
+  outlineScroll = base::ClampTo(outlineScroll, 0, std::max<int64_t>(0, entries - f.BodyRows));
   f.OutlineScroll = outlineScroll;
   f.PreviewLines = previewLines ? previewLines : std::make_shared<const std::vector<std::string>>();
   f.PreviewScroll = previewScroll;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/numeric.h"
 #include "render/frame.h"
 #include "vok/app.h"
 
@@ -19,8 +20,6 @@ namespace {
 
 // "The end": the viewport clamps it to the last record or column.
 constexpr int64_t kEnd = int64_t{1} << 30;
-
-int64_t clampTo(int64_t v, int64_t lo, int64_t hi) { return std::max(lo, std::min(v, hi)); }
 
 // A buffer's lines as the table reader reads them. A line tree never changes
 // (an edit makes a new one), so holding it holds the text as it was parsed.
@@ -132,9 +131,9 @@ void cliApp::tableView(const BufferRef& buffer, render::Frame& f) {
   }
   const table::Table& t = *tableData;
   const int64_t width = std::max<int64_t>(f.TextWidth - 1, 20);
-  tableSelRow = clampTo(tableSelRow, 0, t.records() - 1);
-  tableSelCol = clampTo(tableSelCol, 0, t.columns() - 1);
-  tableScrollCol = clampTo(tableScrollCol, 0, t.columns() - 1);
+  tableSelRow = base::ClampTo(tableSelRow, 0, t.records() - 1);
+  tableSelCol = base::ClampTo(tableSelCol, 0, t.columns() - 1);
+  tableScrollCol = base::ClampTo(tableScrollCol, 0, t.columns() - 1);
   if (tableSelRow != lastTableSelRow || tableSelCol != lastTableSelCol) {
     if (tableSelCol < tableScrollCol) tableScrollCol = tableSelCol;
     const int64_t available = width - table::digits(t.records()) - 1;
@@ -148,7 +147,7 @@ void cliApp::tableView(const BufferRef& buffer, render::Frame& f) {
     lastTableSelRow = tableSelRow;
     lastTableSelCol = tableSelCol;
   }
-  previewScroll = clampTo(previewScroll, 0, std::max<int64_t>(0, table::lineCount(t) - f.BodyRows));
+  previewScroll = base::ClampTo(previewScroll, 0, std::max<int64_t>(0, table::lineCount(t) - f.BodyRows));
   f.PreviewLines = std::make_shared<const std::vector<std::string>>(
       table::renderTableLines(t, {.width = width,
                                   .firstColumn = tableScrollCol,

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/utf8.h"
 #include "platform/lookpath.h"
 #include "platform/process.h"
 #include "terminal/text.h"
@@ -17,14 +18,6 @@
 namespace vok {
 
 namespace {
-
-std::string_view trimSpace(std::string_view s) {
-  const char* ws = " \t\r\n\v\f";
-  size_t a = s.find_first_not_of(ws);
-  if (a == std::string_view::npos) return {};
-  size_t b = s.find_last_not_of(ws);
-  return s.substr(a, b - a + 1);
-}
 
 std::string firstLine(std::string_view s) { return std::string(s.substr(0, s.find_first_of("\r\n"))); }
 
@@ -71,7 +64,7 @@ base::Result<std::string> curlFetchWith(const fetchContext& ctx, const std::stri
 
   boundedWriter stderrText{"", kCurlErrorLimit};
   stderrText.Write(result.err);
-  std::string message(trimSpace(stderrText.buffer));
+  std::string message(base::TrimSpace(stderrText.buffer));
   if (message.empty()) {
     message = result.timed_out ? "timed out after " + formatLimit(ctx.limit) : result.Describe();
   }

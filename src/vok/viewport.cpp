@@ -7,10 +7,13 @@
 // what a frame of a small one does.
 #include <algorithm>
 
+#include "base/numeric.h"
 #include "editor/layout.h"
+#include "platform/home.h"
 #include "render/body.h"
 #include "render/frame.h"
 #include "render/menus.h"
+#include "terminal/theme.h"
 #include "textwidth/textwidth.h"
 #include "vok/app.h"
 #include "vok/version.h"
@@ -24,8 +27,6 @@ void scrollToShow(int64_t& top, int64_t height, int64_t index) {
   if (index < top) top = index;
   if (index >= top + height) top = index - height + 1;
 }
-
-int64_t clampTo(int64_t v, int64_t lo, int64_t hi) { return std::max(lo, std::min(v, hi)); }
 
 }  // namespace
 
@@ -74,6 +75,7 @@ bool cliApp::toggleFold(int64_t row) {
 render::Frame cliApp::syncViewport(int64_t columns, int64_t rows) {
   app::State& s = *state;
   render::Frame f;
+  f.Theme = terminal::Current();
   if (s.Mode == app::mode::kAbout && rain) {
     // The about screen covers everything: no other view is laid out behind it.
     f.Version = DisplayVersion();
@@ -84,6 +86,7 @@ render::Frame cliApp::syncViewport(int64_t columns, int64_t rows) {
     return f;
   }
   f.Workspace = workspace;
+  f.Home = platform::HomeDirectory();
   f.Version = DisplayVersion();
   f.Columns = columns;
   f.Rows = rows;
@@ -106,7 +109,7 @@ render::Frame cliApp::syncViewport(int64_t columns, int64_t rows) {
 
   f.TextWidth = std::max<int64_t>(1, columns - f.TreeWidth - f.Gutter - 1);
   // Only an open menu is drawn, so only then are its rows built.
-  if (render::isMenuMode(s.Mode)) f.MenuItems = viewMenuItems();
+  if (render::IsMenuMode(s.Mode)) f.MenuItems = viewMenuItems();
   if (auto parent = parentMenuFor()) {
     f.ParentItems = std::move(parent->first);
     f.ParentIndex = parent->second;
@@ -137,8 +140,8 @@ void cliApp::treeView(render::Frame& f) {
     s.TreeSortFocused = false;
     s.TreeSortReturn = false;
   }
-  s.TreeSelection = clampTo(s.TreeSelection, 0, std::max<int64_t>(0, count - 1));
-  s.TreeScroll = clampTo(s.TreeScroll, 0, std::max<int64_t>(0, count - f.BodyRows));
+  s.TreeSelection = base::ClampTo(s.TreeSelection, 0, std::max<int64_t>(0, count - 1));
+  s.TreeScroll = base::ClampTo(s.TreeScroll, 0, std::max<int64_t>(0, count - f.BodyRows));
   if (s.TreeFocused && s.TreeSelection != lastTreeSelection) {
     scrollToShow(s.TreeScroll, f.BodyRows, s.TreeSelection);
   }
@@ -150,7 +153,7 @@ void cliApp::treeView(render::Frame& f) {
     filetree::Entry placeholder;
     placeholder.Rel = std::string(1, '\0') + "new-file";
     placeholder.Name = s.Prompt;
-    const int64_t slot = clampTo(newFileSlot, 0, count);
+    const int64_t slot = base::ClampTo(newFileSlot, 0, count);
     render::EntryList::Rows withPlaceholder = f.TreeEntries.copy();
     withPlaceholder.insert(withPlaceholder.begin() + slot, std::move(placeholder));
     f.TreeEntries = std::move(withPlaceholder);
@@ -168,7 +171,7 @@ void cliApp::editorView(editor::Buffer& b, render::Frame& f) {
   if (config->WordWrap) {
     const editor::WrapLayout& layout = b.Layout(f.TextWidth, tab);
     const int64_t total = layout.Count();
-    b.ScrollVisual = clampTo(b.ScrollVisual, 0, std::max<int64_t>(0, total - f.BodyRows));
+    b.ScrollVisual = base::ClampTo(b.ScrollVisual, 0, std::max<int64_t>(0, total - f.BodyRows));
     const int64_t c = layout.IndexOf(b.Row, b.Col);
     if (follow) scrollToShow(b.ScrollVisual, f.BodyRows, c);
     std::vector<editor::VisualRow> window = layout.Window(b.ScrollVisual, f.BodyRows);
@@ -190,7 +193,7 @@ void cliApp::editorView(editor::Buffer& b, render::Frame& f) {
   const int64_t last = std::max<int64_t>(0, count - f.BodyRows);
   int64_t h = visible.PositionAtOrAfter(b.ScrollRow);
   if (h >= count) h = last;
-  h = clampTo(h, 0, last);
+  h = base::ClampTo(h, 0, last);
   if (follow) {
     const int64_t cursor = visible.PositionOf(b.Row);
     if (cursor >= 0) scrollToShow(h, f.BodyRows, cursor);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace base {
 namespace {
 
@@ -63,4 +67,17 @@ TEST(Utf8, TrimSpaceTakesUnicodeWhiteSpaceOnly) {
   EXPECT_TRUE(base::IsSpace(0x200A));
   EXPECT_FALSE(base::IsSpace(0x200B));
   EXPECT_FALSE(base::IsSpace(0x1C));
+}
+
+// The one folding behind every case-blind name order (explorer, quick open).
+TEST(Utf8, LowerCaseMapsEachCodePointOnce) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"README.Md", "readme.md"},
+      {"ÉCOLE Ünïcode", "école ünïcode"},
+      {"ΣΟΦΊΑ", "σοφία"},          // one-to-one: no final-sigma rule
+      {"\xE2\x84\xAA", "k"},       // the Kelvin sign lowers to ASCII
+      {"A\xFF" "B", "a\xEF\xBF\xBD" "b"},  // an invalid byte becomes U+FFFD
+      {"", ""},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(base::LowerCase(in), want) << in;
 }

@@ -39,7 +39,7 @@ std::vector<Match> plain(const LineList& lines, std::string_view query) {
   std::vector<char32_t> q;
   for (size_t i = 0; i < query.size();) {
     const base::Decoded d = base::Decode(query.substr(i));
-    q.push_back(LowerRune(d.rune));
+    q.push_back(base::LowerRune(d.rune));
     i += static_cast<size_t>(d.size);
   }
   if (q.empty()) return out;
@@ -48,7 +48,7 @@ std::vector<Match> plain(const LineList& lines, std::string_view query) {
     std::vector<char32_t> l;
     for (size_t i = 0; i < line.size();) {
       const base::Decoded d = base::Decode(line.substr(i));
-      l.push_back(LowerRune(d.rune));
+      l.push_back(base::LowerRune(d.rune));
       i += static_cast<size_t>(d.size);
     }
     for (size_t a = 0; a + q.size() <= l.size();) {

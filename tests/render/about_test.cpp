@@ -70,21 +70,21 @@ TEST(AboutScreen, RainRowsShareColoursPerRun) {
   terminal::ApplyTheme("midnight");
   const terminal::Palette& p = terminal::Current().Palette;
   std::vector<Cell> row = {{U'A', 3}, {U'B', 3}, {0, 3}, {U'C', 0}, {U'D', 1}, {U'E', 2}, {U'F', 2}, {U'G', 1}};
-  EXPECT_EQ(render::renderRainRow(row, 8), p.Ink + "AB  " + p.Muted + "D" + p.Green + "EF" + p.Muted + "G");
+  EXPECT_EQ(render::renderRainRow(row, 8, p), p.Ink + "AB  " + p.Muted + "D" + p.Green + "EF" + p.Muted + "G");
   // Cut to the screen width, and cleared columns count as empty.
-  EXPECT_EQ(render::renderRainRow(row, 5), p.Ink + "AB  " + p.Muted + "D");
-  EXPECT_EQ(render::renderRainRow(row, 8, 2, 5), p.Ink + "A    " + p.Green + "EF" + p.Muted + "G");
+  EXPECT_EQ(render::renderRainRow(row, 5, p), p.Ink + "AB  " + p.Muted + "D");
+  EXPECT_EQ(render::renderRainRow(row, 8, p, 2, 5), p.Ink + "A    " + p.Green + "EF" + p.Muted + "G");
   terminal::ApplyTheme("terminal");
 }
 
 TEST(AboutScreen, OnlyRainBeforeTheCard) {
-  std::string out = render::renderAbout(12, 3, fullRain(3, 12), {});
+  std::string out = render::renderAbout(12, 3, fullRain(3, 12), {}, terminal::Current());
   EXPECT_EQ(out.rfind("\033[?25l\033[2J\033[H", 0), 0u);
   EXPECT_EQ(screenOf(out, 3, 12), std::vector<std::string>(3, std::string(12, 'x')));
 }
 
 TEST(AboutScreen, CardIsCentredOverAClearedPatch) {
-  std::string out = render::renderAbout(30, 7, fullRain(7, 30), kCard);
+  std::string out = render::renderAbout(30, 7, fullRain(7, 30), kCard, terminal::Current());
   // Each line is centred on its own, from columns 9, 9 and 8; the patch
   // reaches three columns past the widest line and one row past the card.
   std::vector<std::string> want = {
@@ -100,14 +100,14 @@ TEST(AboutScreen, CardIsCentredOverAClearedPatch) {
 }
 
 TEST(AboutScreen, NarrowScreenClipsTheCard) {
-  std::string out = render::renderAbout(8, 3, fullRain(3, 8), kCard);
+  std::string out = render::renderAbout(8, 3, fullRain(3, 8), kCard, terminal::Current());
   std::vector<std::string> screen = screenOf(out, 3, 8);
   EXPECT_EQ(screen[0], "VOK is …");
   EXPECT_EQ(screen[2], "Build 2…");
 }
 
 TEST(AboutScreen, FewerCellRowsThanScreenRows) {
-  std::string out = render::renderAbout(4, 3, fullRain(1, 4), {});
+  std::string out = render::renderAbout(4, 3, fullRain(1, 4), {}, terminal::Current());
   EXPECT_EQ(screenOf(out, 3, 4), (std::vector<std::string>{"xxxx", "    ", "    "}));
 }
 

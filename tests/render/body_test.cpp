@@ -35,7 +35,7 @@ TEST(FileExtension, LowerCasedAndOnlyAfterTheLastSeparator) {
       {"notes.MD", ".md"},   {"archive.tar.js", ".js"}, {"dir.js\\readme", ""},
       {"/a.b/Makefile", ""}, {".bashrc", ".bashrc"},    {"x.", "."},
   };
-  for (const auto& [name, ext] : cases) EXPECT_EQ(render::fileExtension(name), ext) << name;
+  for (const auto& [name, ext] : cases) EXPECT_EQ(render::FileExtension(name), ext) << name;
 }
 
 TEST_F(BodyTest, SyntaxColouring) {
@@ -61,7 +61,7 @@ TEST_F(BodyTest, SyntaxColouring) {
        ".txt", "a·bc·"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(Show(render::SyntaxLine(c.text, c.ext, cfg)), c.want) << c.text;
+    EXPECT_EQ(Show(render::SyntaxLine(c.text, c.ext, cfg, rendertest::Midnight())), c.want) << c.text;
 }
 
 TEST_F(BodyTest, TabsAreAFixedNumberOfSpaces) {
@@ -71,7 +71,7 @@ TEST_F(BodyTest, TabsAreAFixedNumberOfSpaces) {
   EXPECT_EQ(render::expandTabs("a\tb", cfg), "a b");
   cfg.TabSize = 2;
   auto buf = MakeBuffer("/w/a.txt", "\t漢x");
-  const render::DrawnLine d = render::RenderBufferLine(state, cfg, *buf, 0, ".txt", 0, 3);
+  const render::DrawnLine d = render::RenderBufferLine(state, cfg, rendertest::Midnight(), *buf, 0, ".txt", 0, 3);
   EXPECT_EQ(d.Text, "  漢x");
   EXPECT_EQ(d.Width, 5);
 }
@@ -175,17 +175,17 @@ TEST_F(BodyTest, FindMatchesWinOverTheSelection) {
   state.Mode = app::mode::kFind;
   state.Prompt = "FOO";  // the matches are found in the drawn window, case folded
   state.FindCurrent = {0, 7, 3};
-  const render::DrawnLine d = render::RenderBufferLine(state, cfg, *buf, 0, ".js", 0, 10);
+  const render::DrawnLine d = render::RenderBufferLine(state, cfg, rendertest::Midnight(), *buf, 0, ".js", 0, 10);
   // Gaps keep their syntax colouring; the current match is bold on cyan.
   EXPECT_EQ(Show(d.Text),
             "[Raised]<Amber>foo[Canvas]<Ink> <Blue>if<Ink> [Cyan]<Ink><b>foo~[Canvas]<Ink>");
   EXPECT_EQ(d.Width, 10);
   // A window that starts inside a match draws only its visible part.
-  EXPECT_EQ(Show(render::RenderBufferLine(state, cfg, *buf, 0, ".js", 8, 10).Text),
+  EXPECT_EQ(Show(render::RenderBufferLine(state, cfg, rendertest::Midnight(), *buf, 0, ".js", 8, 10).Text),
             "[Cyan]<Ink><b>oo~[Canvas]<Ink>");
   // Outside find mode the same row shows the selection instead.
   state.Mode = app::mode::kNormal;
-  EXPECT_EQ(Show(render::RenderBufferLine(state, cfg, *buf, 0, ".js", 0, 10).Text),
+  EXPECT_EQ(Show(render::RenderBufferLine(state, cfg, rendertest::Midnight(), *buf, 0, ".js", 0, 10).Text),
             "[Cyan]<Ink>foo if foo[Canvas]<Ink>[Cyan] [Canvas]<Ink>");
 }
 
@@ -193,18 +193,18 @@ TEST_F(BodyTest, ControlCharactersArePrintableInEveryHighlight) {
   auto buf = MakeBuffer("/w/a.txt", std::string("a\x1b"
                                                 "b\0c",
                                                 5));
-  EXPECT_EQ(render::RenderBufferLine(state, cfg, *buf, 0, ".txt", 0, 5).Text, "a·bc");
+  EXPECT_EQ(render::RenderBufferLine(state, cfg, rendertest::Midnight(), *buf, 0, ".txt", 0, 5).Text, "a·bc");
 
   state.Mode = app::mode::kFind;
   state.Prompt = "\x1b";
   state.FindCurrent = {};  // no current match
-  EXPECT_EQ(Show(render::RenderBufferLine(state, cfg, *buf, 0, ".txt", 0, 5).Text),
+  EXPECT_EQ(Show(render::RenderBufferLine(state, cfg, rendertest::Midnight(), *buf, 0, ".txt", 0, 5).Text),
             "a[Raised]<Amber>·[Canvas]<Ink>bc");
 
   state.Mode = app::mode::kNormal;
   buf->SelectionAnchor = editor::Position{0, 0};
   buf->Col = 2;
-  EXPECT_EQ(Show(render::RenderBufferLine(state, cfg, *buf, 0, ".txt", 0, 5).Text),
+  EXPECT_EQ(Show(render::RenderBufferLine(state, cfg, rendertest::Midnight(), *buf, 0, ".txt", 0, 5).Text),
             "[Cyan]<Ink>a·[Canvas]<Ink>bc");
 }
 

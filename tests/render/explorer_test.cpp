@@ -37,7 +37,7 @@ filetree::Entry Parent(std::string name = "..") {
 class ExplorerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    rendertest::UseMidnight();
+    frame.Theme = rendertest::Midnight();
     frame.Columns = 80;
     frame.Rows = 10;
     frame.BodyRows = 7;

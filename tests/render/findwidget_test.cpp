@@ -23,7 +23,7 @@ TEST_F(FindWidgetTest, CollapsedGolden) {
   state.Prompt = "ab";
   state.FindTotal = 3;
   state.ResultIndex = 1;
-  const render::FindWidget w = render::RenderFindWidget(state, 100);
+  const render::FindWidget w = render::RenderFindWidget(state, 100, rendertest::Midnight());
   EXPECT_EQ(Show(w.Text), "@3,43[Raised]<Cyan><b>› [Panel]<Ink>ab" + std::string(42, ' ') +
                               "[Raised]<Muted> 2/3  ↑ ↓ × ~@3,47\033[?25h");
   EXPECT_EQ(actions(w), (std::vector<std::string>{"toggle", "find", "previous", "next", "close"}));
@@ -40,7 +40,7 @@ TEST_F(FindWidgetTest, ExpandedWithTheReplaceFieldActive) {
   state.Prompt = "ab";
   state.FindExpanded = true;
   state.FindField = "replace";
-  const render::FindWidget w = render::RenderFindWidget(state, 100);
+  const render::FindWidget w = render::RenderFindWidget(state, 100, rendertest::Midnight());
   EXPECT_EQ(Show(w.Text), "@3,43[Raised]<Cyan><b>⌄ [Raised]<Muted>ab" + std::string(42, ' ') +
                               "[Raised]<Muted> 0/0  ↑ ↓ × ~"
                               "@4,43[Raised]  [Panel]<Ink>Replace" +
@@ -59,12 +59,12 @@ TEST_F(FindWidgetTest, ExpandedWithTheReplaceFieldActive) {
 TEST_F(FindWidgetTest, EmptyQueryNarrowScreenAndLongQuery) {
   state.FindTotal = 1;  // left from an earlier search
   state.ResultIndex = 0;
-  render::FindWidget w = render::RenderFindWidget(state, 30);
+  render::FindWidget w = render::RenderFindWidget(state, 30, rendertest::Midnight());
   EXPECT_EQ(Show(w.Text), "@3,1[Raised]<Cyan><b>› [Panel]<Ink>Find" + std::string(12, ' ') +
                               "[Raised]<Muted> 0/0  ↑ ↓ × ~@3,3\033[?25h");
 
   state.Prompt = "abcdefghijklmnopqrstuvwxyz";
-  w = render::RenderFindWidget(state, 30);
+  w = render::RenderFindWidget(state, 30, rendertest::Midnight());
   EXPECT_NE(Show(w.Text).find("[Panel]<Ink>abcdefghijklmno…[Raised]"), std::string::npos);
   EXPECT_EQ(Show(w.Text).substr(Show(w.Text).size() - 11), "@3,18\033[?25h");
 }
@@ -73,12 +73,12 @@ TEST_F(FindWidgetTest, WhileABigTextIsCountedTheCounterSaysSo) {
   state.Prompt = "ab";
   state.FindTotal = -1;
   state.ResultIndex = -1;
-  EXPECT_NE(Show(render::RenderFindWidget(state, 100).Text).find("[Raised]<Muted> …  ↑ ↓ × ~"), std::string::npos);
+  EXPECT_NE(Show(render::RenderFindWidget(state, 100, rendertest::Midnight()).Text).find("[Raised]<Muted> …  ↑ ↓ × ~"), std::string::npos);
 }
 
 TEST_F(FindWidgetTest, HostileQueryIsSanitised) {
   state.Prompt = "x\033]0;owned\007";
-  const std::string text = render::RenderFindWidget(state, 80).Text;
+  const std::string text = render::RenderFindWidget(state, 80, rendertest::Midnight()).Text;
   EXPECT_EQ(text.find("\033]"), std::string::npos);
   EXPECT_EQ(text.find('\007'), std::string::npos);
 }

@@ -16,6 +16,7 @@ class FrameTest : public ::testing::Test {
 
   render::Frame WelcomeFrame(int64_t columns, int64_t rows) {
     render::Frame f;
+    f.Theme = rendertest::Midnight();
     f.Columns = columns;
     f.Rows = rows;
     f.BodyRows = std::max<int64_t>(1, rows - 3);

@@ -20,7 +20,6 @@ class Popups : public ::testing::Test {
  protected:
   void SetUp() override {
     rendertest::UseMidnight();
-    ::setenv("HOME", "/home/u", 1);
     toolbar.Brand = {2, 4};
     toolbar.File = {8, 11};
     toolbar.Edit = {15, 18};
@@ -48,7 +47,7 @@ TEST_F(Popups, MenuGolden) {
                                             item("Quit", "Ctrl+Q")};
   std::string out;
   std::vector<app::MenuHit> hits;
-  render::drawMenuList(out, items, 5, 16, 2, 0, 24, &hits);
+  render::drawMenuList(out, items, 5, 16, 2, 0, 24, &hits, rendertest::Midnight());
   EXPECT_EQ(Show(out),
             "@2,5[Cyan]<Ink> New     Ctrl+N ~"
             "@3,5[Raised]<Muted> ────────────── ~"
@@ -66,7 +65,7 @@ TEST_F(Popups, LongMenuScrollsToTheSelection) {
   for (int i = 0; i < 30; ++i) items.push_back(item("Item " + std::to_string(i), "h"));
   std::string out;
   std::vector<app::MenuHit> hits;
-  render::drawMenuList(out, items, 1, 12, 2, 25, 20, &hits);
+  render::drawMenuList(out, items, 1, 12, 2, 25, 20, &hits, rendertest::Midnight());
   ASSERT_EQ(hits.size(), 18u);
   EXPECT_EQ(hits.front().Index, 12);
   EXPECT_EQ(hits.back().Index, 29);

@@ -14,6 +14,7 @@ using rendertest::Show;
 render::Frame previewFrame(std::vector<std::string> lines, int64_t columns = 40, int64_t rows = 8) {
   rendertest::UseMidnight();
   render::Frame f;
+  f.Theme = rendertest::Midnight();
   f.Columns = columns;
   f.Rows = rows;
   f.Top = 2;

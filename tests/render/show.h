@@ -25,6 +25,12 @@ inline void UseMidnight() {
   terminal::ApplyTheme("midnight");
 }
 
+// The "midnight" theme as the shell hands it to the drawing.
+inline const terminal::Theme& Midnight() {
+  UseMidnight();
+  return terminal::Current();
+}
+
 inline std::string Show(std::string text) {
   const auto& p = terminal::Current().Palette;
   const auto& b = terminal::Current().Background;
@@ -51,10 +57,13 @@ inline std::shared_ptr<editor::Buffer> MakeBuffer(std::string filename, std::str
 }
 
 // A frame as the viewport pass fills it for an editor view with soft wrap
-// off and nothing scrolled.
+// off and nothing scrolled, in the midnight theme, for a user whose home
+// folder is /home/u.
 inline render::Frame EditorFrame(std::shared_ptr<editor::Buffer> buffer, const config::Config& cfg,
                                  int64_t columns, int64_t rows) {
   render::Frame f;
+  f.Theme = Midnight();
+  f.Home = "/home/u";
   f.Buffer = std::move(buffer);
   f.Columns = columns;
   f.Rows = rows;

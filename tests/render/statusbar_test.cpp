@@ -13,10 +13,7 @@ using rendertest::Show;
 
 class StatusBar : public ::testing::Test {
  protected:
-  void SetUp() override {
-    rendertest::UseMidnight();
-    ::setenv("HOME", "/home/u", 1);
-  }
+  void SetUp() override { rendertest::UseMidnight(); }
   // The bottom row from column `col` on.
   std::string bottom(const render::Frame& frame, int64_t col = -1) {
     result = {};

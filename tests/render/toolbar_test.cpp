@@ -21,7 +21,7 @@ class ToolbarTest : public ::testing::Test {
 
 TEST_F(ToolbarTest, HighlightsOnlyTheOpenMenuAndPadsToTheWidth) {
   state.Mode = app::mode::kSettings;
-  const render::ToolbarResult bar = render::RenderToolbar(state, cfg, 34);
+  const render::ToolbarResult bar = render::RenderToolbar(state, cfg, rendertest::Midnight(), 34);
   EXPECT_EQ(
       Show(bar.Text),
       "[Panel]<Muted> <Cyan><b>VOK~[Panel]<Muted>   File~[Panel]<Muted>   Edit~[Panel]<Muted>   "
@@ -39,7 +39,7 @@ TEST_F(ToolbarTest, HighlightsOnlyTheOpenMenuAndPadsToTheWidth) {
   // A submenu of the settings menu does not highlight the brand; a narrow
   // screen shows the labels that fit whole, and the others hit nothing.
   state.Mode = app::mode::kPreferences;
-  const render::ToolbarResult cut = render::RenderToolbar(state, cfg, 20);
+  const render::ToolbarResult cut = render::RenderToolbar(state, cfg, rendertest::Midnight(), 20);
   const std::string narrow = Show(cut.Text);
   EXPECT_EQ(narrow.rfind("[Panel]<Muted> VOK~", 0), 0u);
   EXPECT_EQ(narrow.substr(narrow.size() - 22), "Edit~[Panel]<Muted>  ~");
@@ -52,7 +52,7 @@ TEST_F(ToolbarTest, TabStripGolden) {
   state.Tabs = {MakeBuffer("/w/a.txt", "x"), MakeBuffer("/w/b.md", "y")};
   state.Active = 1;
   state.TabsFocused = true;
-  const render::TabsResult strip = render::RenderTabs(state, cfg, 30, 0, "");
+  const render::TabsResult strip = render::RenderTabs(state, cfg, rendertest::Midnight(), 30, 0, "");
   EXPECT_EQ(Show(strip.Text),
             "[TabRow]<Muted> [TabRow]<Muted>≫ [TabRow]<Muted>"
             "[TabRow][TabIdle]<dim><Ink> a.txt × ~[TabRow]"
@@ -81,7 +81,7 @@ TEST_F(ToolbarTest, TabsBesideTheExplorerFitAndClip) {
                            ""),
                 MakeBuffer("/w/a-very-long-file-name-2024.md", ""),
                 MakeBuffer("/w/never-drawn", "")};
-  const render::TabsResult strip = render::RenderTabs(state, cfg, 80, 24, "/w/");
+  const render::TabsResult strip = render::RenderTabs(state, cfg, rendertest::Midnight(), 80, 24, "/w/");
   const std::string shown = Show(strip.Text);
   EXPECT_EQ(
       shown.rfind(
@@ -107,7 +107,7 @@ TEST_F(ToolbarTest, TabsBesideTheExplorerFitAndClip) {
 
 TEST_F(ToolbarTest, HiddenExplorerHeaderShowsTheArrowOfTheSetting) {
   cfg.FileTree = true;  // on, but the screen is too narrow for the panel
-  const render::TabsResult strip = render::RenderTabs(state, cfg, 10, 0, "/w/");
+  const render::TabsResult strip = render::RenderTabs(state, cfg, rendertest::Midnight(), 10, 0, "/w/");
   EXPECT_EQ(Show(strip.Text), "[TabRow]<Muted> [TabRow]<Muted>≪ [TabRow]<Muted>       ~");
   EXPECT_TRUE(strip.Hits.empty());
 }

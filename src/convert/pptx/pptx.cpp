@@ -5,6 +5,7 @@
 
 #include "base/utf8.h"
 #include "convert/office/office.h"
+#include "convert/text.h"
 
 namespace convert::pptx {
 
@@ -132,7 +133,6 @@ std::vector<std::string> mergeLists(const std::vector<std::string>& blocks) {
 
 std::string renderTable(const Node& tbl) {
   std::vector<std::vector<std::string>> rows;
-  size_t columns = 0;
   for (const Node* tr : office::descendants(tbl, "tr")) {
     std::vector<std::string> cells;
     for (const Node* tc : office::descendants(*tr, "tc")) {
@@ -144,27 +144,9 @@ std::string renderTable(const Node& tbl) {
       cells.push_back(joinStrings(parts, " "));
     }
     if (cells.empty()) continue;
-    columns = std::max(columns, cells.size());
     rows.push_back(std::move(cells));
   }
-  if (rows.empty()) return "";
-  std::string out;
-  auto emit = [&](const std::vector<std::string>& cells) {
-    out += "|";
-    for (size_t i = 0; i < columns; ++i) {
-      out += " ";
-      if (i < cells.size()) out += cells[i];
-      out += " |";
-    }
-  };
-  emit(rows[0]);
-  out += "\n|";
-  for (size_t i = 0; i < columns; ++i) out += " --- |";
-  for (size_t r = 1; r < rows.size(); ++r) {
-    out += "\n";
-    emit(rows[r]);
-  }
-  return out;
+  return convert::MarkdownTable(rows);
 }
 
 std::string placeholderType(const Node& sp) {

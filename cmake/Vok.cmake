@@ -28,23 +28,48 @@ if(VOK_FUZZ)
   add_link_options(${VOK_FUZZ_SAN_FLAGS})
 endif()
 
-# vok_package(NAME <pkg> SOURCES ... [DEPS ...] [PUBLIC_DEPS ...])
+# vok_expose(<target> [HEADERS ...])
+# Gives <target> an include folder holding links to its own headers only (all
+# *.h of the current source folder unless HEADERS names them), laid out as
+# "<folder under src>/x.h". Anything that links the target sees exactly those
+# headers, so an include of a package that is not linked fails to compile.
+function(vok_expose target)
+  cmake_parse_arguments(E "" "" "HEADERS" ${ARGN})
+  if(NOT E_HEADERS)
+    file(GLOB E_HEADERS CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  endif()
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  set(root ${PROJECT_BINARY_DIR}/include/${target})
+  # Built afresh, so a removed or renamed header does not linger.
+  file(REMOVE_RECURSE ${root})
+  file(MAKE_DIRECTORY ${root}/${folder})
+  foreach(header IN LISTS E_HEADERS)
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/${header} ${root}/${folder}/${header} SYMBOLIC)
+  endforeach()
+  target_include_directories(${target} PUBLIC ${root})
+endfunction()
+
+# vok_package(NAME <pkg> SOURCES ... [HEADERS ...] [DEPS ...] [PUBLIC_DEPS ...])
 # One static library per package, target vok_<pkg>, headers included as "<pkg>/x.h".
+# DEPS are linked privately: their headers are visible to the package's own
+# sources only. PUBLIC_DEPS are the packages its headers include.
 function(vok_package)
-  cmake_parse_arguments(P "" "NAME" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
+  cmake_parse_arguments(P "" "NAME" "SOURCES;HEADERS;DEPS;PUBLIC_DEPS" ${ARGN})
   add_library(vok_${P_NAME} STATIC ${P_SOURCES})
-  target_include_directories(vok_${P_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  vok_expose(vok_${P_NAME} HEADERS ${P_HEADERS})
   target_compile_options(vok_${P_NAME} PRIVATE ${VOK_WARNINGS})
   target_link_libraries(vok_${P_NAME} PRIVATE ${P_DEPS} PUBLIC ${P_PUBLIC_DEPS})
 endfunction()
 
 # vok_test(NAME <pkg> SOURCES ... [DEPS ...])
-# One GoogleTest executable per package, test_<pkg>, discovered into CTest.
+# One GoogleTest executable per package, test_<pkg>, discovered into CTest. It
+# sees the headers of the packages in DEPS and the helpers under tests/.
 function(vok_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;DEPS" ${ARGN})
   add_executable(test_${T_NAME} ${T_SOURCES})
   target_compile_options(test_${T_NAME} PRIVATE ${VOK_WARNINGS})
-  target_include_directories(test_${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_include_directories(test_${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(test_${T_NAME} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   # Tests that run the real program also need add_dependencies(test_<pkg> vok).
   target_compile_definitions(test_${T_NAME} PRIVATE
@@ -59,7 +84,7 @@ function(vok_bench)
   find_package(benchmark REQUIRED)
   add_executable(bench_${B_NAME} ${B_SOURCES})
   target_compile_options(bench_${B_NAME} PRIVATE ${VOK_WARNINGS})
-  target_include_directories(bench_${B_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/bench)
+  target_include_directories(bench_${B_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/bench)
   target_link_libraries(bench_${B_NAME} PRIVATE ${B_DEPS} benchmark::benchmark)
 endfunction()
 

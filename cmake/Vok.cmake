@@ -90,12 +90,12 @@ endfunction()
 
 # vok_fuzz(NAME <name> SOURCES ... [DEPS ...])
 # One libFuzzer program, fuzz_<name>; scripts/fuzz.sh runs it on fuzz/corpus/<name>.
+# Like a test, it sees the headers of the packages in DEPS and its own helpers.
 function(vok_fuzz)
   cmake_parse_arguments(F "" "NAME" "SOURCES;DEPS" ${ARGN})
   add_executable(fuzz_${F_NAME} ${F_SOURCES})
   target_compile_options(fuzz_${F_NAME} PRIVATE ${VOK_WARNINGS})
-  target_include_directories(fuzz_${F_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/fuzz
-      ${PROJECT_SOURCE_DIR}/tests)
+  target_include_directories(fuzz_${F_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(fuzz_${F_NAME} PRIVATE ${F_DEPS})
   target_link_options(fuzz_${F_NAME} PRIVATE -fsanitize=fuzzer)
   add_dependencies(fuzzers fuzz_${F_NAME})

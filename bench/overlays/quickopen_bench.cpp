@@ -83,7 +83,7 @@ void BM_QuickOpenKey(benchmark::State& st) {
   config::Config cfg;
   filesync::OSFileSystem osfs;
   overlays::Overlays ovl(state, cfg, treeRoot(), osfs, [] { return overlays::Screen{24, 80}; }, {});
-  ovl.ShowPrompt("open", "Quick open");
+  ovl.ShowPrompt(app::mode::kOpen, "Quick open");
   for (auto _ : st) {
     st.PauseTiming();
     state.Prompt = query.substr(0, len - 1);

@@ -11,9 +11,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -71,10 +73,16 @@ struct OutlineHit {
   int64_t Row = 0, Start = 0, End = 0, Line = 0;
 };
 
-// Action: "find", "replace-field", "toggle", "previous", "next", "replace",
-// "replace-all" or "close".
+// The parts of the find widget a click can hit.
+enum class FindAction : uint8_t { kFind, kReplaceField, kToggle, kPrevious, kNext, kReplace, kReplaceAll, kClose };
+
+// "find", "replace-field", "toggle", "previous", "next", "replace",
+// "replace-all" or "close", for diagnostics and tests.
+std::string_view FindActionName(FindAction a);
+std::ostream& operator<<(std::ostream& os, FindAction a);
+
 struct FindHit {
-  std::string Action;
+  FindAction Action = FindAction::kFind;
   int64_t Row = 0, Start = 0, End = 0;
 };
 
@@ -96,30 +104,43 @@ bool Hits(const H& h, int64_t col, int64_t row) {
   return h.Row == row && h.Start <= col && col <= h.End;
 }
 
-// The input modes of State::Mode.
+// The input modes of State::Mode. Every mode but kNormal has a prompt, a
+// menu or a screen of its own that takes the keys.
+enum class InputMode : uint8_t {
+  kNormal,
+  kOpen,
+  kFind,
+  kGoto,
+  kSaveAs,
+  kNewFile,
+  kRename,
+  kDocumentPassword,
+  kDocumentExport,
+  kAbout,
+  kSettings,
+  kFileMenu,
+  kEditMenu,
+  kViewMenu,
+  kHelpMenu,
+  kPreferences,
+  kExperimental,
+  kShortcuts,
+  kTerminalMap,
+  kTreeMenu,
+  kTheme,
+};
+
+// The modes under their short names: mode::kFind is InputMode::kFind.
 namespace mode {
-inline constexpr char kNormal[] = "normal";
-inline constexpr char kOpen[] = "open";
-inline constexpr char kFind[] = "find";
-inline constexpr char kGoto[] = "goto";
-inline constexpr char kSaveAs[] = "save-as";
-inline constexpr char kNewFile[] = "new-file";
-inline constexpr char kRename[] = "rename";
-inline constexpr char kDocumentPassword[] = "document-password";
-inline constexpr char kDocumentExport[] = "document-export";
-inline constexpr char kAbout[] = "about";
-inline constexpr char kSettings[] = "settings";
-inline constexpr char kFileMenu[] = "file-menu";
-inline constexpr char kEditMenu[] = "edit-menu";
-inline constexpr char kViewMenu[] = "view-menu";
-inline constexpr char kHelpMenu[] = "help-menu";
-inline constexpr char kPreferences[] = "preferences";
-inline constexpr char kExperimental[] = "experimental";
-inline constexpr char kShortcuts[] = "shortcuts";
-inline constexpr char kTerminalMap[] = "terminal-map";
-inline constexpr char kTreeMenu[] = "tree-menu";
-inline constexpr char kTheme[] = "theme";
+using enum InputMode;
 }  // namespace mode
+
+// The mode's name ("normal", "save-as", ...), for diagnostics and tests.
+std::string_view ModeName(InputMode m);
+std::ostream& operator<<(std::ostream& os, InputMode m);
+
+// Which field of the find widget takes the typed text.
+enum class FindFocus : uint8_t { kFind, kReplace };
 
 // The double-press confirmation tokens of State::Confirm. A data-losing
 // action stores its token and a warning; the same action repeated while the
@@ -140,7 +161,7 @@ struct State {
   std::vector<std::shared_ptr<editor::Buffer>> Tabs;
   int64_t Active = 0;
   std::vector<FileEntry> Files;
-  std::string Mode = mode::kNormal;
+  InputMode Mode = InputMode::kNormal;
   std::string Prompt;
   std::string PromptTitle;
   std::vector<Result> Results;
@@ -154,7 +175,7 @@ struct State {
   editor::Position FindOrigin;
   std::string FindReplace;
   bool FindExpanded = false;
-  std::string FindField = "find";
+  FindFocus FindField = FindFocus::kFind;
   std::vector<FindHit> FindHits;
   std::string Message;
   bool TabsFocused = false;

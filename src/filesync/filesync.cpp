@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ostream>
+
 namespace filesync {
 
 const base::Error ErrNotExist = base::Error::New("file does not exist");
@@ -125,10 +127,26 @@ Snapshot ReadDiskSnapshot(const std::string& path, const FileSystem& fs, std::st
   return snap;
 }
 
+std::string_view OutcomeName(Outcome o) {
+  switch (o) {
+    case Outcome::kNone: return "";
+    case Outcome::kError: return "error";
+    case Outcome::kBaseline: return "baseline";
+    case Outcome::kMatched: return "matched";
+    case Outcome::kDeleted: return "missing";
+    case Outcome::kReverted: return "reverted";
+    case Outcome::kReloaded: return "reloaded";
+    case Outcome::kConflict: return "conflict";
+  }
+  return "?";
+}
+
+std::ostream& operator<<(std::ostream& os, Outcome o) { return os << '"' << OutcomeName(o) << '"'; }
+
 Reconciled ReconcileDiskSnapshot(editor::Buffer& b, const Snapshot& snap, int64_t tabSize) {
   Reconciled r;
   if (snap.err) {
-    r.outcome = "error";
+    r.outcome = Outcome::kError;
     r.err = snap.err;
     return r;
   }
@@ -141,7 +159,7 @@ Reconciled ReconcileDiskSnapshot(editor::Buffer& b, const Snapshot& snap, int64_
       b.DiskText.reset();
     }
     b.ExternalChange = b.ExternalMissing = false;
-    r.outcome = "baseline";
+    r.outcome = Outcome::kBaseline;
     return r;
   }
   if (snap.signature == b.DiskSignature && !b.ExternalChange && !b.ExternalMissing) return r;
@@ -149,7 +167,7 @@ Reconciled ReconcileDiskSnapshot(editor::Buffer& b, const Snapshot& snap, int64_
   b.DiskSignature = snap.signature;
   const bool wasConflict = b.ExternalChange;
   const bool wasMissing = b.ExternalMissing;
-  auto report = [&](const char* outcome) {
+  auto report = [&](Outcome outcome) {
     r.changed = true;
     r.outcome = outcome;
   };
@@ -158,7 +176,7 @@ Reconciled ReconcileDiskSnapshot(editor::Buffer& b, const Snapshot& snap, int64_
     b.ExternalMissing = b.DiskText.has_value();
     if (b.DiskText) {
       b.Dirty = true;
-      if (!wasMissing) report("missing");
+      if (!wasMissing) report(Outcome::kDeleted);
     }
     return r;
   }
@@ -168,23 +186,23 @@ Reconciled ReconcileDiskSnapshot(editor::Buffer& b, const Snapshot& snap, int64_
     b.Dirty = false;
     b.DiskText = editor::SharedText(disk);
     b.ExternalChange = b.ExternalMissing = false;
-    if (wasDirty || wasConflict || wasMissing) report("matched");
+    if (wasDirty || wasConflict || wasMissing) report(Outcome::kMatched);
     return r;
   }
   if (b.DiskText && b.DiskText->view() == disk) {
     b.ExternalChange = b.ExternalMissing = false;
-    if (wasConflict || wasMissing) report("reverted");
+    if (wasConflict || wasMissing) report(Outcome::kReverted);
     return r;
   }
   if (!b.Dirty) {
     b.ReplaceFromDisk(editor::SharedText(disk), tabSize);
     b.DiskSignature = snap.signature;
-    report("reloaded");
+    report(Outcome::kReloaded);
     return r;
   }
   b.ExternalChange = true;
   b.ExternalMissing = false;
-  if (!wasConflict || wasMissing) report("conflict");
+  if (!wasConflict || wasMissing) report(Outcome::kConflict);
   return r;
 }
 

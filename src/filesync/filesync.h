@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,11 +62,26 @@ struct Snapshot {
 // Reads the file's signature and, unless it equals `known`, its text.
 Snapshot ReadDiskSnapshot(const std::string& path, const FileSystem& fs, std::string_view known);
 
+// What a reconcile found, for the message it shows; kNone reports nothing.
+enum class Outcome : uint8_t {
+  kNone,
+  kError,
+  kBaseline,
+  kMatched,
+  kDeleted,
+  kReverted,
+  kReloaded,
+  kConflict,
+};
+
+// "error", "baseline", "matched", "missing", "reverted", "reloaded",
+// "conflict", or "" for kNone.
+std::string_view OutcomeName(Outcome o);
+std::ostream& operator<<(std::ostream& os, Outcome o);
+
 struct Reconciled {
   bool changed = false;
-  // "error", "baseline", "matched", "missing", "reverted", "reloaded",
-  // "conflict", or empty (nothing to report).
-  std::string outcome;
+  Outcome outcome = Outcome::kNone;
   std::optional<base::Error> err;
 };
 

@@ -51,7 +51,7 @@ void Overlays::ShowFind(bool expanded) {
   state_.Prompt = selected.find('\n') == std::string::npos ? selected : std::string();
   state_.FindReplace.clear();
   state_.FindExpanded = expanded;
-  state_.FindField = "find";
+  state_.FindField = app::FindFocus::kFind;
   state_.FindOrigin = {};
   if (buf != nullptr) {
     const editor::SelectionSpan sel = buf->SelectionRange();

@@ -94,8 +94,8 @@ class Overlays {
   Overlays(app::State& state, config::Config& config, std::string workspace,
            const filesync::FileSystem& fs, std::function<Screen()> screen, Actions actions);
 
-  // Opens a prompt mode with an empty input; "find" opens the find widget.
-  void ShowPrompt(std::string_view mode, std::string_view title);
+  // Opens a prompt mode with an empty input; mode::kFind opens the find widget.
+  void ShowPrompt(app::InputMode mode, std::string_view title);
   // Opens the find widget, seeded with a one-line selection; `expanded`
   // shows the replace row too.
   void ShowFind(bool expanded);

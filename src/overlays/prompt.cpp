@@ -40,12 +40,12 @@ void DropLastRune(std::string& text) {
   text.resize(last);
 }
 
-void Overlays::ShowPrompt(std::string_view mode, std::string_view title) {
+void Overlays::ShowPrompt(app::InputMode mode, std::string_view title) {
   if (mode == mode::kFind) {
     ShowFind(false);
     return;
   }
-  state_.Mode = std::string(mode);
+  state_.Mode = mode;
   state_.PromptTitle = std::string(title);
   if (mode == mode::kOpen && indexing_) state_.PromptTitle = openTitle();
   state_.Prompt.clear();
@@ -72,7 +72,7 @@ void Overlays::ShowSaveAs() {
 }
 
 void Overlays::UpdateResults() {
-  const std::string& m = state_.Mode;
+  const app::InputMode m = state_.Mode;
   if (m == mode::kOpen) {
     updateOpenResults();
   } else if (m == mode::kSaveAs) {
@@ -248,7 +248,7 @@ std::pair<std::string, bool> Overlays::workspaceRelative(std::string_view path) 
 void Overlays::HandlePrompt(const terminal::Key& key) {
   const std::string& k = key.Name;
   const bool find = state_.Mode == mode::kFind;
-  const bool replaceField = find && state_.FindField == "replace";
+  const bool replaceField = find && state_.FindField == app::FindFocus::kReplace;
   const bool list = state_.Mode == mode::kOpen || state_.Mode == mode::kSaveAs;
   const auto n = static_cast<int64_t>(state_.Results.size());
   const bool validResult = state_.ResultIndex >= 0 && state_.ResultIndex < n;
@@ -262,12 +262,13 @@ void Overlays::HandlePrompt(const terminal::Key& key) {
     }
   } else if (find && (k == "tab" || k == "shift-tab")) {
     state_.FindExpanded = true;
-    state_.FindField = state_.FindField == "replace" ? "find" : "replace";
+    state_.FindField = state_.FindField == app::FindFocus::kReplace ? app::FindFocus::kFind
+                                                                    : app::FindFocus::kReplace;
   } else if (find && k == "ctrl-f") {
-    state_.FindField = "find";
+    state_.FindField = app::FindFocus::kFind;
   } else if (find && k == "ctrl-h") {
     state_.FindExpanded = true;
-    state_.FindField = "replace";
+    state_.FindField = app::FindFocus::kReplace;
   } else if (find && k == "ctrl-enter") {
     ReplaceAllFindMatches();
   } else if (k == "backspace") {

@@ -35,7 +35,7 @@ FindWidget RenderFindWidget(const app::State& state, int64_t columns, const term
 
   const int64_t o = std::min<int64_t>(columns, 58);
   const int64_t x0 = columns - o;
-  const bool replaceActive = state.FindField == "replace";
+  const bool replaceActive = state.FindField == app::FindFocus::kReplace;
 
   // "…" while a big text is still being counted.
   std::string counter = "0/0";
@@ -61,11 +61,11 @@ FindWidget RenderFindWidget(const app::State& state, int64_t columns, const term
   out += kReset;
 
   const int64_t k = x0 + 2 + t + runes(counter);
-  res.Hits.push_back({"toggle", 3, x0 + 1, x0 + 2});
-  res.Hits.push_back({"find", 3, x0 + 3, x0 + 2 + t});
-  res.Hits.push_back({"previous", 3, k + 4, k + 4});
-  res.Hits.push_back({"next", 3, k + 6, k + 6});
-  res.Hits.push_back({"close", 3, k + 8, k + 8});
+  res.Hits.push_back({app::FindAction::kToggle, 3, x0 + 1, x0 + 2});
+  res.Hits.push_back({app::FindAction::kFind, 3, x0 + 3, x0 + 2 + t});
+  res.Hits.push_back({app::FindAction::kPrevious, 3, k + 4, k + 4});
+  res.Hits.push_back({app::FindAction::kNext, 3, k + 6, k + 6});
+  res.Hits.push_back({app::FindAction::kClose, 3, k + 8, k + 8});
 
   int64_t cursorRow = 3;
   int64_t cursorCol = x0 + 3 + std::min(runes(state.Prompt), std::max<int64_t>(0, t - 1));
@@ -84,9 +84,9 @@ FindWidget RenderFindWidget(const app::State& state, int64_t columns, const term
     out += " ↵  all ";
     out += kReset;
     const int64_t k2 = x0 + 2 + n;
-    res.Hits.push_back({"replace-field", 4, x0 + 3, k2});
-    res.Hits.push_back({"replace", 4, k2 + 2, k2 + 2});
-    res.Hits.push_back({"replace-all", 4, k2 + 5, k2 + 7});
+    res.Hits.push_back({app::FindAction::kReplaceField, 4, x0 + 3, k2});
+    res.Hits.push_back({app::FindAction::kReplace, 4, k2 + 2, k2 + 2});
+    res.Hits.push_back({app::FindAction::kReplaceAll, 4, k2 + 5, k2 + 7});
     if (replaceActive) {
       cursorRow = 4;
       cursorCol = x0 + 3 + std::min(runes(state.FindReplace), std::max<int64_t>(0, n - 1));

@@ -92,8 +92,8 @@ void drawMenuList(std::string& out, const std::vector<app::MenuItem>& items, int
   }
 }
 
-bool IsMenuMode(const std::string& m) {
-  static constexpr std::array<std::string_view, 10> kMenus = {
+bool IsMenuMode(app::InputMode m) {
+  static constexpr std::array<app::InputMode, 10> kMenus = {
       mode::kFileMenu, mode::kSettings, mode::kExperimental, mode::kPreferences, mode::kViewMenu,
       mode::kEditMenu, mode::kHelpMenu, mode::kShortcuts,    mode::kTerminalMap, mode::kTreeMenu};
   return std::find(kMenus.begin(), kMenus.end(), m) != kMenus.end();
@@ -101,7 +101,7 @@ bool IsMenuMode(const std::string& m) {
 
 void renderMenuOverlay(const app::State& state, std::string& out, FrameResult& result,
                        const Frame& frame, const ToolbarResult& toolbar) {
-  const std::string& m = state.Mode;
+  const app::InputMode m = state.Mode;
   const int64_t c = frame.Columns;
   const auto count = static_cast<int64_t>(frame.MenuItems.size());
   int64_t x = 1;

@@ -22,7 +22,7 @@ void drawMenuList(std::string& out, const std::vector<app::MenuItem>& items, int
                   std::vector<app::MenuHit>* hits, const terminal::Theme& theme);
 
 // True for the modes whose overlay is a popup menu.
-bool IsMenuMode(const std::string& mode);
+bool IsMenuMode(app::InputMode mode);
 
 // The menu of the current menu mode (and its parent menu for a submenu).
 void renderMenuOverlay(const app::State& state, std::string& out, FrameResult& result,

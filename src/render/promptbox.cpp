@@ -35,7 +35,7 @@ std::string targetLine(std::string_view base, std::string_view typed, const std:
 void renderPromptBox(const app::State& state, std::string& out, const Frame& frame) {
   const auto& pal = frame.Theme.Palette;
   const auto& bg = frame.Theme.Background;
-  const std::string& m = state.Mode;
+  const app::InputMode m = state.Mode;
 
   int64_t areaLeft = 1;
   int64_t areaWidth = frame.Columns;

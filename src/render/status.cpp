@@ -55,7 +55,7 @@ std::string positionPart(const editor::Buffer& buf) {
 
 std::string statusMessage(const app::State& state, const Frame& frame) {
   if (state.Mode == mode::kFind) {
-    return state.FindField == "replace"
+    return state.FindField == app::FindFocus::kReplace
                ? "Enter replace · Ctrl+Enter all · Tab find · Esc close"
                : "Enter next · Shift+Enter previous · Tab replace · Esc close";
   }
@@ -163,7 +163,7 @@ void renderStatusAndOverlays(const app::State& state, const config::Config& cfg,
                              const ToolbarResult& toolbar) {
   renderStatusRow(state, treeWidth, out, result, frame);
 
-  const std::string& m = state.Mode;
+  const app::InputMode m = state.Mode;
   if (IsMenuMode(m)) {
     renderMenuOverlay(state, out, result, frame, toolbar);
   } else if (m == mode::kTheme) {

@@ -19,7 +19,7 @@ namespace {
 
 struct ToolbarItem {
   std::string_view label;
-  std::string_view mode;
+  app::InputMode mode;
   app::Span ToolbarResult::*span;
 };
 

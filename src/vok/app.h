@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <optional>
@@ -92,6 +93,19 @@ struct closedTab {
 
 inline constexpr size_t kClosedTabsKept = 10;
 
+// What a tab shows in place of its editable text; kNone is the text itself.
+enum class viewKind : uint8_t { kNone, kHex, kCsv, kTsv, kMarkdown, kDocument, kImage };
+
+// "", "hex", "csv", "tsv", "markdown", "document" or "image", for diagnostics and tests.
+std::string_view viewKindName(viewKind kind);
+std::ostream& operator<<(std::ostream& os, viewKind kind);
+
+// The spreadsheet views (csv and tsv) and the rendered ones with an outline.
+inline bool isTableKind(viewKind kind) { return kind == viewKind::kCsv || kind == viewKind::kTsv; }
+inline bool isRenderedKind(viewKind kind) {
+  return kind == viewKind::kMarkdown || kind == viewKind::kDocument;
+}
+
 struct sessionJob;
 class sessionWriter;
 }  // namespace vok
@@ -135,7 +149,7 @@ struct cliApp {
   uint64_t previewVersion = 0;
   int64_t previewWidth = 0;
   std::string previewTheme;
-  std::string previewKindIs;
+  viewKind previewKindIs = viewKind::kNone;
   std::string previewPassword;
   // Shared with the frames that draw it, so a long preview is not copied per frame.
   std::shared_ptr<const std::vector<std::string>> previewLines;
@@ -329,7 +343,7 @@ struct cliApp {
   std::shared_ptr<platform::WakePipe> promptWake;
   // The loop's side: takes that news; true when the screen changed.
   bool takePromptWork();
-  void showPrompt(const std::string& mode, const std::string& title);
+  void showPrompt(app::InputMode mode, const std::string& title);
   void showQuickOpen();
   // Builds the quick-open index when it was dropped.
   void buildFileIndex();
@@ -395,7 +409,7 @@ struct cliApp {
   void outlineJump(int64_t line);
   // The pointer in a preview body (press, or drag while selecting). Each
   // view maps screen cells to its own positions.
-  void previewPress(const std::string& kind, const terminal::Key& key);
+  void previewPress(viewKind kind, const terminal::Key& key);
   void previewDrag(const terminal::Key& key);
   // The rendered-markdown line and code point under the pointer; false when
   // the active tab shows no such preview.
@@ -413,9 +427,9 @@ struct cliApp {
   // Folds or unfolds the block under `row` of the active buffer; false when there is none.
   bool toggleFold(int64_t row);
   void toggleOutline();
-  int64_t outlineWidthFor(const std::string& kind, int64_t columns) const;
+  int64_t outlineWidthFor(viewKind kind, int64_t columns) const;
   // The outline rows, shared with the frame (null when the panel is closed).
-  std::shared_ptr<const std::vector<app::OutlineEntry>> outlineEntries(const std::string& kind,
+  std::shared_ptr<const std::vector<app::OutlineEntry>> outlineEntries(viewKind kind,
                                                                        int64_t columns) const;
   // The items of the open popup menu, rebuilt for every frame and key.
   std::vector<app::MenuItem> viewMenuItems();
@@ -441,7 +455,7 @@ struct cliApp {
   void copySelectedMapping();
   void reportBug();
   void togglePowerUser();
-  void showMenu(const char* mode);
+  void showMenu(app::InputMode mode);
   void showShortcutsMenu();
   void showTerminalMappings();
   void showPreferencesMenu();
@@ -462,15 +476,15 @@ struct cliApp {
   void hexView(const editor::Buffer& buffer, render::Frame& frame);
 
   // --- previews (previews.cpp, previewinput.cpp, documents.cpp) ---
-  // The preview a buffer shows: "", "hex", "csv", "tsv", "markdown",
-  // "document" or "image"; previewKind() is the active tab's.
-  std::string previewKind(const editor::Buffer& buffer) const;
-  std::string previewKind() const;
-  bool previewActive() const { return !previewKind().empty(); }
+  // The preview a buffer shows (kNone: its text); previewKind() is the
+  // active tab's.
+  viewKind previewKind(const editor::Buffer& buffer) const;
+  viewKind previewKind() const;
+  bool previewActive() const { return previewKind() != viewKind::kNone; }
   // Documents open rendered and the converters know the extension.
   bool documentViewOn(const editor::Buffer& buffer) const;
   // Builds previewLines and the outline for the buffer unless the cache holds them.
-  void ensurePreview(const BufferRef& buffer, const std::string& kind, int64_t width);
+  void ensurePreview(const BufferRef& buffer, viewKind kind, int64_t width);
   markdown::RenderResult renderMarkdownLines(std::string_view text, int64_t width) const;
   void setPreviewMarkdown(markdown::RenderResult rendered);
   // Makes the outline rows of previewOutline.
@@ -482,7 +496,7 @@ struct cliApp {
   // tab is clean, else the lines joined with "\n".
   editor::SharedText previewBytes(const editor::Buffer& buffer) const;
   // The viewport pass of a preview: builds its lines and clamps its cursors.
-  void previewView(const BufferRef& buffer, const std::string& kind, render::Frame& frame);
+  void previewView(const BufferRef& buffer, viewKind kind, render::Frame& frame);
   std::string previewReadOnlyHint() const;
   // Both show the hint and return true when a preview refuses the command;
   // the edit guard lets undo and redo through in the hex editor.

@@ -53,10 +53,10 @@ void cliApp::copySelection() {
   }
   // A rendered preview copies what it shows: the preview selection, or a
   // whole document's text; without either, the source's own selection.
-  const std::string kind = previewKind(*b);
+  const viewKind kind = previewKind(*b);
   std::optional<std::string> text;
-  if (kind == "markdown" || kind == "document") text = previewSelection();
-  if (!text && kind == "document") {
+  if (isRenderedKind(kind)) text = previewSelection();
+  if (!text && kind == viewKind::kDocument) {
     if (documents.markdown.empty() || previewBuffer != b) {
       state->Message = "No text to copy";
       return;
@@ -114,7 +114,7 @@ void cliApp::handlePaste(const std::string& text) {
       return;
     }
     // Hex digits pasted into the hex view set bytes as typed ones do.
-    if (previewKind(*b) == "hex") {
+    if (previewKind(*b) == viewKind::kHex) {
       hexTypeDigit(text);
       return;
     }
@@ -124,7 +124,7 @@ void cliApp::handlePaste(const std::string& text) {
     b->InsertText(text);
     return;
   }
-  if (s.Mode == app::mode::kFind && s.FindField == "replace") {
+  if (s.Mode == app::mode::kFind && s.FindField == app::FindFocus::kReplace) {
     s.FindReplace += oneLine(text);
     return;
   }

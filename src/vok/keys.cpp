@@ -10,12 +10,17 @@ namespace vok {
 
 namespace {
 
+using app::mode::kEditMenu;
+using app::mode::kFileMenu;
+using app::mode::kHelpMenu;
 using app::mode::kNormal;
+using app::mode::kSettings;
+using app::mode::kViewMenu;
 
-const std::array<const char*, 5> kToolbarMenus = {"settings", "file-menu", "edit-menu",
-                                                  "view-menu", "help-menu"};
+constexpr std::array<app::InputMode, 5> kToolbarMenus = {kSettings, kFileMenu, kEditMenu, kViewMenu,
+                                                       kHelpMenu};
 
-bool isToolbarMenu(const std::string& mode) {
+bool isToolbarMenu(app::InputMode mode) {
   return std::find(kToolbarMenus.begin(), kToolbarMenus.end(), mode) != kToolbarMenus.end();
 }
 
@@ -96,8 +101,8 @@ void cliApp::handleKey(const terminal::Key& key) {
   if (name == "hwheel") {
     BufferRef b = activeBuffer();
     if (s.Mode == kNormal && !s.TreeFocused && b) {
-      std::string kind = previewKind(*b);
-      if (kind == "csv" || kind == "tsv") tableScrollCol += key.Direction;
+      viewKind kind = previewKind(*b);
+      if (isTableKind(kind)) tableScrollCol += key.Direction;
     }
     return;
   }
@@ -180,7 +185,7 @@ void cliApp::normalKey(const terminal::Key& key) {
       if (!s.Tabs.empty()) {
         s.TabsFocused = true;
       } else {
-        s.Mode = "settings";
+        s.Mode = kSettings;
         s.FileMenuIndex = 0;
       }
       return;
@@ -217,7 +222,7 @@ void cliApp::normalKey(const terminal::Key& key) {
   if (s.Tabs.empty() && !allowedWithoutTabs(name, s.TreeFocused)) return;
 
   BufferRef b = activeBuffer();
-  if (b && !s.TreeFocused && !previewKind(*b).empty() && previewKey(key)) return;
+  if (b && !s.TreeFocused && previewKind(*b) != viewKind::kNone && previewKey(key)) return;
   if (s.TreeFocused && treeKey(key)) return;
   if (globalKey(key)) return;
   if (b) editorKey(key);
@@ -278,7 +283,7 @@ bool cliApp::globalKey(const terminal::Key& key) {
     if (b) b->ClearSelection();
   } else if (name == "ctrl-left" || name == "ctrl-right" || name == "ctrl-shift-left" ||
              name == "ctrl-shift-right") {
-    if (b && previewKind(*b).empty()) {
+    if (b && previewKind(*b) == viewKind::kNone) {
       bool right = name == "ctrl-right" || name == "ctrl-shift-right";
       moveEditorCursor(right ? "end" : "home", name.find("shift") != std::string::npos);
     }
@@ -296,7 +301,7 @@ void cliApp::focusLadder(const std::string& name) {
   if (name == "ctrl-alt-up") {
     if (s.TabsFocused) {
       s.TabsFocused = false;
-      s.Mode = "settings";
+      s.Mode = kSettings;
       s.FileMenuIndex = 0;
       return;
     }
@@ -308,7 +313,7 @@ void cliApp::focusLadder(const std::string& name) {
     } else {
       s.TreeFocused = false;
       s.TreeSortReturn = false;
-      s.Mode = "settings";
+      s.Mode = kSettings;
       s.FileMenuIndex = 0;
     }
     return;

@@ -168,7 +168,7 @@ std::vector<std::string> shortcutRows(int64_t screenColumns) {
 }
 
 std::vector<MenuItem> cliApp::viewMenuItems() {
-  const std::string& m = state->Mode;
+  const app::InputMode m = state->Mode;
   if (m == app::mode::kSettings) return settingsMenu();
   if (m == app::mode::kEditMenu) return editMenu();
   if (m == app::mode::kViewMenu) return viewMenu();
@@ -247,7 +247,7 @@ std::vector<MenuItem> cliApp::editMenu() {
 
 std::vector<MenuItem> cliApp::viewMenu() {
   BufferRef b = activeBuffer();
-  const bool markdownOn = b ? previewKind(*b) == "document" ||
+  const bool markdownOn = b ? previewKind(*b) == viewKind::kDocument ||
                                   b->MarkdownView.value_or(config->OpenMarkdownRendered)
                             : config->OpenMarkdownRendered;
   const bool tableOn = b ? b->TableView.value_or(config->OpenCsvTable) : config->OpenCsvTable;
@@ -334,7 +334,7 @@ std::vector<MenuItem> cliApp::terminalMappingsMenu() {
 }
 
 std::optional<std::pair<std::vector<MenuItem>, int64_t>> cliApp::parentMenuFor() {
-  const std::string& m = state->Mode;
+  const app::InputMode m = state->Mode;
   int64_t row = -1;
   if (m == app::mode::kTheme) row = 3;
   if (m == app::mode::kPreferences) row = 4;
@@ -387,7 +387,7 @@ void cliApp::togglePowerUser() {
                                      : "Power user off — menu bar restored");
 }
 
-void cliApp::showMenu(const char* mode) {
+void cliApp::showMenu(app::InputMode mode) {
   state->Mode = mode;
   state->FileMenuIndex = 0;
 }

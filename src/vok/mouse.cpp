@@ -73,25 +73,19 @@ void findClick(cliApp& a, const terminal::Key& key) {
   app::State& s = *a.state;
   const app::FindHit* hit = firstHit(s.FindHits, key);
   if (!hit) return;
-  const std::string action = hit->Action;
   overlays::Overlays& o = a.overlaysNow();
-  if (action == "find") {
-    s.FindField = "find";
-  } else if (action == "replace-field") {
-    s.FindField = "replace";
-  } else if (action == "toggle") {
-    s.FindExpanded = !s.FindExpanded;
-    if (!s.FindExpanded) s.FindField = "find";
-  } else if (action == "previous") {
-    o.StepFindMatch(-1);
-  } else if (action == "next") {
-    o.StepFindMatch(1);
-  } else if (action == "replace") {
-    o.ReplaceFindMatch();
-  } else if (action == "replace-all") {
-    o.ReplaceAllFindMatches();
-  } else if (action == "close") {
-    o.CloseFind();
+  switch (hit->Action) {
+    case app::FindAction::kFind: s.FindField = app::FindFocus::kFind; break;
+    case app::FindAction::kReplaceField: s.FindField = app::FindFocus::kReplace; break;
+    case app::FindAction::kToggle:
+      s.FindExpanded = !s.FindExpanded;
+      if (!s.FindExpanded) s.FindField = app::FindFocus::kFind;
+      break;
+    case app::FindAction::kPrevious: o.StepFindMatch(-1); break;
+    case app::FindAction::kNext: o.StepFindMatch(1); break;
+    case app::FindAction::kReplace: o.ReplaceFindMatch(); break;
+    case app::FindAction::kReplaceAll: o.ReplaceAllFindMatches(); break;
+    case app::FindAction::kClose: o.CloseFind(); break;
   }
 }
 
@@ -126,7 +120,7 @@ void themeClick(cliApp& a, const terminal::Key& key) {
 bool toolbarClick(cliApp& a, const terminal::Key& key) {
   app::State& s = *a.state;
   if (key.Row != 1) return false;
-  const std::pair<const std::shared_ptr<app::Span>*, const char*> labels[] = {
+  const std::pair<const std::shared_ptr<app::Span>*, app::InputMode> labels[] = {
       {&s.BrandHit, app::mode::kSettings},    {&s.FileHit, app::mode::kFileMenu},
       {&s.EditLabelHit, app::mode::kEditMenu}, {&s.ViewLabelHit, app::mode::kViewMenu},
       {&s.HelpLabelHit, app::mode::kHelpMenu}};
@@ -217,8 +211,8 @@ void plainClick(cliApp& a, const terminal::Key& key) {
     return;
   }
   if (!g.textRow(key.Row) || key.Col <= g.treeWidth) return;
-  const std::string kind = a.previewKind(*b);
-  if (!kind.empty()) {
+  const viewKind kind = a.previewKind(*b);
+  if (kind != viewKind::kNone) {
     a.previewPress(kind, key);
     return;
   }
@@ -229,7 +223,7 @@ void plainClick(cliApp& a, const terminal::Key& key) {
 }
 
 void leftPress(cliApp& a, const terminal::Key& key) {
-  const std::string mode = a.state->Mode;
+  const app::InputMode mode = a.state->Mode;
   if (mode == app::mode::kFind) {
     findClick(a, key);
   } else if (render::IsMenuMode(mode)) {
@@ -258,9 +252,9 @@ void leftMotion(cliApp& a, const terminal::Key& key) {
   if (!s.MouseSelecting || !g.textRow(key.Row)) return;
   BufferRef b = a.activeBuffer();
   if (!b) return;
-  const std::string kind = a.previewKind(*b);
+  const viewKind kind = a.previewKind(*b);
   if (key.Col <= g.treeWidth || key.Col > g.columns - a.outlineWidthFor(kind, g.columns)) return;
-  if (kind == "markdown" || kind == "document") {
+  if (isRenderedKind(kind)) {
     a.previewDrag(key);
     return;
   }
@@ -388,7 +382,7 @@ void cliApp::handleWheel(const terminal::Key& key) {
   if (s.Mode == app::mode::kSaveAs) return;
   BufferRef b = activeBuffer();
   if (!b) return;
-  if (!previewKind(*b).empty()) {
+  if (previewKind(*b) != viewKind::kNone) {
     previewScroll += amount;  // the viewport keeps it inside the preview
     return;
   }
@@ -425,8 +419,9 @@ void cliApp::outlineJump(int64_t line) {
 bool cliApp::previewCursorAt(const terminal::Key& key, int64_t& line, int64_t& col) const {
   BufferRef b = activeBuffer();
   if (!b || !previewLines || previewLines->empty() || previewBuffer != b) return false;
-  const std::string kind = previewKind(*b);
-  if (kind != "markdown" && (kind != "document" || documents.locked || documents.converting)) {
+  const viewKind kind = previewKind(*b);
+  if (kind != viewKind::kMarkdown &&
+      (kind != viewKind::kDocument || documents.locked || documents.converting)) {
     return false;
   }
   const Geometry g = geometryOf(*this);
@@ -442,12 +437,12 @@ void cliApp::hexPress(const terminal::Key& key) {
   hexClick(key.Col - g.treeWidth - 1, key.Row - g.textTop + previewScroll);
 }
 
-void cliApp::previewPress(const std::string& kind, const terminal::Key& key) {
-  if (kind == "hex") {
+void cliApp::previewPress(viewKind kind, const terminal::Key& key) {
+  if (kind == viewKind::kHex) {
     hexPress(key);
     return;
   }
-  if (kind == "csv" || kind == "tsv") {
+  if (isTableKind(kind)) {
     tablePress(key);
     return;
   }

@@ -32,14 +32,14 @@ bool isShiftArrow(const std::string& name) {
 }
 
 // Keys that would edit the text: a preview answers them with its hint.
-bool refusedInPreview(const std::string& name, const std::string& kind) {
+bool refusedInPreview(const std::string& name, viewKind kind) {
   static const char* const kKeys[] = {"tab",    "shift-tab", "text",     "enter",
                                       "delete", "backspace", "ctrl-g"};
   if (std::any_of(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return name == k; })) {
     return true;
   }
   // Find and replace work on a markdown file's source; the preview follows.
-  return (name == "ctrl-f" || name == "ctrl-r") && kind != "markdown";
+  return (name == "ctrl-f" || name == "ctrl-r") && kind != viewKind::kMarkdown;
 }
 
 // The code points [from, to) of `s`.
@@ -54,12 +54,12 @@ std::string runeSlice(std::string_view s, int64_t from, int64_t to) {
 bool cliApp::previewKey(const terminal::Key& key) {
   BufferRef b = activeBuffer();
   if (!b) return false;
-  const std::string kind = previewKind(*b);
+  const viewKind kind = previewKind(*b);
   const std::string& name = key.Name;
   // The lock is known from the last build, so only for the preview built.
   const bool built = previewBuffer == b;
-  const bool locked = kind == "document" && documents.locked && built;
-  const bool converting = kind == "document" && documents.converting && built;
+  const bool locked = kind == viewKind::kDocument && documents.locked && built;
+  const bool converting = kind == viewKind::kDocument && documents.converting && built;
 
   if (locked) {
     if (name == "enter") {
@@ -70,13 +70,13 @@ bool cliApp::previewKey(const terminal::Key& key) {
       state->Message = "Unlock the document first — press Enter";
       return true;
     }
-  } else if (kind == "markdown" || (kind == "document" && !converting)) {
+  } else if (kind == viewKind::kMarkdown || (kind == viewKind::kDocument && !converting)) {
     if (name == "escape") {
       if (previewAnchorLine < 0) return false;
       previewAnchorLine = -1;
       return true;
     }
-    if (name == "ctrl-d" && kind == "document") {
+    if (name == "ctrl-d" && kind == viewKind::kDocument) {
       exportDocumentMarkdown();
       return true;
     }
@@ -100,11 +100,11 @@ bool cliApp::previewKey(const terminal::Key& key) {
       previewCursorLine = std::max<int64_t>(0, previewCursorLine);
       return true;
     }
-  } else if (kind == "csv" || kind == "tsv") {
+  } else if (isTableKind(kind)) {
     if (tableKey(key)) return true;
-  } else if (kind == "hex") {
+  } else if (kind == viewKind::kHex) {
     if (hexKey(key)) return true;
-  } else if (kind == "image" && isCursorKey(name) && name != "left" && name != "right") {
+  } else if (kind == viewKind::kImage && isCursorKey(name) && name != "left" && name != "right") {
     // An image only scrolls.
     if (name == "up" || name == "down") {
       const int64_t step = arrowStep(name);

@@ -10,6 +10,7 @@
 // (documents.cpp), so a resize or a theme change renders again without
 // running the converter.
 #include <algorithm>
+#include <ostream>
 
 #include "base/numeric.h"
 #include "base/utf8.h"
@@ -48,23 +49,40 @@ int64_t outlineIndent(int64_t level) { return 2 * base::ClampTo(level - 1, 0, 3)
 
 }  // namespace
 
-std::string cliApp::previewKind() const {
-  BufferRef b = activeBuffer();
-  return b ? previewKind(*b) : std::string();
+std::string_view viewKindName(viewKind kind) {
+  switch (kind) {
+    case viewKind::kNone: return "";
+    case viewKind::kHex: return "hex";
+    case viewKind::kCsv: return "csv";
+    case viewKind::kTsv: return "tsv";
+    case viewKind::kMarkdown: return "markdown";
+    case viewKind::kDocument: return "document";
+    case viewKind::kImage: return "image";
+  }
+  return "?";
 }
 
-std::string cliApp::previewKind(const editor::Buffer& b) const {
-  if (b.HexView.value_or(false)) return hexViewBuilt() ? "hex" : "";
-  if (b.Filename.empty()) return "";
+std::ostream& operator<<(std::ostream& os, viewKind kind) { return os << '"' << viewKindName(kind) << '"'; }
+
+viewKind cliApp::previewKind() const {
+  BufferRef b = activeBuffer();
+  return b ? previewKind(*b) : viewKind::kNone;
+}
+
+viewKind cliApp::previewKind(const editor::Buffer& b) const {
+  if (b.HexView.value_or(false)) return hexViewBuilt() ? viewKind::kHex : viewKind::kNone;
+  if (b.Filename.empty()) return viewKind::kNone;
   if (isTableName(b.Filename) && tableViewBuilt() && b.TableView.value_or(config->OpenCsvTable)) {
-    return render::FileExtension(b.Filename).substr(1);
+    return render::FileExtension(b.Filename) == ".tsv" ? viewKind::kTsv : viewKind::kCsv;
   }
   if (isMarkdownName(b.Filename) && b.MarkdownView.value_or(config->OpenMarkdownRendered)) {
-    return "markdown";
+    return viewKind::kMarkdown;
   }
-  if (documentViewOn(b)) return "document";
-  if (config->ExperimentalImagePreview && render::isImagePreviewName(b.Filename)) return "image";
-  return "";
+  if (documentViewOn(b)) return viewKind::kDocument;
+  if (config->ExperimentalImagePreview && render::isImagePreviewName(b.Filename)) {
+    return viewKind::kImage;
+  }
+  return viewKind::kNone;
 }
 
 bool cliApp::documentViewOn(const editor::Buffer& b) const {
@@ -101,7 +119,7 @@ bool cliApp::previewFollows(const BufferRef& buffer) {
   return true;
 }
 
-void cliApp::ensurePreview(const BufferRef& buffer, const std::string& kind, int64_t width) {
+void cliApp::ensurePreview(const BufferRef& buffer, viewKind kind, int64_t width) {
   previewFollows(buffer);
   const uint64_t version = buffer->Version();
   auto pw = documents.passwords.find(buffer.get());
@@ -121,11 +139,11 @@ void cliApp::ensurePreview(const BufferRef& buffer, const std::string& kind, int
   documents.converting = false;
   documents.markdown.clear();
 
-  if (kind == "markdown") {
+  if (kind == viewKind::kMarkdown) {
     setPreviewMarkdown(renderMarkdownLines(buffer->Text(), width));
-  } else if (kind == "document") {
+  } else if (kind == viewKind::kDocument) {
     documentPreview(buffer, conversionKey{version, password}, width);
-  } else if (kind == "image") {
+  } else if (kind == viewKind::kImage) {
     base::Result<std::vector<std::string>> art =
         imageascii::Render(previewBytes(*buffer).view(), width);
     if (art.ok()) {
@@ -163,14 +181,14 @@ void cliApp::setPreviewOutline() {
   previewOutlineNeed = need;
 }
 
-void cliApp::previewView(const BufferRef& b, const std::string& kind, render::Frame& f) {
-  const bool outline = kind == "markdown" || kind == "document";
-  if (kind == "csv" || kind == "tsv") {
+void cliApp::previewView(const BufferRef& b, viewKind kind, render::Frame& f) {
+  const bool outline = isRenderedKind(kind);
+  if (isTableKind(kind)) {
     // The table fills the frame itself, with the lines on screen only.
     tableView(b, f);
     return;
   }
-  if (kind == "hex") {
+  if (kind == viewKind::kHex) {
     // Only for its reset when the tab changed: the dump is drawn from the
     // buffer's bytes, the rows on screen only, and has no cursor lines,
     // selection or outline of the kind below.
@@ -191,7 +209,7 @@ void cliApp::previewView(const BufferRef& b, const std::string& kind, render::Fr
   // A document has its cursor once its text is there.
   const bool cursor = outline && !documents.locked && !documents.converting && lines > 0;
 
-  if (kind == "markdown" && state->Mode == app::mode::kFind) {
+  if (kind == viewKind::kMarkdown && state->Mode == app::mode::kFind) {
     if (b->Row != lastPreviewFindRow) {
       lastPreviewFindRow = b->Row;
       previewScroll = base::ClampTo(b->Row * lines / std::max<int64_t>(b->LineCount(), 1) - f.BodyRows / 3, 0,
@@ -244,14 +262,14 @@ void cliApp::previewView(const BufferRef& b, const std::string& kind, render::Fr
   }
 }
 
-int64_t cliApp::outlineWidthFor(const std::string& kind, int64_t columns) const {
-  if (!config->Outline || (kind != "markdown" && kind != "document")) return 0;
+int64_t cliApp::outlineWidthFor(viewKind kind, int64_t columns) const {
+  if (!config->Outline || !isRenderedKind(kind)) return 0;
   const int64_t w = std::min<int64_t>(std::max<int64_t>(16, previewOutlineNeed), 30);
   return columns - render::treePanelWidth(*config, columns) - w > 29 ? w : 0;
 }
 
 std::shared_ptr<const std::vector<app::OutlineEntry>> cliApp::outlineEntries(
-    const std::string& kind, int64_t columns) const {
+    viewKind kind, int64_t columns) const {
   if (outlineWidthFor(kind, columns) == 0 || !previewOutlineRows || previewOutlineRows->empty()) {
     return nullptr;
   }
@@ -259,12 +277,12 @@ std::shared_ptr<const std::vector<app::OutlineEntry>> cliApp::outlineEntries(
 }
 
 std::string cliApp::previewReadOnlyHint() const {
-  const std::string kind = previewKind();
-  if (kind == "hex") return "Hex editor — type hex digits to edit · Ctrl+H for text";
-  if (kind == "image") return "Read-only ASCII image preview — Ctrl+H for bytes";
-  if (kind == "document") return "Read-only document preview — Ctrl+H for bytes";
-  if (kind == "markdown") return "Read-only preview — Ctrl+D for source";
-  if (kind == "csv" || kind == "tsv") return "Read-only preview — Ctrl+K for source";
+  const viewKind kind = previewKind();
+  if (kind == viewKind::kHex) return "Hex editor — type hex digits to edit · Ctrl+H for text";
+  if (kind == viewKind::kImage) return "Read-only ASCII image preview — Ctrl+H for bytes";
+  if (kind == viewKind::kDocument) return "Read-only document preview — Ctrl+H for bytes";
+  if (kind == viewKind::kMarkdown) return "Read-only preview — Ctrl+D for source";
+  if (isTableKind(kind)) return "Read-only preview — Ctrl+K for source";
   return "";
 }
 
@@ -275,7 +293,7 @@ bool cliApp::previewGuard() {
 }
 
 bool cliApp::previewEditGuard() {
-  if (previewKind() == "hex") return false;
+  if (previewKind() == viewKind::kHex) return false;
   return previewGuard();
 }
 
@@ -285,7 +303,7 @@ void cliApp::toggleMarkdownRender() {
     state->Message = "No file open";
     return;
   }
-  if (previewKind(*b) == "document") {
+  if (previewKind(*b) == viewKind::kDocument) {
     exportDocumentMarkdown();
     return;
   }
@@ -307,7 +325,7 @@ void cliApp::clearPreviewCaches() {
   previewVersion = 0;
   previewWidth = 0;
   previewTheme.clear();
-  previewKindIs.clear();
+  previewKindIs = viewKind::kNone;
   previewPassword.clear();
   previewLines.reset();
   previewOutline.clear();
@@ -336,11 +354,11 @@ std::pair<std::vector<std::string>, int64_t> cliApp::statusModes() {
     if (hex && b->HexView.has_value()) labels.push_back("Hex");
   }
   if (labels.size() < 2) return {{}, 0};
-  const std::string kind = previewKind(*b);
+  const viewKind kind = previewKind(*b);
   std::string current = "Text";
-  if (kind == "csv" || kind == "tsv") current = "Spreadsheet";
-  if (kind == "hex") current = "Hex";
-  if (kind == "markdown" || kind == "document" || kind == "image") current = "Preview";
+  if (isTableKind(kind)) current = "Spreadsheet";
+  if (kind == viewKind::kHex) current = "Hex";
+  if (isRenderedKind(kind) || kind == viewKind::kImage) current = "Preview";
   const auto at = std::find(labels.begin(), labels.end(), current);
   return {labels, at == labels.end() ? 0 : at - labels.begin()};
 }

@@ -37,7 +37,7 @@ overlays::Overlays& cliApp::overlaysNow() {
   return *overlaysCtl;
 }
 
-void cliApp::showPrompt(const std::string& mode, const std::string& title) {
+void cliApp::showPrompt(app::InputMode mode, const std::string& title) {
   overlaysNow().ShowPrompt(mode, title);
 }
 

@@ -78,7 +78,7 @@ class lineSource final : public table::Source {
   mutable const std::string_view* chunk_ = nullptr;
 };
 
-char32_t separatorOf(const std::string& kind) { return kind == "tsv" ? U'\t' : U','; }
+char32_t separatorOf(viewKind kind) { return kind == viewKind::kTsv ? U'\t' : U','; }
 
 }  // namespace
 

@@ -202,18 +202,19 @@ bool cliApp::syncBufferFromDisk(editor::Buffer& buffer, bool report) {
   filesync::Reconciled r = filesync::ReconcileDiskSnapshot(buffer, snap, config->TabSize);
   BufferRef active = activeBuffer();
   if (report && active.get() == &buffer) {
-    const std::string& o = r.outcome;
-    if (o == "error") {
+    using filesync::Outcome;
+    const Outcome o = r.outcome;
+    if (o == Outcome::kError) {
       state->Message = "File check failed: " + (r.err ? r.err->message() : std::string());
-    } else if (o == "matched") {
+    } else if (o == Outcome::kMatched) {
       state->Message = "File is up to date";
-    } else if (o == "missing") {
+    } else if (o == Outcome::kDeleted) {
       state->Message = "File deleted on disk — buffer kept; Ctrl+S twice to recreate";
-    } else if (o == "conflict") {
+    } else if (o == Outcome::kConflict) {
       state->Message = "Changed on disk — local edits kept; Ctrl+U reloads or Ctrl+S overwrites";
-    } else if (o == "reloaded") {
+    } else if (o == Outcome::kReloaded) {
       state->Message = "Reloaded " + buffer.Name() + " from disk";
-    } else if (o == "reverted") {
+    } else if (o == Outcome::kReverted) {
       state->Message = "Disk change reverted — local edits kept";
     }
   }

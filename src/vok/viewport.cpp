@@ -118,9 +118,9 @@ render::Frame cliApp::syncViewport(int64_t columns, int64_t rows) {
   if (!b) return f;
 
   f.Buffer = b;
-  const std::string kind = previewKind(*b);
-  if (kind != "csv" && kind != "tsv") releaseTableText();
-  if (!kind.empty()) {
+  const viewKind kind = previewKind(*b);
+  if (!isTableKind(kind)) releaseTableText();
+  if (kind != viewKind::kNone) {
     f.Gutter = 0;
     previewView(b, kind, f);
   } else {

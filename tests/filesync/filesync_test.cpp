@@ -42,7 +42,7 @@ class Reconcile : public ::testing::Test {
   void open(const std::string& text) {
     fs.write("f", text);
     buf = editor::NewBuffer("f", editor::SharedText(text));
-    EXPECT_EQ(check().outcome, "baseline");
+    EXPECT_EQ(check().outcome, filesync::Outcome::kBaseline);
   }
   Reconciled check() {
     std::string known = buf->ExternalChange || buf->ExternalMissing ? "" : buf->DiskSignature;
@@ -55,7 +55,7 @@ class Reconcile : public ::testing::Test {
 TEST_F(Reconcile, UnchangedCostsNoRead) {
   open("a");
   int before = fs.reads;
-  EXPECT_EQ(check().outcome, "");
+  EXPECT_EQ(check().outcome, filesync::Outcome::kNone);
   EXPECT_EQ(fs.reads, before);
 }
 
@@ -63,7 +63,7 @@ TEST_F(Reconcile, CleanBufferReloadsAndForgetsUndo) {
   open("a");
   fs.write("f", "b");
   Reconciled r = check();
-  EXPECT_EQ(r.outcome, "reloaded");
+  EXPECT_EQ(r.outcome, filesync::Outcome::kReloaded);
   EXPECT_TRUE(r.changed);
   EXPECT_EQ(buf->Text(), "b");
   EXPECT_FALSE(buf->Undo());
@@ -73,37 +73,37 @@ TEST_F(Reconcile, ConflictReportedOnceThenRevertedOrMatched) {
   open("base");
   buf->InsertText("x");
   fs.write("f", "theirs");
-  EXPECT_EQ(check().outcome, "conflict");
+  EXPECT_EQ(check().outcome, filesync::Outcome::kConflict);
   fs.write("f", "theirs again");
-  EXPECT_EQ(check().outcome, "");
+  EXPECT_EQ(check().outcome, filesync::Outcome::kNone);
   EXPECT_TRUE(buf->ExternalChange);
   fs.write("f", "base");
-  EXPECT_EQ(check().outcome, "reverted");
+  EXPECT_EQ(check().outcome, filesync::Outcome::kReverted);
   EXPECT_FALSE(buf->ExternalChange);
   EXPECT_TRUE(buf->Dirty);
   fs.write("f", buf->Text());
-  EXPECT_EQ(check().outcome, "matched");
+  EXPECT_EQ(check().outcome, filesync::Outcome::kMatched);
   EXPECT_FALSE(buf->Dirty);
 }
 
 TEST_F(Reconcile, DeletionMarksDirtyOnceAndKeepsText) {
   open("keep");
   fs.files.erase("f");
-  EXPECT_EQ(check().outcome, "missing");
+  EXPECT_EQ(check().outcome, filesync::Outcome::kDeleted);
   EXPECT_TRUE(buf->Dirty);
   EXPECT_TRUE(buf->ExternalMissing);
   EXPECT_EQ(buf->Text(), "keep");
-  EXPECT_EQ(check().outcome, "");
+  EXPECT_EQ(check().outcome, filesync::Outcome::kNone);
 }
 
 TEST_F(Reconcile, NewPathStaysQuietWhileAbsentAndErrorsChangeNothing) {
   buf = editor::NewBuffer("f", editor::SharedText(""));
-  EXPECT_EQ(check().outcome, "baseline");
+  EXPECT_EQ(check().outcome, filesync::Outcome::kBaseline);
   EXPECT_EQ(buf->DiskSignature, "missing");
-  EXPECT_EQ(check().outcome, "");
+  EXPECT_EQ(check().outcome, filesync::Outcome::kNone);
   fs.errors["f"] = "permission denied";
   Reconciled r = check();
-  EXPECT_EQ(r.outcome, "error");
+  EXPECT_EQ(r.outcome, filesync::Outcome::kError);
   ASSERT_TRUE(r.err);
   EXPECT_EQ(r.err->message(), "permission denied");
   EXPECT_EQ(buf->DiskSignature, "missing");
@@ -113,7 +113,7 @@ TEST_F(Reconcile, TouchWithSameTextWhileDirtyIsAbsorbed) {
   open("same");
   buf->InsertText("x");
   fs.write("f", "same");  // new time, same content
-  EXPECT_EQ(check().outcome, "");
+  EXPECT_EQ(check().outcome, filesync::Outcome::kNone);
   EXPECT_FALSE(buf->ExternalChange);
 }
 

@@ -24,7 +24,7 @@ struct Row {
   BufferState before;
   Snapshot snap;
   bool changed;
-  const char* outcome;
+  Outcome outcome;
   BufferState after;
 };
 
@@ -72,33 +72,33 @@ TEST(ReconcileTableTest, EveryRowInOrder) {
   const BufferState deleted{"mine", true, "mine", "missing", false, true};
 
   const Row rows[] = {
-      {"1 error", edited, Snapshot{false, std::nullopt, "error:x", false, denied}, false, "error", edited},
-      {"2 unchanged", edited, Snapshot{true, std::nullopt, "s1", true, std::nullopt}, false, "", edited},
+      {"1 error", edited, Snapshot{false, std::nullopt, "error:x", false, denied}, false, Outcome::kError, edited},
+      {"2 unchanged", edited, Snapshot{true, std::nullopt, "s1", true, std::nullopt}, false, Outcome::kNone, edited},
       {"3 baseline", {"mine", false, std::nullopt, "", true, true}, onDisk("s1", "disk"), false,
-       "baseline", {"mine", false, "disk", "s1", false, false}},
-      {"3 baseline of an absent file", {"", false, "stale", ""}, gone(), false, "baseline",
+       Outcome::kBaseline, {"mine", false, "disk", "s1", false, false}},
+      {"3 baseline of an absent file", {"", false, "stale", ""}, gone(), false, Outcome::kBaseline,
        {"", false, std::nullopt, "missing"}},
       // The same signature without a pending change: the text is not even compared.
-      {"4 same signature", clean, onDisk("s1", "other"), false, "", clean},
-      {"5 deleted", clean, gone(), true, "missing", {"mine", true, "mine", "missing", false, true}},
-      {"5 deleted again", deleted, gone(), false, "", deleted},
-      {"5 never existed", {"new", true, std::nullopt, "missing2"}, gone(), false, "",
+      {"4 same signature", clean, onDisk("s1", "other"), false, Outcome::kNone, clean},
+      {"5 deleted", clean, gone(), true, Outcome::kDeleted, {"mine", true, "mine", "missing", false, true}},
+      {"5 deleted again", deleted, gone(), false, Outcome::kNone, deleted},
+      {"5 never existed", {"new", true, std::nullopt, "missing2"}, gone(), false, Outcome::kNone,
        {"new", true, std::nullopt, "missing", false, false}},
-      {"6 matched while edited", edited, onDisk("s2", "mine+"), true, "matched",
+      {"6 matched while edited", edited, onDisk("s2", "mine+"), true, Outcome::kMatched,
        {"mine+", false, "mine+", "s2", false, false}},
-      {"6 matched after a deletion", deleted, onDisk("s3", "mine"), true, "matched",
+      {"6 matched after a deletion", deleted, onDisk("s3", "mine"), true, Outcome::kMatched,
        {"mine", false, "mine", "s3", false, false}},
-      {"6 touched clean file", clean, onDisk("s2", "mine"), false, "", {"mine", false, "mine", "s2"}},
-      {"7 reverted", conflicted, onDisk("s3", "mine"), true, "reverted",
+      {"6 touched clean file", clean, onDisk("s2", "mine"), false, Outcome::kNone, {"mine", false, "mine", "s2"}},
+      {"7 reverted", conflicted, onDisk("s3", "mine"), true, Outcome::kReverted,
        {"mine+", true, "mine", "s3", false, false}},
-      {"7 touched while edited", edited, onDisk("s2", "mine"), false, "", {"mine+", true, "mine", "s2"}},
-      {"8 reloaded", clean, onDisk("s2", "theirs"), true, "reloaded",
+      {"7 touched while edited", edited, onDisk("s2", "mine"), false, Outcome::kNone, {"mine+", true, "mine", "s2"}},
+      {"8 reloaded", clean, onDisk("s2", "theirs"), true, Outcome::kReloaded,
        {"theirs", false, "theirs", "s2", false, false}},
-      {"9 conflict", edited, onDisk("s2", "theirs"), true, "conflict",
+      {"9 conflict", edited, onDisk("s2", "theirs"), true, Outcome::kConflict,
        {"mine+", true, "mine", "s2", true, false}},
-      {"9 conflict again", conflicted, onDisk("s3", "theirs 2"), false, "",
+      {"9 conflict again", conflicted, onDisk("s3", "theirs 2"), false, Outcome::kNone,
        {"mine+", true, "mine", "s3", true, false}},
-      {"9 back with other text after a deletion", deleted, onDisk("s3", "theirs"), true, "conflict",
+      {"9 back with other text after a deletion", deleted, onDisk("s3", "theirs"), true, Outcome::kConflict,
        {"mine", true, "mine", "s3", true, false}},
   };
   for (const Row& row : rows) {

@@ -15,8 +15,8 @@ TEST(Find, OneLineSelectionSeedsTheQueryAndTheOrigin) {
   h.buffer->Col = 0;
   h.buffer->BeginSelection();
   h.buffer->Col = 3;  // "two" on line 1 selected
-  h.ovl->ShowPrompt("find", "Find in file");
-  EXPECT_EQ(h.state.Mode, "find");
+  h.ovl->ShowPrompt(app::mode::kFind, "Find in file");
+  EXPECT_EQ(h.state.Mode, app::mode::kFind);
   EXPECT_EQ(h.state.PromptTitle, "Find");
   EXPECT_EQ(h.state.Prompt, "two");
   EXPECT_EQ(h.state.FindOrigin, (editor::Position{1, 0}));
@@ -35,7 +35,7 @@ TEST(Find, SelectionOverSeveralLinesStartsEmpty) {
   h.ovl->ShowFind(true);
   EXPECT_EQ(h.state.Prompt, "");
   EXPECT_TRUE(h.state.FindExpanded);
-  EXPECT_EQ(h.state.FindField, "find");
+  EXPECT_EQ(h.state.FindField, app::FindFocus::kFind);
   EXPECT_EQ(h.state.FindOrigin, (editor::Position{0, 0}));
   EXPECT_EQ(h.state.FindTotal, 0);
 }
@@ -91,7 +91,7 @@ TEST(Find, ReplaceAllCountsAndIsOneUndoStep) {
     h.ovl->ShowFind(true);
     h.Type(c.query);
     h.Press("tab");
-    EXPECT_EQ(h.state.FindField, "replace");
+    EXPECT_EQ(h.state.FindField, app::FindFocus::kReplace);
     h.Type(c.with + "x");
     h.Press("backspace");  // edits the replacement, not the query
     EXPECT_EQ(h.state.FindReplace, c.with);
@@ -141,16 +141,16 @@ TEST(Find, FieldKeysAndEscape) {
   h.ovl->ShowFind(false);
   h.Press("ctrl-h");
   EXPECT_TRUE(h.state.FindExpanded);
-  EXPECT_EQ(h.state.FindField, "replace");
+  EXPECT_EQ(h.state.FindField, app::FindFocus::kReplace);
   h.Press("shift-tab");
-  EXPECT_EQ(h.state.FindField, "find");
+  EXPECT_EQ(h.state.FindField, app::FindFocus::kFind);
   h.Press("tab");
   h.Press("ctrl-f");
-  EXPECT_EQ(h.state.FindField, "find");
+  EXPECT_EQ(h.state.FindField, app::FindFocus::kFind);
   h.Type("a");
-  h.state.FindHits = {{"close", 3, 1, 1}};
+  h.state.FindHits = {{app::FindAction::kClose, 3, 1, 1}};
   h.Press("escape");
-  EXPECT_EQ(h.state.Mode, "normal");
+  EXPECT_EQ(h.state.Mode, app::mode::kNormal);
   EXPECT_EQ(h.state.FindCurrent.Length, 0);
   EXPECT_TRUE(h.state.FindHits.empty());
 }

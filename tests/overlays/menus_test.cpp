@@ -12,7 +12,7 @@ TEST(FileMenu, SelectionSkipsRowsWithoutActionAndWraps) {
   const std::vector<app::MenuItem> items = {
       {"Heading", "", nullptr}, item(1), {"", "", nullptr}, item(3)};
   h.ovl->ShowFileMenu();
-  EXPECT_EQ(h.state.Mode, "file-menu");
+  EXPECT_EQ(h.state.Mode, app::mode::kFileMenu);
   h.state.FileMenuIndex = 3;
   const terminal::Key down = KeyNamed("down"), up = KeyNamed("up"), enter = KeyNamed("enter"),
                       esc = KeyNamed("escape");
@@ -27,15 +27,15 @@ TEST(FileMenu, SelectionSkipsRowsWithoutActionAndWraps) {
   const std::vector<app::MenuItem> opener = {{"Find", "", [&h] { h.ovl->ShowFind(false); }}};
   h.state.FileMenuIndex = 0;
   h.ovl->HandleFileMenu(opener, enter);
-  EXPECT_EQ(h.state.Mode, "find");
+  EXPECT_EQ(h.state.Mode, app::mode::kFind);
 
-  h.state.Mode = "file-menu";
+  h.state.Mode = app::mode::kFileMenu;
   h.state.FileMenuIndex = 3;
   h.ovl->HandleFileMenu(items, enter);
   EXPECT_EQ(ran, 3);
-  h.state.Mode = "file-menu";
+  h.state.Mode = app::mode::kFileMenu;
   h.ovl->HandleFileMenu(items, esc);
-  EXPECT_EQ(h.state.Mode, "normal");
+  EXPECT_EQ(h.state.Mode, app::mode::kNormal);
 }
 
 TEST(FileMenu, ListsWithoutAnyActionKeepTheSelection) {
@@ -46,7 +46,7 @@ TEST(FileMenu, ListsWithoutAnyActionKeepTheSelection) {
   h.ovl->HandleFileMenu({}, KeyNamed("up"));
   h.state.FileMenuIndex = 5;
   h.ovl->HandleFileMenu({}, KeyNamed("enter"));
-  EXPECT_EQ(h.state.Mode, "normal");
+  EXPECT_EQ(h.state.Mode, app::mode::kNormal);
 }
 
 TEST(ThemeMenu, OpensOnTheConfiguredTheme) {
@@ -59,7 +59,7 @@ TEST(ThemeMenu, OpensOnTheConfiguredTheme) {
     h.config.Theme = c.theme;
     h.state.Confirm = "quit";
     h.ovl->ShowThemeMenu();
-    EXPECT_EQ(h.state.Mode, "theme");
+    EXPECT_EQ(h.state.Mode, app::mode::kTheme);
     EXPECT_EQ(h.state.ThemeIndex, c.index) << c.theme;
     EXPECT_EQ(h.state.ThemeOriginal, c.theme);
     EXPECT_EQ(h.state.Confirm, "");
@@ -77,7 +77,7 @@ TEST(ThemeMenu, PreviewsAsTheSelectionMovesAndEscapeRestores) {
   h.state.Message = "old";
   h.ovl->HandleThemeMenu(KeyNamed("escape"));
   EXPECT_EQ(h.applied.back(), "terminal");
-  EXPECT_EQ(h.state.Mode, "normal");
+  EXPECT_EQ(h.state.Mode, app::mode::kNormal);
   EXPECT_EQ(h.state.Message, "");
   EXPECT_EQ(h.config.Theme, "terminal");
   EXPECT_TRUE(h.configSaves.empty());
@@ -90,7 +90,7 @@ TEST(ThemeMenu, EnterKeepsAndSavesTheTheme) {
   h.ovl->HandleThemeMenu(KeyNamed("enter"));
   EXPECT_EQ(h.config.Theme, "tokyo-night");
   EXPECT_EQ(h.configSaves, (std::vector<std::string>{"tokyo-night"}));
-  EXPECT_EQ(h.state.Mode, "normal");
+  EXPECT_EQ(h.state.Mode, app::mode::kNormal);
   EXPECT_EQ(h.state.Message, "Theme: Tokyo Night");
 }
 
@@ -100,7 +100,7 @@ TEST(ThemeMenu, AFailedSaveKeepsTheMenuOpen) {
   h.ovl->ShowThemeMenu();
   h.ovl->CommitTheme(1);
   EXPECT_EQ(h.state.Message, "Could not save theme: disk full");
-  EXPECT_EQ(h.state.Mode, "theme");
+  EXPECT_EQ(h.state.Mode, app::mode::kTheme);
   EXPECT_EQ(h.config.Theme, "midnight");
   h.ovl->CommitTheme(99);  // a stale click: nothing
   EXPECT_EQ(h.state.ThemeIndex, 1);

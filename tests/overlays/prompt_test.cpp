@@ -19,8 +19,8 @@ void index(Harness& h, const std::vector<std::string>& files) {
 TEST(QuickOpen, EmptyPromptListsNothing) {
   Harness h;
   index(h, {"a.txt", "b.txt"});
-  h.ovl->ShowPrompt("open", "Quick open");
-  EXPECT_EQ(h.state.Mode, "open");
+  h.ovl->ShowPrompt(app::mode::kOpen, "Quick open");
+  EXPECT_EQ(h.state.Mode, app::mode::kOpen);
   EXPECT_EQ(h.state.PromptTitle, "Quick open");
   EXPECT_TRUE(h.state.Results.empty());
 }
@@ -35,7 +35,7 @@ TEST(QuickOpen, BestEightByScoreWithTiesInIndexOrder) {
   files.push_back("m1.c");
   files.push_back("m2.c");
   index(h, files);
-  h.ovl->ShowPrompt("open", "Quick open");
+  h.ovl->ShowPrompt(app::mode::kOpen, "Quick open");
   h.Type("m");
   ASSERT_EQ(h.state.Results.size(), 8u);
   EXPECT_EQ(rels(h.state.Results),
@@ -51,7 +51,7 @@ TEST(QuickOpen, BestEightByScoreWithTiesInIndexOrder) {
 TEST(QuickOpen, SelectionMovesWithinResultsAndEnterOpens) {
   Harness h;
   index(h, {"alpha.txt", "beta.txt", "gamma.txt"});
-  h.ovl->ShowPrompt("open", "Quick open");
+  h.ovl->ShowPrompt(app::mode::kOpen, "Quick open");
   h.Type("a");
   const auto n = static_cast<int64_t>(h.state.Results.size());
   ASSERT_EQ(n, 3);
@@ -62,10 +62,10 @@ TEST(QuickOpen, SelectionMovesWithinResultsAndEnterOpens) {
 
   h.openSucceeds = false;
   h.Press("enter");
-  EXPECT_EQ(h.state.Mode, "open") << "a file that does not open leaves the prompt open";
+  EXPECT_EQ(h.state.Mode, app::mode::kOpen) << "a file that does not open leaves the prompt open";
   h.openSucceeds = true;
   h.Press("enter");
-  EXPECT_EQ(h.state.Mode, "normal");
+  EXPECT_EQ(h.state.Mode, app::mode::kNormal);
   ASSERT_EQ(h.opened.size(), 2u);
   EXPECT_EQ(h.opened[1], h.state.Results[static_cast<size_t>(n - 1)].Path);
 }
@@ -73,7 +73,7 @@ TEST(QuickOpen, SelectionMovesWithinResultsAndEnterOpens) {
 TEST(QuickOpen, NarrowingClampsTheSelectionAndBackspaceWidens) {
   Harness h;
   index(h, {"ab.txt", "ac.txt", "ad.txt"});
-  h.ovl->ShowPrompt("open", "Quick open");
+  h.ovl->ShowPrompt(app::mode::kOpen, "Quick open");
   h.Type("a");
   h.Press("down");
   h.Press("down");
@@ -85,23 +85,23 @@ TEST(QuickOpen, NarrowingClampsTheSelectionAndBackspaceWidens) {
   EXPECT_EQ(h.state.Prompt, "a");
   EXPECT_EQ(h.state.Results.size(), 3u);
   h.Press("enter");  // no result selected past the end: index 0 is valid
-  EXPECT_EQ(h.state.Mode, "normal");
+  EXPECT_EQ(h.state.Mode, app::mode::kNormal);
 }
 
 TEST(QuickOpen, EnterWithoutResultsDoesNothing) {
   Harness h;
   index(h, {"a.txt"});
-  h.ovl->ShowPrompt("open", "Quick open");
+  h.ovl->ShowPrompt(app::mode::kOpen, "Quick open");
   h.Type("q");
   h.Press("enter");
-  EXPECT_EQ(h.state.Mode, "open");
+  EXPECT_EQ(h.state.Mode, app::mode::kOpen);
   EXPECT_TRUE(h.opened.empty());
 }
 
 // The prompts whose Enter the application handles ("goto",
 // "document-password", "document-export") only get their text edited here.
 TEST(PlainPrompts, TextAndBackspaceEditTheInputEnterIsLeftAlone) {
-  for (const char* mode : {"goto", "document-password", "document-export"}) {
+  for (app::InputMode mode : {app::mode::kGoto, app::mode::kDocumentPassword, app::mode::kDocumentExport}) {
     SCOPED_TRACE(mode);
     Harness h;
     h.state.Results = {{"/x", "x", 1}};
@@ -116,7 +116,7 @@ TEST(PlainPrompts, TextAndBackspaceEditTheInputEnterIsLeftAlone) {
     EXPECT_EQ(h.state.Mode, mode);
     EXPECT_EQ(h.saves, 0);
     h.Press("escape");
-    EXPECT_EQ(h.state.Mode, "normal");
+    EXPECT_EQ(h.state.Mode, app::mode::kNormal);
   }
 }
 

@@ -47,7 +47,7 @@ class SaveAs : public ::testing::Test {
 
 TEST_F(SaveAs, OpensOnTheWorkspaceOrTheFileName) {
   h_->ovl->ShowSaveAs();
-  EXPECT_EQ(h_->state.Mode, "save-as");
+  EXPECT_EQ(h_->state.Mode, app::mode::kSaveAs);
   EXPECT_EQ(h_->state.PromptTitle, "Save as · click a folder or Tab to complete");
   EXPECT_EQ(h_->state.Prompt, ws_ + "/");
   EXPECT_EQ(folders(), (std::vector<std::string>{"docs", "docs/old", "src"}));
@@ -72,7 +72,7 @@ TEST_F(SaveAs, FoldersAreFilteredByWhatIsTypedAndTabCompletes) {
   h_->Type("notes.md");
   h_->Press("enter");
   EXPECT_EQ(h_->buffer->Filename, ws_ + "/docs/old/notes.md");
-  EXPECT_EQ(h_->state.Mode, "normal");
+  EXPECT_EQ(h_->state.Mode, app::mode::kNormal);
   EXPECT_EQ(h_->saves, 1);
   EXPECT_FALSE(h_->buffer->DiskText.has_value()) << "a new file has no disk text yet";
   EXPECT_EQ(h_->buffer->DiskSignature, "missing");
@@ -84,13 +84,13 @@ TEST_F(SaveAs, ExistingFileAsksOnceThenSaves) {
   h_->Press("enter");
   EXPECT_EQ(h_->state.Message, "taken.txt exists — press Enter again to replace it");
   EXPECT_EQ(h_->state.Confirm, "save-as:" + ws_ + "/taken.txt");
-  EXPECT_EQ(h_->state.Mode, "save-as");
+  EXPECT_EQ(h_->state.Mode, app::mode::kSaveAs);
   EXPECT_EQ(h_->saves, 0);
   EXPECT_EQ(h_->buffer->Filename, "");
 
   h_->Press("enter");
   EXPECT_EQ(h_->saves, 1);
-  EXPECT_EQ(h_->state.Mode, "normal");
+  EXPECT_EQ(h_->state.Mode, app::mode::kNormal);
   EXPECT_EQ(h_->state.Confirm, "");
   EXPECT_EQ(h_->buffer->Filename, ws_ + "/taken.txt");
   ASSERT_TRUE(h_->buffer->DiskText.has_value());
@@ -122,7 +122,7 @@ TEST_F(SaveAs, FolderTargetsAreRefused) {
   prompt(ws_ + "/docs/");
   h_->Press("enter");
   EXPECT_EQ(h_->state.Message, "Add a file name after the folder");
-  EXPECT_EQ(h_->state.Mode, "save-as");
+  EXPECT_EQ(h_->state.Mode, app::mode::kSaveAs);
 
   prompt("  " + ws_ + "/docs  ");
   h_->Press("enter");
@@ -134,7 +134,7 @@ TEST_F(SaveAs, FolderTargetsAreRefused) {
   h_->state.Message.clear();
   h_->Press("enter");
   EXPECT_EQ(h_->state.Message, "");
-  EXPECT_EQ(h_->state.Mode, "save-as");
+  EXPECT_EQ(h_->state.Mode, app::mode::kSaveAs);
 }
 
 TEST_F(SaveAs, RelativeEntriesResolveAgainstTheWorkspace) {

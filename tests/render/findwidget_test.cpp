@@ -13,7 +13,7 @@ class FindWidgetTest : public ::testing::Test {
   void SetUp() override { rendertest::UseMidnight(); }
   std::vector<std::string> actions(const render::FindWidget& w) {
     std::vector<std::string> out;
-    for (const auto& h : w.Hits) out.push_back(h.Action);
+    for (const auto& h : w.Hits) out.emplace_back(app::FindActionName(h.Action));
     return out;
   }
   app::State state;
@@ -39,19 +39,19 @@ TEST_F(FindWidgetTest, CollapsedGolden) {
 TEST_F(FindWidgetTest, ExpandedWithTheReplaceFieldActive) {
   state.Prompt = "ab";
   state.FindExpanded = true;
-  state.FindField = "replace";
+  state.FindField = app::FindFocus::kReplace;
   const render::FindWidget w = render::RenderFindWidget(state, 100, rendertest::Midnight());
   EXPECT_EQ(Show(w.Text), "@3,43[Raised]<Cyan><b>⌄ [Raised]<Muted>ab" + std::string(42, ' ') +
                               "[Raised]<Muted> 0/0  ↑ ↓ × ~"
                               "@4,43[Raised]  [Panel]<Ink>Replace" +
                               std::string(41, ' ') + "[Raised]<Muted> ↵  all ~@4,45\033[?25h");
   ASSERT_EQ(w.Hits.size(), 8u);
-  EXPECT_EQ(w.Hits[5].Action, "replace-field");
+  EXPECT_EQ(w.Hits[5].Action, app::FindAction::kReplaceField);
   EXPECT_EQ(w.Hits[5].Start, 45);
   EXPECT_EQ(w.Hits[5].End, 92);  // 48 wide
-  EXPECT_EQ(w.Hits[6].Action, "replace");
+  EXPECT_EQ(w.Hits[6].Action, app::FindAction::kReplace);
   EXPECT_EQ(w.Hits[6].Start, 94);
-  EXPECT_EQ(w.Hits[7].Action, "replace-all");
+  EXPECT_EQ(w.Hits[7].Action, app::FindAction::kReplaceAll);
   EXPECT_EQ(w.Hits[7].Start, 97);
   EXPECT_EQ(w.Hits[7].End, 99);
 }

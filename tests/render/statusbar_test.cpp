@@ -60,21 +60,23 @@ TEST_F(StatusBar, WhatTheMessageShows) {
     const char* name;
     std::string message;
     bool change, missing, select, noBuffer;
-    std::string hex, field, want;
+    std::string hex;
+    app::FindFocus field;
+    std::string want;
   } cases[] = {
-      {"position", "", false, false, false, false, "", "find", "Ln 1, Col 1"},
-      {"changed", "", true, false, false, false, "", "find",
+      {"position", "", false, false, false, false, "", app::FindFocus::kFind, "Ln 1, Col 1"},
+      {"changed", "", true, false, false, false, "", app::FindFocus::kFind,
        "Changed on disk · Ctrl+U reload · Ctrl+S overwrite"},
-      {"deleted", "", true, true, false, false, "", "find",
+      {"deleted", "", true, true, false, false, "", app::FindFocus::kFind,
        "File deleted on disk · Ctrl+U keep · Ctrl+S recreate"},
-      {"message wins", "Saved a.txt", true, false, false, false, "", "find", "Saved a.txt"},
-      {"selection", "", false, false, true, false, "", "find", "12 selected"},
-      {"hex", "", false, false, false, false, "0x00000000 · byte 1 / 4 ", "find",
+      {"message wins", "Saved a.txt", true, false, false, false, "", app::FindFocus::kFind, "Saved a.txt"},
+      {"selection", "", false, false, true, false, "", app::FindFocus::kFind, "12 selected"},
+      {"hex", "", false, false, false, false, "0x00000000 · byte 1 / 4 ", app::FindFocus::kFind,
        "0x00000000 · byte 1 / 4"},
-      {"no buffer", "", false, false, false, true, "", "find", "No file open"},
-      {"replace hint", "", false, false, false, false, "", "replace",
+      {"no buffer", "", false, false, false, true, "", app::FindFocus::kFind, "No file open"},
+      {"replace hint", "", false, false, false, false, "", app::FindFocus::kReplace,
        "Enter replace · Ctrl+Enter all · Tab find · Esc close"},
-      {"control in message", "bad\x1b[2Jname", false, false, false, false, "", "find",
+      {"control in message", "bad\x1b[2Jname", false, false, false, false, "", app::FindFocus::kFind,
        "bad·[2Jname"},
   };
   for (const auto& c : cases) {
@@ -82,7 +84,7 @@ TEST_F(StatusBar, WhatTheMessageShows) {
     state = {};
     state.Message = c.message;
     state.FindField = c.field;
-    if (c.field == "replace") state.Mode = app::mode::kFind;
+    if (c.field == app::FindFocus::kReplace) state.Mode = app::mode::kFind;
     auto buf = MakeBuffer("/home/u/a.txt", "héllo wörld\nxyz");
     buf->ExternalChange = c.change;
     buf->ExternalMissing = c.missing;

@@ -36,7 +36,7 @@ TEST_F(AboutTest, OpensOverTheEditorAndShowsTheCardAfterASecond) {
   st().Tabs.push_back(editor::NewBuffer("", editor::SharedText("hello\n")));
   st().Message = "Saved";
   app->showAbout();
-  EXPECT_EQ(st().Mode, "about");
+  EXPECT_EQ(st().Mode, app::mode::kAbout);
   EXPECT_EQ(st().Message, "");
   ASSERT_TRUE(app->rain);
   EXPECT_TRUE(app->rainTicker);
@@ -115,11 +115,11 @@ TEST_F(AboutTest, LeavingStopsTheTicker) {
     type(c.bytes);
     EXPECT_FALSE(app->exitStatus);
     if (c.closes) {
-      EXPECT_EQ(st().Mode, "normal");
+      EXPECT_EQ(st().Mode, app::mode::kNormal);
       EXPECT_FALSE(app->rain);
       EXPECT_FALSE(app->rainTicker);
     } else {
-      EXPECT_EQ(st().Mode, "about");
+      EXPECT_EQ(st().Mode, app::mode::kAbout);
       EXPECT_TRUE(app->rainTicker);
     }
     app->closeAbout();
@@ -128,17 +128,17 @@ TEST_F(AboutTest, LeavingStopsTheTicker) {
 
 TEST_F(AboutTest, ATickAfterTheModeChangedClosesTheScreen) {
   app->showAbout();
-  st().Mode = "settings";
+  st().Mode = app::mode::kSettings;
   EXPECT_FALSE(app->stepAbout());
   EXPECT_FALSE(app->rain);
   EXPECT_FALSE(app->rainTicker);
-  EXPECT_EQ(st().Mode, "settings") << "only the about mode is left by closing";
+  EXPECT_EQ(st().Mode, app::mode::kSettings) << "only the about mode is left by closing";
 
   // Without the animation the ticker has nothing to step either.
   app->showAbout();
   app->rain.reset();
   EXPECT_FALSE(app->stepAbout());
-  EXPECT_EQ(st().Mode, "normal");
+  EXPECT_EQ(st().Mode, app::mode::kNormal);
   EXPECT_FALSE(app->rainTicker);
 }
 

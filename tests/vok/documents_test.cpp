@@ -138,10 +138,10 @@ TEST_F(DocumentTest, PasswordLockWrongPasswordThenTheRightOne) {
   type(kCtrlD);
   EXPECT_EQ(st().Message, "Unlock the document first — press Enter");
   type(kEnter);
-  EXPECT_EQ(st().Mode, "document-password");
+  EXPECT_EQ(st().Mode, app::mode::kDocumentPassword);
   type("nope");
   type(kEnter);
-  EXPECT_EQ(st().Mode, "normal");
+  EXPECT_EQ(st().Mode, app::mode::kNormal);
   settle();
   EXPECT_EQ(shown().front(), " Wrong password — press Enter to try again · Ctrl+H for bytes");
   type(kEnter);
@@ -221,7 +221,7 @@ TEST_F(DocumentTest, ExportCreatesAnEditableCopyAndNeverOverwrites) {
   open("Report.DOCX", "body");
   settle();
   type(kCtrlD);
-  EXPECT_EQ(st().Mode, "document-export");
+  EXPECT_EQ(st().Mode, app::mode::kDocumentExport);
   EXPECT_EQ(st().Prompt, path("Report.md"));
   EXPECT_EQ(st().Message, "Documents are read-only — edit a markdown copy instead");
 
@@ -232,7 +232,7 @@ TEST_F(DocumentTest, ExportCreatesAnEditableCopyAndNeverOverwrites) {
   st().Prompt = "sub/";
   type(kEnter);
   EXPECT_EQ(st().Message, "Add a file name after the folder");
-  EXPECT_EQ(st().Mode, "document-export");
+  EXPECT_EQ(st().Mode, app::mode::kDocumentExport);
 
   st().Prompt = prompt;
   type(kEnter);
@@ -240,7 +240,7 @@ TEST_F(DocumentTest, ExportCreatesAnEditableCopyAndNeverOverwrites) {
   EXPECT_EQ(st().Message, "Created Report.md — edit away");
   EXPECT_EQ(buf().Filename, path("Report.md"));
   EXPECT_EQ(buf().MarkdownView, false);
-  EXPECT_EQ(app->previewKind(), "");
+  EXPECT_EQ(app->previewKind(), vok::viewKind::kNone);
 
   writeFile(path("notes.md"), "mine\n");
   st().Active = 0;
@@ -266,7 +266,7 @@ TEST_F(DocumentTest, ImagesShowAsTextArtOrTheirFailure) {
   const std::string white = image("white-pixel.png");
   ASSERT_FALSE(white.empty());
   open("off.png", white);
-  EXPECT_EQ(app->previewKind(), "hex") << "the image preview is experimental and off: a binary file";
+  EXPECT_EQ(app->previewKind(), vok::viewKind::kHex) << "the image preview is experimental and off: a binary file";
   app->toggleImagePreview();
   EXPECT_EQ(shown(), (std::vector<std::string>{"┌─┐", "│@│", "└─┘"}));
   type("x");

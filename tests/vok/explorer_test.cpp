@@ -248,11 +248,11 @@ TEST_F(ExplorerTest, RevealTreatsLeadingDotsAsNames) {
 TEST_F(ExplorerTest, NewFileCreatesExclusivelyAndOpens) {
   writeFile(path("taken.txt"), "keep me");
   type("\x0e");  // Ctrl+N
-  EXPECT_EQ(st().Mode, "new-file");
+  EXPECT_EQ(st().Mode, app::mode::kNewFile);
   EXPECT_EQ(st().PromptTitle, "New file in work");
   EXPECT_EQ(app->newFileSlot, static_cast<int64_t>(app->treeEntriesNow().size()));
   type("  my naïve file.txt \r");
-  EXPECT_EQ(st().Mode, "normal");
+  EXPECT_EQ(st().Mode, app::mode::kNormal);
   EXPECT_EQ(st().Message, "Created my naïve file.txt");
   EXPECT_TRUE(fs::exists(path("my naïve file.txt")));
   EXPECT_EQ(tabFiles().back(), path("my naïve file.txt"));
@@ -303,7 +303,7 @@ TEST_F(ExplorerTest, RenameNeverOverwritesAndTabsFollow) {
 
   select("old.txt");
   app->startRename();
-  EXPECT_EQ(st().Mode, "rename");
+  EXPECT_EQ(st().Mode, app::mode::kRename);
   EXPECT_EQ(st().PromptTitle, "Rename old.txt");
   EXPECT_EQ(st().Prompt, "old.txt");
   st().Prompt = "other.txt";
@@ -419,22 +419,22 @@ TEST_F(ExplorerTest, ContextMenuItemsAndKeys) {
   };
   select("..");
   app->showTreeMenu(5);
-  EXPECT_EQ(st().Mode, "normal") << "no menu for the '..' row";
+  EXPECT_EQ(st().Mode, app::mode::kNormal) << "no menu for the '..' row";
   select("d");
   EXPECT_EQ(labels(), (std::vector<std::string>{"Rename…", "Copy path"}));
   select("f.txt");
   app->showTreeMenu(7);
-  EXPECT_EQ(st().Mode, "tree-menu");
+  EXPECT_EQ(st().Mode, app::mode::kTreeMenu);
   EXPECT_EQ(st().TreeMenuRow, 7);
   EXPECT_EQ(labels(), (std::vector<std::string>{"Rename…", "Copy path", "Duplicate", "Move to Trash"}));
   type("\x1b[B\x1b[B\r");  // Down, Down, Enter: Duplicate
-  EXPECT_EQ(st().Mode, "normal");
+  EXPECT_EQ(st().Mode, app::mode::kNormal);
   EXPECT_EQ(st().Message, "Duplicated to f copy.txt");
 
   select("f.txt");
   app->showTreeMenu(7);
   type("\r");  // Rename… opens the rename prompt
-  EXPECT_EQ(st().Mode, "rename");
+  EXPECT_EQ(st().Mode, app::mode::kRename);
   type("\x1b");
 
   app->treeMenuOnEmpty = true;
@@ -460,10 +460,10 @@ TEST_F(ExplorerTest, MouseOpensMenuAndDoubleClickOpens) {
   };
 
   mouse(2, 5, 5);  // right click on f.txt
-  EXPECT_EQ(st().Mode, "tree-menu");
+  EXPECT_EQ(st().Mode, app::mode::kTreeMenu);
   EXPECT_EQ(st().TreeSelection, 2);
   mouse(2, 5, 12);  // right click on empty panel space
-  EXPECT_EQ(st().Mode, "tree-menu");
+  EXPECT_EQ(st().Mode, app::mode::kTreeMenu);
   EXPECT_TRUE(app->treeMenuOnEmpty);
   type("\x1b");
 
@@ -481,14 +481,14 @@ TEST_F(ExplorerTest, MouseOpensMenuAndDoubleClickOpens) {
 
 TEST_F(ExplorerTest, SaveAsPicksFoldersFromThePanel) {
   writeFile(path("docs/readme.md"), "");
-  st().Mode = "save-as";
+  st().Mode = app::mode::kSaveAs;
   st().Prompt = "draft.txt";
   select("docs");
   type("\x1b[C\x1b[B\r");  // expand docs, down to docs/readme.md, Enter
   EXPECT_EQ(st().Prompt, path("docs/draft.txt"));
   EXPECT_EQ(st().Message, "Save location: " + path("docs"));
   EXPECT_FALSE(st().TreeFocused);
-  EXPECT_EQ(st().Mode, "save-as");
+  EXPECT_EQ(st().Mode, app::mode::kSaveAs);
 
   st().TreeFocused = true;
   select("..");

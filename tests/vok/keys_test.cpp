@@ -26,9 +26,9 @@ TEST_F(AppTest, WithoutTabsOnlyListedKeysActAndCtrlTOpensOne) {
 
 TEST_F(AppTest, CtrlQInsideAPromptLeavesItAndAsksAboutUnsavedText) {
   type("\x14x\x0f");
-  ASSERT_EQ(st().Mode, "open");
+  ASSERT_EQ(st().Mode, app::mode::kOpen);
   type("\x11");
-  EXPECT_EQ(st().Mode, "normal");
+  EXPECT_EQ(st().Mode, app::mode::kNormal);
   EXPECT_EQ(st().Confirm, "quit");
   EXPECT_FALSE(app->exitStatus);
   type("\x11");
@@ -130,13 +130,13 @@ TEST_F(AppTest, EditingKeysAndUndoRedo) {
 
 TEST_F(AppTest, MenusIgnoreTypingAndLeaveOnEscape) {
   type("\x14");
-  st().Mode = "help-menu";
+  st().Mode = app::mode::kHelpMenu;
   type("x");
-  EXPECT_EQ(st().Mode, "help-menu");
+  EXPECT_EQ(st().Mode, app::mode::kHelpMenu);
   type(kRight);
-  EXPECT_EQ(st().Mode, "settings") << "Right moves along the toolbar menus, wrapping";
+  EXPECT_EQ(st().Mode, app::mode::kSettings) << "Right moves along the toolbar menus, wrapping";
   type("\x1b");
-  EXPECT_EQ(st().Mode, "normal");
+  EXPECT_EQ(st().Mode, app::mode::kNormal);
   EXPECT_EQ(buf().Text(), "");
 }
 

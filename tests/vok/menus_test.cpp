@@ -53,12 +53,12 @@ TEST_F(MenusTest, TheToolbarRingAndTheLadderOut) {
   const char* ring[] = {"file-menu", "edit-menu", "view-menu", "help-menu", "settings"};
   for (const char* mode : ring) {
     type(kRight);
-    EXPECT_EQ(st().Mode, mode);
+    EXPECT_EQ(app::ModeName(st().Mode), mode);
   }
   type(kLeft);
-  EXPECT_EQ(st().Mode, "help-menu");
+  EXPECT_EQ(st().Mode, app::mode::kHelpMenu);
   type(kCtrlAltDown);
-  EXPECT_EQ(st().Mode, "normal");
+  EXPECT_EQ(st().Mode, app::mode::kNormal);
   EXPECT_TRUE(st().TabsFocused);
 }
 
@@ -88,12 +88,12 @@ TEST_F(MenusTest, RowsThatNeedATabSayNoFileOpen) {
     openToolbarMenu(std::string(row) == "Save as…" ? 1 : 2);
     choose(row);
     EXPECT_EQ(st().Message, "No file open");
-    EXPECT_EQ(st().Mode, "normal");
+    EXPECT_EQ(st().Mode, app::mode::kNormal);
   }
   type("\x14");
   openToolbarMenu(2);
   choose("Find…");
-  EXPECT_EQ(st().Mode, "find");
+  EXPECT_EQ(st().Mode, app::mode::kFind);
 }
 
 TEST_F(MenusTest, ViewMenuMarksFollowTheSettings) {
@@ -113,7 +113,7 @@ TEST_F(MenusTest, ViewMenuMarksFollowTheSettings) {
 TEST_F(MenusTest, SubmenusFlipSettingsAndEscapeBackToSettings) {
   openToolbarMenu(0);
   choose("Preferences…");
-  ASSERT_EQ(st().Mode, "preferences");
+  ASSERT_EQ(st().Mode, app::mode::kPreferences);
   EXPECT_EQ(label(2), "Binary opens: hex");
   choose("Binary opens:");
   EXPECT_EQ(st().Message, "Binary opens: txt");
@@ -121,7 +121,7 @@ TEST_F(MenusTest, SubmenusFlipSettingsAndEscapeBackToSettings) {
 
   openToolbarMenu(0);
   choose("Experimental…");
-  ASSERT_EQ(st().Mode, "experimental");
+  ASSERT_EQ(st().Mode, app::mode::kExperimental);
   auto parent = app->parentMenuFor();
   ASSERT_TRUE(parent);
   EXPECT_EQ(parent->second, 6);
@@ -133,20 +133,20 @@ TEST_F(MenusTest, SubmenusFlipSettingsAndEscapeBackToSettings) {
   openToolbarMenu(0);
   choose("Preferences…");
   type(kEscape);
-  EXPECT_EQ(st().Mode, "settings");
+  EXPECT_EQ(st().Mode, app::mode::kSettings);
   EXPECT_EQ(st().FileMenuIndex, 0);
 }
 
 TEST_F(MenusTest, ThemeMenuIsDrawnOverTheSettingsMenu) {
   openToolbarMenu(0);
   choose("Theme…");
-  ASSERT_EQ(st().Mode, "theme");
+  ASSERT_EQ(st().Mode, app::mode::kTheme);
   render::Frame f = app->syncViewport(80, 24);
   ASSERT_FALSE(f.ParentItems.empty());
   EXPECT_EQ(f.ParentItems[static_cast<size_t>(f.ParentIndex)].Label, "Theme…");
   type(kDown);
   type(kEnter);
-  EXPECT_EQ(st().Mode, "normal");
+  EXPECT_EQ(st().Mode, app::mode::kNormal);
   EXPECT_EQ(app->config->Theme, "midnight");
 }
 
@@ -154,7 +154,7 @@ TEST_F(MenusTest, TerminalMappingsCopyTheWrittenOutSequence) {
   std::string& copied = captureClipboard();
   openToolbarMenu(4);
   choose("Terminal Mappings…");
-  ASSERT_EQ(st().Mode, "terminal-map");
+  ASSERT_EQ(st().Mode, app::mode::kTerminalMap);
   ASSERT_EQ(app->viewMenuItems().size(), 15u);
   type("\x03");  // Ctrl+C on the heading row
   EXPECT_EQ(st().Message, "Move to a mapping row first, then Ctrl+C");
@@ -163,7 +163,7 @@ TEST_F(MenusTest, TerminalMappingsCopyTheWrittenOutSequence) {
   type("\x03");
   EXPECT_EQ(copied, "\\033[1;2A");
   EXPECT_EQ(st().Message, "Copied \\033[1;2A — paste it into Send Text");
-  EXPECT_EQ(st().Mode, "terminal-map") << "Ctrl+C copies without leaving the list";
+  EXPECT_EQ(st().Mode, app::mode::kTerminalMap) << "Ctrl+C copies without leaving the list";
   type(std::string(kUp) + kUp);
   EXPECT_EQ(st().FileMenuIndex, 13) << "up wraps past the closing separator";
 

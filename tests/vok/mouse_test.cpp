@@ -48,7 +48,7 @@ class MouseTest : public AppTest {
     return out;
   }
   // Clicks the find widget's control.
-  void findControl(const std::string& action) {
+  void findControl(app::FindAction action) {
     app->render();
     for (const app::FindHit& h : st().FindHits) {
       if (h.Action == action) {
@@ -160,9 +160,9 @@ TEST_F(MouseTest, WheelScrollsDetachesAndAccelerates) {
   // Outside the text rows, or with a menu open, the wheel does nothing.
   wheel(1, 40, 2);
   wheel(1, 40, 24);
-  st().Mode = "file-menu";
+  st().Mode = app::mode::kFileMenu;
   wheel(1);
-  st().Mode = "normal";
+  st().Mode = app::mode::kNormal;
   EXPECT_EQ(buf().ScrollRow, 14);
   app->render();
   EXPECT_EQ(buf().ScrollRow, 14) << "the view stays where the wheel left it";
@@ -303,13 +303,13 @@ TEST_F(MouseTest, ToolbarLabelsOpenMenusAndAClickAnywhereClosesThem) {
   for (const auto& l : labels) {
     st().FileMenuIndex = 3;
     click(l.col, 1);
-    EXPECT_EQ(st().Mode, l.mode) << l.col;
+    EXPECT_EQ(app::ModeName(st().Mode), l.mode) << l.col;
     EXPECT_EQ(st().FileMenuIndex, 0);
     click(60, 20);
-    EXPECT_EQ(st().Mode, "normal") << "closed by a click outside";
+    EXPECT_EQ(st().Mode, app::mode::kNormal) << "closed by a click outside";
   }
   click(6, 1);  // between two labels
-  EXPECT_EQ(st().Mode, "normal");
+  EXPECT_EQ(st().Mode, app::mode::kNormal);
 
   // The tab strip's explorer label shows and hides the explorer.
   click(2, 2);
@@ -337,7 +337,7 @@ TEST_F(MouseTest, MenuRowClickRunsTheItemAndClosesTheMenu) {
 
   click(23, 1);  // View
   clickRow(0);   // "Toggle Explorer Panel"
-  EXPECT_EQ(st().Mode, "normal");
+  EXPECT_EQ(st().Mode, app::mode::kNormal);
   EXPECT_TRUE(app->config->FileTree);
 
   app->render();
@@ -345,20 +345,20 @@ TEST_F(MouseTest, MenuRowClickRunsTheItemAndClosesTheMenu) {
                           [](const app::TreeHit& h) { return h.Rel == "f.txt"; });
   ASSERT_NE(row, st().TreeHits.end());
   click(5, row->Row, 2);  // right click: the explorer's context menu
-  ASSERT_EQ(st().Mode, "tree-menu");
+  ASSERT_EQ(st().Mode, app::mode::kTreeMenu);
   clickRow(1);  // "Copy path"
-  EXPECT_EQ(st().Mode, "normal");
+  EXPECT_EQ(st().Mode, app::mode::kNormal);
   EXPECT_EQ(copied, path("f.txt"));
 
   // The mappings list stays open while rows are copied, and closes on a
   // row without a sequence.
   app->showTerminalMappings();
   clickRow(2);
-  EXPECT_EQ(st().Mode, "terminal-map");
+  EXPECT_EQ(st().Mode, app::mode::kTerminalMap);
   EXPECT_EQ(st().FileMenuIndex, 2);
   EXPECT_EQ(copied, "\\033[1;2B");
   clickRow(0);
-  EXPECT_EQ(st().Mode, "normal");
+  EXPECT_EQ(st().Mode, app::mode::kNormal);
 }
 
 TEST_F(MouseTest, PowerUserModeMovesTheStripToRowOne) {
@@ -384,13 +384,13 @@ TEST_F(MouseTest, ThemeRowCommitsAndAClickElsewhereRestores) {
   ASSERT_GE(st().ThemeHits.size(), 3u);
   const app::MenuHit pick = st().ThemeHits[2];
   click(pick.Start, pick.Row);
-  EXPECT_EQ(st().Mode, "normal");
+  EXPECT_EQ(st().Mode, app::mode::kNormal);
   EXPECT_EQ(app->config->Theme, terminal::Themes()[2].Name);
 
   app->overlaysNow().ShowThemeMenu();
   app->overlaysNow().PreviewTheme(4);
   click(1, 23);
-  EXPECT_EQ(st().Mode, "normal");
+  EXPECT_EQ(st().Mode, app::mode::kNormal);
   EXPECT_EQ(terminal::Current().Name, terminal::Themes()[2].Name) << "the preview is undone";
   terminal::ApplyTheme(original);
 }
@@ -400,36 +400,36 @@ TEST_F(MouseTest, FindWidgetControls) {
   type(testkeys::kCtrlF);
   type("one");
   ASSERT_EQ(st().FindTotal, 3);
-  findControl("next");
+  findControl(app::FindAction::kNext);
   EXPECT_EQ(st().ResultIndex, 1);
   EXPECT_EQ(buf().Col, 8);
-  findControl("previous");
-  findControl("previous");
+  findControl(app::FindAction::kPrevious);
+  findControl(app::FindAction::kPrevious);
   EXPECT_EQ(st().ResultIndex, 2) << "wraps around";
 
   click(6, 3);  // the text: nothing in find mode
-  EXPECT_EQ(st().Mode, "find");
+  EXPECT_EQ(st().Mode, app::mode::kFind);
   EXPECT_EQ(buf().Col, 16);
 
-  findControl("toggle");
+  findControl(app::FindAction::kToggle);
   EXPECT_TRUE(st().FindExpanded);
-  findControl("replace-field");
-  EXPECT_EQ(st().FindField, "replace");
+  findControl(app::FindAction::kReplaceField);
+  EXPECT_EQ(st().FindField, app::FindFocus::kReplace);
   type("1");
   EXPECT_EQ(st().FindReplace, "1");
-  findControl("find");
-  EXPECT_EQ(st().FindField, "find");
-  findControl("replace-field");
-  findControl("toggle");
+  findControl(app::FindAction::kFind);
+  EXPECT_EQ(st().FindField, app::FindFocus::kFind);
+  findControl(app::FindAction::kReplaceField);
+  findControl(app::FindAction::kToggle);
   EXPECT_FALSE(st().FindExpanded);
-  EXPECT_EQ(st().FindField, "find") << "closing the replace row gives the focus back";
+  EXPECT_EQ(st().FindField, app::FindFocus::kFind) << "closing the replace row gives the focus back";
 
-  findControl("toggle");
-  findControl("replace-all");
+  findControl(app::FindAction::kToggle);
+  findControl(app::FindAction::kReplaceAll);
   EXPECT_EQ(buf().Text(), "1 two 1 two 1");
   EXPECT_EQ(st().Message, "Replaced 3 occurrences");
-  findControl("close");
-  EXPECT_EQ(st().Mode, "normal");
+  findControl(app::FindAction::kClose);
+  EXPECT_EQ(st().Mode, app::mode::kNormal);
   EXPECT_EQ(st().FindCurrent.Length, 0);
   EXPECT_TRUE(st().FindHits.empty());
 }

@@ -53,10 +53,10 @@ TEST_F(PreviewTest, KindFollowsTheFlagsTheSettingsAndTheName) {
     app->config->OpenMarkdownRendered = c.openMarkdown;
     app->config->OpenDocumentRendered = c.documents;
     app->config->ExperimentalImagePreview = c.images;
-    EXPECT_EQ(app->previewKind(*b), c.want) << c.name;
+    EXPECT_EQ(vok::viewKindName(app->previewKind(*b)), c.want) << c.name;
   }
-  EXPECT_EQ(app->previewKind(*editor::NewBuffer("", "# x")), "") << "untitled";
-  EXPECT_EQ(app->previewKind(), "") << "no tab";
+  EXPECT_EQ(app->previewKind(*editor::NewBuffer("", "# x")), vok::viewKind::kNone) << "untitled";
+  EXPECT_EQ(app->previewKind(), vok::viewKind::kNone) << "no tab";
 }
 
 // The cache is keyed by the version, width, theme, kind and password: a
@@ -97,13 +97,13 @@ TEST_F(PreviewTest, TogglingWithCtrlDSwitchesBetweenSourceAndRendered) {
   editor::Buffer& b = open("doc.md", kDoc);
   type(kCtrlD);
   EXPECT_EQ(st().Message, "Markdown: rendered");
-  EXPECT_EQ(app->previewKind(), "markdown");
+  EXPECT_EQ(app->previewKind(), vok::viewKind::kMarkdown);
   EXPECT_EQ(shown().front(), "Title");
   type(kCtrlD);
   EXPECT_EQ(st().Message, "Markdown: source");
   EXPECT_FALSE(b.MarkdownView.value_or(true));
   app->render();
-  EXPECT_EQ(app->previewKind(), "");
+  EXPECT_EQ(app->previewKind(), vok::viewKind::kNone);
 }
 
 // Typing, pasting, cutting, undo and go to line are refused with the hint; the
@@ -121,9 +121,9 @@ TEST_F(PreviewTest, ReadOnlyGuardsShowTheHintAndLeaveTheSource) {
     EXPECT_EQ(st().Message, "Read-only preview — Ctrl+D for source") << keys;
   }
   EXPECT_EQ(b.Version(), version);
-  EXPECT_EQ(st().Mode, "normal");
+  EXPECT_EQ(st().Mode, app::mode::kNormal);
   type(kCtrlF);
-  EXPECT_EQ(st().Mode, "find") << "find works on the source of a markdown preview";
+  EXPECT_EQ(st().Mode, app::mode::kFind) << "find works on the source of a markdown preview";
 }
 
 TEST_F(PreviewTest, ShiftArrowsSelectAndCtrlCCopiesExactlyTheSelection) {

@@ -14,7 +14,7 @@ TEST_F(AppTest, QuickOpenListsTheBestMatchesAndOpensOne) {
   writeFile(path(".hidden/readme.md"), "hidden");
   for (int i = 0; i < 10; ++i) writeFile(path("many/r" + std::to_string(i) + ".txt"), "x");
   type("\x0f");  // Ctrl+O, no tab open
-  ASSERT_EQ(st().Mode, "open");
+  ASSERT_EQ(st().Mode, app::mode::kOpen);
   EXPECT_EQ(st().PromptTitle, "Quick open · 0 files indexed so far") << "the walk runs on";
   ASSERT_TRUE(awaitPromptWork([&] { return app->fileIndexReady; }));
   EXPECT_EQ(st().PromptTitle, "Quick open");
@@ -26,7 +26,7 @@ TEST_F(AppTest, QuickOpenListsTheBestMatchesAndOpensOne) {
   EXPECT_EQ(st().Results[0].Rel, "docs/readme.md");
   type("\x7f\x7f\x7f\x7f\x7f\x1b[B");  // back to "r", second result
   type("\r");
-  EXPECT_EQ(st().Mode, "normal");
+  EXPECT_EQ(st().Mode, app::mode::kNormal);
   ASSERT_EQ(st().Tabs.size(), 1u);
   EXPECT_TRUE(app->fileIndexReady);
 
@@ -38,7 +38,7 @@ TEST_F(AppTest, QuickOpenListsTheBestMatchesAndOpensOne) {
   ASSERT_FALSE(st().Results.empty());
   EXPECT_EQ(st().Results[0].Rel, "fresh-file.txt");
   type("\x1b");
-  EXPECT_EQ(st().Mode, "normal");
+  EXPECT_EQ(st().Mode, app::mode::kNormal);
 }
 
 TEST_F(AppTest, ClosingQuickOpenStopsTheWalkAndLeavesNoHalfIndex) {
@@ -60,7 +60,7 @@ TEST_F(AppTest, FindCyclesAndReplaceAllReportsTheCount) {
   writeFile(path("t.txt"), "a x a\ny a");
   ASSERT_TRUE(app->openFile(path("t.txt")));
   type("\x06" "a");  // Ctrl+F
-  ASSERT_EQ(st().Mode, "find");
+  ASSERT_EQ(st().Mode, app::mode::kFind);
   ASSERT_EQ(st().FindTotal, 3);
   EXPECT_EQ(st().ResultIndex, 0);
   type("\r");
@@ -72,7 +72,7 @@ TEST_F(AppTest, FindCyclesAndReplaceAllReportsTheCount) {
   EXPECT_EQ(st().ResultIndex, 2);
   EXPECT_EQ(buf().Row, 1);
   type("\x1b");
-  EXPECT_EQ(st().Mode, "normal");
+  EXPECT_EQ(st().Mode, app::mode::kNormal);
   EXPECT_EQ(st().FindCurrent.Length, 0);
 
   type("\x12" "a\tbb");  // Ctrl+R, search "a", Tab to the replace field
@@ -96,14 +96,14 @@ TEST_F(AppTest, FindSeedsFromAOneLineSelection) {
 TEST_F(AppTest, SaveAsOntoAnExistingFileAsksOnce) {
   writeFile(path("exists.txt"), "old");
   type("\x14" "draft\x13");  // Ctrl+T, text, Ctrl+S on an untitled tab
-  ASSERT_EQ(st().Mode, "save-as");
+  ASSERT_EQ(st().Mode, app::mode::kSaveAs);
   EXPECT_EQ(st().Prompt, root + "/work/");
   type("exists.txt\r");
   EXPECT_EQ(st().Message, "exists.txt exists — press Enter again to replace it");
   EXPECT_EQ(readFile(path("exists.txt")), "old");
-  EXPECT_EQ(st().Mode, "save-as");
+  EXPECT_EQ(st().Mode, app::mode::kSaveAs);
   type("\r");
-  EXPECT_EQ(st().Mode, "normal");
+  EXPECT_EQ(st().Mode, app::mode::kNormal);
   EXPECT_EQ(readFile(path("exists.txt")), "draft");
   EXPECT_EQ(st().Message, "Saved exists.txt");
   EXPECT_EQ(buf().Filename, path("exists.txt"));
@@ -113,11 +113,11 @@ TEST_F(AppTest, SaveAsOntoAnExistingFileAsksOnce) {
 TEST_F(AppTest, ThemeMenuPreviewsAndEscapeRestores) {
   const std::string before = terminal::Current().Name;
   app->overlaysNow().ShowThemeMenu();
-  ASSERT_EQ(st().Mode, "theme");
+  ASSERT_EQ(st().Mode, app::mode::kTheme);
   type("\x1b[B");
   EXPECT_NE(terminal::Current().Name, before) << "moving the selection previews the theme";
   type("\x1b");
-  EXPECT_EQ(st().Mode, "normal");
+  EXPECT_EQ(st().Mode, app::mode::kNormal);
   EXPECT_EQ(terminal::Current().Name, before);
 }
 

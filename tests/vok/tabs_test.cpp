@@ -151,7 +151,7 @@ TEST_F(AppTest, GoToLine) {
   ASSERT_TRUE(app->openFile(path("forty.txt")));
   for (const char* bad : {"0", "-3", "abc", ""}) {
     type("\x07");  // Ctrl+G
-    ASSERT_EQ(st().Mode, "goto");
+    ASSERT_EQ(st().Mode, app::mode::kGoto);
     type(std::string(bad) + "\r");
     EXPECT_EQ(st().Message, "Go to line: type a line number") << bad;
   }

@@ -47,13 +47,12 @@ void BM_MoveAndFrame(benchmark::State& bs) {
   size_t bytes = 0;
   auto app = newApp(bytes);
   app->render();
-  terminal::Key key;
-  key.Name = "down";
+  terminal::Key key = terminal::NamedKey("down");
   const int64_t last = static_cast<int64_t>(app->treeEntriesNow().size()) - 1;
   app->state->TreeSelection = bs.range(0) != 0 ? last / 2 : 0;
   for (auto _ : bs) {
-    if (app->state->TreeSelection >= last) key.Name = "up";
-    if (app->state->TreeSelection <= 0) key.Name = "down";
+    if (app->state->TreeSelection >= last) key = terminal::NamedKey("up");
+    if (app->state->TreeSelection <= 0) key = terminal::NamedKey("down");
     app->handleKey(key);
     app->render();
   }

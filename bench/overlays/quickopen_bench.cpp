@@ -88,8 +88,7 @@ void BM_QuickOpenKey(benchmark::State& st) {
     st.PauseTiming();
     state.Prompt = query.substr(0, len - 1);
     st.ResumeTiming();
-    terminal::Key key;
-    key.Name = "text";
+    terminal::Key key = terminal::NamedKey("text");
     key.Value = query.substr(len - 1, 1);
     ovl.HandlePrompt(key);
     benchmark::DoNotOptimize(state.Results);

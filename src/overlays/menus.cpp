@@ -6,6 +6,8 @@
 
 namespace overlays {
 
+using namespace terminal::keys;
+
 namespace {
 
 // The next row with an action from `from` in steps of `step` (+1 or -1),
@@ -29,17 +31,17 @@ void Overlays::ShowFileMenu() {
 
 void Overlays::HandleFileMenu(const std::vector<app::MenuItem>& items, const terminal::Key& key) {
   const auto n = static_cast<int64_t>(items.size());
-  if (key.Name == "up" || key.Name == "down") {
+  if (key.Chord == kUp || key.Chord == kDown) {
     if (n == 0) return;
     const int64_t from = ((state_.FileMenuIndex % n) + n) % n;
-    state_.FileMenuIndex = nextAction(items, from, key.Name == "up" ? -1 : 1);
-  } else if (key.Name == "enter") {
+    state_.FileMenuIndex = nextAction(items, from, key.Chord == kUp ? -1 : 1);
+  } else if (key.Chord == kEnter) {
     state_.Mode = app::mode::kNormal;
     if (state_.FileMenuIndex < 0 || state_.FileMenuIndex >= n) return;
     // A copy: the action may rebuild the very list it came from.
     const std::function<void()> run = items[static_cast<size_t>(state_.FileMenuIndex)].Run;
     if (run) run();
-  } else if (key.Name == "escape") {
+  } else if (key.Chord == kEscape) {
     state_.Mode = app::mode::kNormal;
   }
 }
@@ -56,14 +58,14 @@ void Overlays::ShowThemeMenu() {
 }
 
 void Overlays::HandleThemeMenu(const terminal::Key& key) {
-  const std::string& k = key.Name;
-  if (k == "up" || k == "left") {
+  const terminal::KeyChord k = key.Chord;
+  if (k == kUp || k == kLeft) {
     PreviewTheme(state_.ThemeIndex - 1);
-  } else if (k == "down" || k == "right") {
+  } else if (k == kDown || k == kRight) {
     PreviewTheme(state_.ThemeIndex + 1);
-  } else if (k == "enter") {
+  } else if (k == kEnter) {
     CommitTheme(state_.ThemeIndex);
-  } else if (k == "escape") {
+  } else if (k == kEscape) {
     CancelThemeMenu();
   }
 }

@@ -15,6 +15,8 @@
 
 namespace overlays {
 
+using namespace terminal::keys;
+
 namespace mode = app::mode;
 
 Overlays::Overlays(app::State& state, config::Config& config, std::string workspace,
@@ -246,60 +248,60 @@ std::pair<std::string, bool> Overlays::workspaceRelative(std::string_view path) 
 }
 
 void Overlays::HandlePrompt(const terminal::Key& key) {
-  const std::string& k = key.Name;
+  const terminal::KeyChord k = key.Chord;
   const bool find = state_.Mode == mode::kFind;
   const bool replaceField = find && state_.FindField == app::FindFocus::kReplace;
   const bool list = state_.Mode == mode::kOpen || state_.Mode == mode::kSaveAs;
   const auto n = static_cast<int64_t>(state_.Results.size());
   const bool validResult = state_.ResultIndex >= 0 && state_.ResultIndex < n;
 
-  if (k == "escape") {
+  if (k == kEscape) {
     if (find) {
       CloseFind();
     } else {
       state_.Mode = mode::kNormal;
       StopFileIndex();
     }
-  } else if (find && (k == "tab" || k == "shift-tab")) {
+  } else if (find && (k == kTab || k == shift(kTab))) {
     state_.FindExpanded = true;
     state_.FindField = state_.FindField == app::FindFocus::kReplace ? app::FindFocus::kFind
                                                                     : app::FindFocus::kReplace;
-  } else if (find && k == "ctrl-f") {
+  } else if (find && k == ctrl(kF)) {
     state_.FindField = app::FindFocus::kFind;
-  } else if (find && k == "ctrl-h") {
+  } else if (find && k == ctrl(kH)) {
     state_.FindExpanded = true;
     state_.FindField = app::FindFocus::kReplace;
-  } else if (find && k == "ctrl-enter") {
+  } else if (find && k == ctrl(kEnter)) {
     ReplaceAllFindMatches();
-  } else if (k == "backspace") {
+  } else if (k == kBackspace) {
     if (replaceField) {
       DropLastRune(state_.FindReplace);
     } else {
       DropLastRune(state_.Prompt);
       UpdateResults();
     }
-  } else if (k == "text") {
+  } else if (k == kText) {
     if (replaceField) {
       state_.FindReplace += key.Value;
     } else {
       state_.Prompt += key.Value;
       UpdateResults();
     }
-  } else if (list && (k == "up" || k == "down")) {
-    const int64_t next = state_.ResultIndex + (k == "up" ? -1 : 1);
+  } else if (list && (k == kUp || k == kDown)) {
+    const int64_t next = state_.ResultIndex + (k == kUp ? -1 : 1);
     state_.ResultIndex = std::clamp<int64_t>(next, 0, std::max<int64_t>(n - 1, 0));
-  } else if (state_.Mode == mode::kSaveAs && validResult && k == "tab") {
+  } else if (state_.Mode == mode::kSaveAs && validResult && k == kTab) {
     completeFolder();
-  } else if (replaceField && k == "enter") {
+  } else if (replaceField && k == kEnter) {
     ReplaceFindMatch();
-  } else if (find && (k == "up" || k == "left" || k == "shift-enter")) {
+  } else if (find && (k == kUp || k == kLeft || k == shift(kEnter))) {
     StepFindMatch(-1);
-  } else if (find && (k == "down" || k == "right" || k == "enter")) {
+  } else if (find && (k == kDown || k == kRight || k == kEnter)) {
     StepFindMatch(1);
-  } else if (state_.Mode == mode::kOpen && validResult && k == "enter") {
+  } else if (state_.Mode == mode::kOpen && validResult && k == kEnter) {
     const std::string path = state_.Results[static_cast<size_t>(state_.ResultIndex)].Path;
     if (actions_.OpenFile && actions_.OpenFile(path)) state_.Mode = mode::kNormal;
-  } else if (state_.Mode == mode::kSaveAs && k == "enter") {
+  } else if (state_.Mode == mode::kSaveAs && k == kEnter) {
     commitSaveAs();
   }
 }

@@ -6,6 +6,9 @@
 #include <cctype>
 #include <limits>
 #include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "base/utf8.h"
 
@@ -105,9 +108,7 @@ std::optional<std::string> modifiedKey(int64_t code, int64_t bits) {
 }
 
 Key named(std::string name) {
-  Key k;
-  k.Name = std::move(name);
-  return k;
+  return NamedKey(std::move(name));
 }
 
 // True when text (all of it) is an escape sequence that is still missing its
@@ -164,16 +165,15 @@ size_t matchPattern(std::string_view text, std::vector<Key>& keys) {
 
   if (p.mouse.Match(text, 0, text.size(), RE2::ANCHOR_START, g, 5)) {
     const int64_t b = atoiOr(sv(g[1]), 0);
-    Key k;
+    const bool press = g[4][0] == 'M';
+    const bool wheel = press && (b & 64) != 0;
+    const int64_t low = b & 3;
+    Key k = named(!wheel ? "mouse" : low <= 1 ? "wheel" : "hwheel");
     k.Col = atoiOr(sv(g[2]), 0);
     k.Row = atoiOr(sv(g[3]), 0);
-    const bool press = g[4][0] == 'M';
-    if (press && (b & 64) != 0) {
-      const int64_t low = b & 3;
-      k.Name = low <= 1 ? "wheel" : "hwheel";
+    if (wheel) {
       k.Direction = (low == 0 || low == 2) ? -1 : 1;
     } else {
-      k.Name = "mouse";
       k.Button = b;
       k.Pressed = press;
     }
@@ -387,5 +387,52 @@ std::vector<Key> InputDecoder::Flush() {
 }
 
 bool InputDecoder::Pending() const { return !pending_.empty() || (pasting_ && pasteEndSeen_); }
+
+KeyChord ChordOf(std::string_view name) {
+  static const std::unordered_map<std::string_view, KeyCode> kCodes = {
+      {"text", KeyCode::kText},
+      {"paste", KeyCode::kPaste},
+      {"mouse", KeyCode::kMouse},
+      {"wheel", KeyCode::kWheel},
+      {"hwheel", KeyCode::kHWheel},
+      {"up", KeyCode::kUp},
+      {"down", KeyCode::kDown},
+      {"left", KeyCode::kLeft},
+      {"right", KeyCode::kRight},
+      {"home", KeyCode::kHome},
+      {"end", KeyCode::kEnd},
+      {"pageup", KeyCode::kPageUp},
+      {"pagedown", KeyCode::kPageDown},
+      {"document-start", KeyCode::kDocumentStart},
+      {"document-end", KeyCode::kDocumentEnd},
+      {"enter", KeyCode::kEnter},
+      {"escape", KeyCode::kEscape},
+      {"tab", KeyCode::kTab},
+      {"backspace", KeyCode::kBackspace},
+      {"delete", KeyCode::kDelete},
+  };
+  uint8_t mods = 0;
+  // Modifier prefixes come in the order the decoder writes them.
+  for (const auto& [prefix, flag] :
+       {std::pair<std::string_view, uint8_t>{"ctrl-", kCtrl}, {"alt-", kAlt}, {"shift-", kShift}}) {
+    if (name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix) {
+      mods |= flag;
+      name.remove_prefix(prefix.size());
+    }
+  }
+  if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z' && (mods & kCtrl) != 0) {
+    return {static_cast<KeyCode>(static_cast<int>(KeyCode::kA) + (name[0] - 'a')), mods};
+  }
+  const auto it = kCodes.find(name);
+  if (it == kCodes.end()) return {};
+  return {it->second, mods};
+}
+
+Key NamedKey(std::string name) {
+  Key k;
+  k.Chord = ChordOf(name);
+  k.Name = std::move(name);
+  return k;
+}
 
 }  // namespace terminal

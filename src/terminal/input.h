@@ -27,9 +27,106 @@
 
 namespace terminal {
 
+// What a key is, apart from its modifiers. Letters come only with Ctrl (a
+// plain letter is text).
+enum class KeyCode : uint8_t {
+  kNone,  // a name the decoder never produces
+  kText,
+  kPaste,
+  kMouse,
+  kWheel,
+  kHWheel,
+  kUp,
+  kDown,
+  kLeft,
+  kRight,
+  kHome,
+  kEnd,
+  kPageUp,
+  kPageDown,
+  kDocumentStart,
+  kDocumentEnd,
+  kEnter,
+  kEscape,
+  kTab,
+  kBackspace,
+  kDelete,
+  kA,
+  kB,
+  kC,
+  kD,
+  kE,
+  kF,
+  kG,
+  kH,
+  kI,
+  kJ,
+  kK,
+  kL,
+  kM,
+  kN,
+  kO,
+  kP,
+  kQ,
+  kR,
+  kS,
+  kT,
+  kU,
+  kV,
+  kW,
+  kX,
+  kY,
+  kZ,
+};
+
+// Modifier flags of a KeyChord.
+inline constexpr uint8_t kShift = 1, kAlt = 2, kCtrl = 4;
+
+// A key with its modifiers, the form key handlers compare: a misspelt key
+// fails to compile where a misspelt name would silently match nothing.
+struct KeyChord {
+  KeyCode Code = KeyCode::kNone;
+  uint8_t Mods = 0;
+
+  constexpr KeyChord() = default;
+  constexpr KeyChord(KeyCode code, uint8_t mods = 0)
+      : Code(code), Mods(mods) {}  // NOLINT: implicit
+  bool operator==(const KeyChord&) const = default;
+};
+
+constexpr KeyChord ctrl(KeyCode c) {
+  return {c, kCtrl};
+}
+constexpr KeyChord shift(KeyCode c) {
+  return {c, kShift};
+}
+constexpr KeyChord ctrlShift(KeyCode c) {
+  return {c, static_cast<uint8_t>(kCtrl | kShift)};
+}
+constexpr KeyChord ctrlAlt(KeyCode c) {
+  return {c, static_cast<uint8_t>(kCtrl | kAlt)};
+}
+
+// The chord of a key name ("ctrl-alt-up" is Up with Ctrl and Alt); kNone for
+// a name the decoder never produces.
+KeyChord ChordOf(std::string_view name);
+
+// What key handlers spell keys with: `using namespace terminal::keys;`.
+namespace keys {
+using enum KeyCode;
+using terminal::ctrl;
+using terminal::ctrlAlt;
+using terminal::ctrlShift;
+using terminal::kAlt;
+using terminal::kCtrl;
+using terminal::kShift;
+using terminal::shift;
+}  // namespace keys
+
 // One decoded input event.
 struct Key {
   std::string Name;   // "text", "paste", "mouse", "wheel", "hwheel", "up", "ctrl-s", ...
+  KeyChord Chord;     // Name decoded: what handlers compare
   std::string Value;  // "text": one code point; "paste": the pasted bytes
   int64_t Button = 0;     // "mouse": SGR button code as sent (bits: 4 shift, 8 alt, 16 ctrl, 32 motion, 64 wheel)
   int64_t Col = 0;        // "mouse", "wheel", "hwheel": 1-based column as sent
@@ -39,6 +136,9 @@ struct Key {
 
   bool operator==(const Key&) const = default;
 };
+
+// A key as the decoder makes it: the name with its chord.
+Key NamedKey(std::string name);
 
 class InputDecoder {
  public:

@@ -234,7 +234,9 @@ struct cliApp {
   std::function<SystemTime()> now = [] { return std::chrono::system_clock::now(); };
   SystemTime lastTreePress;
   std::string lastTreePressRel;
-  std::string arrowStreakName;
+  // The key (with the wheel's direction) of the streak that speeds up arrows.
+  terminal::KeyChord arrowStreakKey;
+  int64_t arrowStreakDirection = 0;
   SystemTime arrowStreakAt;
   int64_t arrowStreak = 0;
 
@@ -263,16 +265,16 @@ struct cliApp {
   // --- key dispatch (keys.cpp) ---
   void handleKey(const terminal::Key& key);
   BufferRef activeBuffer() const;
-  bool menuFocusLadder(const std::string& name);
-  bool cycleToolbarMenu(const std::string& name);
+  bool menuFocusLadder(terminal::KeyChord chord);
+  bool cycleToolbarMenu(terminal::KeyChord chord);
   void normalKey(const terminal::Key& key);
   bool globalKey(const terminal::Key& key);
-  void focusLadder(const std::string& name);
+  void focusLadder(terminal::KeyChord chord);
 
   // --- the editor layer (editorkeys.cpp) ---
   void editorKey(const terminal::Key& key);
-  void moveEditorCursor(const std::string& name, bool extend);
-  int64_t arrowStep(const std::string& name);
+  void moveEditorCursor(terminal::KeyChord chord, bool extend);
+  int64_t arrowStep(terminal::KeyChord chord, int64_t direction = 0);
   void showGoToLine();
   void commitGoToLine();
   void undoActive();

@@ -10,14 +10,16 @@
 
 namespace vok {
 
+using namespace terminal::keys;
+
 namespace {
 
 constexpr auto kStreakGap = std::chrono::milliseconds(200);
 constexpr int64_t kStreakFastFrom = 11;
 
-bool isMovement(const std::string& n) {
-  return n == "up" || n == "down" || n == "left" || n == "right" || n == "home" || n == "end" ||
-         n == "pageup" || n == "pagedown";
+bool isMovement(terminal::KeyCode c) {
+  return c == kUp || c == kDown || c == kLeft || c == kRight || c == kHome || c == kEnd ||
+         c == kPageUp || c == kPageDown;
 }
 
 }  // namespace
@@ -33,14 +35,16 @@ int64_t cliApp::pageSize() const {
   return std::max<int64_t>(1, page);
 }
 
-int64_t cliApp::arrowStep(const std::string& name) {
+int64_t cliApp::arrowStep(terminal::KeyChord chord, int64_t direction) {
   SystemTime t = now();
-  if (name == arrowStreakName && t - arrowStreakAt <= kStreakGap) {
+  if (chord == arrowStreakKey && direction == arrowStreakDirection &&
+      t - arrowStreakAt <= kStreakGap) {
     ++arrowStreak;
   } else {
     arrowStreak = 1;
   }
-  arrowStreakName = name;
+  arrowStreakKey = chord;
+  arrowStreakDirection = direction;
   arrowStreakAt = t;
   return arrowStreak < kStreakFastFrom ? 1 : 3;
 }
@@ -48,39 +52,35 @@ int64_t cliApp::arrowStep(const std::string& name) {
 void cliApp::editorKey(const terminal::Key& key) {
   BufferRef b = activeBuffer();
   if (!b) return;
-  std::string name = key.Name;
-  if (name == "document-start" || name == "document-end") {
-    b->MoveDocumentEdge(name == "document-start" ? -1 : 1, config->TabSize, true);
+  const terminal::KeyChord chord = key.Chord;
+  if (chord == kDocumentStart || chord == kDocumentEnd) {
+    b->MoveDocumentEdge(chord == kDocumentStart ? -1 : 1, config->TabSize, true);
     return;
   }
-  bool extend = false;
-  if (name.rfind("shift-", 0) == 0 && isMovement(name.substr(6))) {
-    name = name.substr(6);
-    extend = true;
-  }
-  if (isMovement(name)) {
+  const bool extend = chord.Mods == kShift;
+  if (isMovement(chord.Code) && (chord.Mods == 0 || extend)) {
     if (!extend && b->HasSelection()) {
       b->ClearSelection();
       return;
     }
-    moveEditorCursor(name, extend);
+    moveEditorCursor(chord.Code, extend);
     return;
   }
-  const std::string& full = key.Name;
-  if (full != "tab" && full != "shift-tab" && full != "enter" && full != "delete" &&
-      full != "backspace" && full != "text") {
+  const terminal::KeyChord full = key.Chord;
+  if (full != kTab && full != shift(kTab) && full != kEnter && full != kDelete &&
+      full != kBackspace && full != kText) {
     return;
   }
   b->ScrollDetached = false;
-  if (full == "tab") {
+  if (full == kTab) {
     b->InsertTab(config->TabSize);
-  } else if (full == "shift-tab") {
+  } else if (full == shift(kTab)) {
     (void)b->Unindent(config->TabSize);
-  } else if (full == "enter") {
+  } else if (full == kEnter) {
     b->Newline();
-  } else if (full == "delete") {
+  } else if (full == kDelete) {
     b->DeleteForward();
-  } else if (full == "backspace") {
+  } else if (full == kBackspace) {
     b->Backspace();
   } else {
     b->InsertText(key.Value);
@@ -89,44 +89,44 @@ void cliApp::editorKey(const terminal::Key& key) {
 
 // Works on the visible-line view (folded ranges only), never on a list of
 // every line, so a key costs the same on a 100 MB file as on a short one.
-void cliApp::moveEditorCursor(const std::string& name, bool extend) {
+void cliApp::moveEditorCursor(terminal::KeyChord chord, bool extend) {
   BufferRef b = activeBuffer();
   if (!b) return;
   b->ScrollDetached = false;
   b->PruneFolds(config->TabSize);
   const editor::VisibleLines rows = b->Visible(config->TabSize);
-  if (name != "up" && name != "down") arrowStreakName.clear();
+  if (chord != kUp && chord != kDown) arrowStreakKey = {};
   if (!extend) {
     b->ClearSelection();
   } else if (!b->SelectionAnchor) {
     b->BeginSelection();
   }
-  if (name == "home") {
+  if (chord == kHome) {
     b->Col = b->PreferredCol = 0;
-  } else if (name == "end") {
+  } else if (chord == kEnd) {
     b->Col = b->PreferredCol = b->LineLength(b->Row);
-  } else if (name == "left") {
+  } else if (chord == kLeft) {
     if (b->Col > 0) {
       b->MoveVisible(-1, 0, rows);
     } else if (int64_t p = rows.PositionOf(b->Row); p > 0) {
       b->Row = rows.At(p - 1);
       b->Col = b->PreferredCol = b->LineLength(b->Row);
     }
-  } else if (name == "right") {
+  } else if (chord == kRight) {
     if (b->Col < b->LineLength(b->Row)) {
       b->MoveVisible(1, 0, rows);
     } else if (int64_t p = rows.PositionOf(b->Row); p >= 0 && p + 1 < rows.Count()) {
       b->Row = rows.At(p + 1);
       b->Col = b->PreferredCol = 0;
     }
-  } else if (name == "pageup" || name == "pagedown") {
-    b->MoveVisible(0, name == "pageup" ? -pageSize() : pageSize(), rows);
-  } else if (name == "up" || name == "down") {
-    int64_t step = arrowStep(name);
+  } else if (chord == kPageUp || chord == kPageDown) {
+    b->MoveVisible(0, chord == kPageUp ? -pageSize() : pageSize(), rows);
+  } else if (chord == kUp || chord == kDown) {
+    int64_t step = arrowStep(chord);
     int64_t before = b->Row;
-    b->MoveVisible(0, name == "up" ? -step : step, rows);
+    b->MoveVisible(0, chord == kUp ? -step : step, rows);
     if (b->Row == before) {
-      b->Col = b->PreferredCol = name == "up" ? 0 : b->LineLength(b->Row);
+      b->Col = b->PreferredCol = chord == kUp ? 0 : b->LineLength(b->Row);
     }
   }
 }

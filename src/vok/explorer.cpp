@@ -14,6 +14,8 @@
 
 namespace vok {
 
+using namespace terminal::keys;
+
 namespace {
 
 // The sort control's options, in the order it shows them.
@@ -268,21 +270,21 @@ namespace {
 
 // Up, Down, Left and Right over the rows; shared by the explorer layer and
 // the save-as folder picking. True when the key is one of them.
-bool moveInTree(cliApp& a, const std::string& name) {
+bool moveInTree(cliApp& a, terminal::KeyChord chord) {
   app::State& s = *a.state;
   std::shared_ptr<const std::vector<filetree::Entry>> rows = currentRows(a);
   const auto count = static_cast<int64_t>(rows->size());
-  if (name == "up" || name == "down") {
-    s.TreeSelection = std::clamp<int64_t>(s.TreeSelection + (name == "up" ? -1 : 1), 0,
+  if (chord == kUp || chord == kDown) {
+    s.TreeSelection = std::clamp<int64_t>(s.TreeSelection + (chord == kUp ? -1 : 1), 0,
                                           std::max<int64_t>(0, count - 1));
     return true;
   }
-  if (name != "left" && name != "right") return false;
+  if (chord != kLeft && chord != kRight) return false;
   if (s.TreeSelection < 0 || s.TreeSelection >= count) return true;
   const filetree::Entry& e = (*rows)[static_cast<size_t>(s.TreeSelection)];
   if (isUpRow(e)) return true;
   bool expanded = e.IsDir && !e.Collapsed;
-  if (name == "right") {
+  if (chord == kRight) {
     if (e.IsDir && !expanded) {
       s.TreeExpanded[e.Rel] = true;
       a.treeStale = true;
@@ -310,22 +312,22 @@ bool moveInTree(cliApp& a, const std::string& name) {
 
 bool cliApp::treeKey(const terminal::Key& key) {
   app::State& s = *state;
-  const std::string& name = key.Name;
-  if (name == "ctrl-alt-up" && focusTreeSort()) return true;
-  if (moveInTree(*this, name)) return true;
-  if (name == "enter") {
+  const terminal::KeyChord chord = key.Chord;
+  if (chord == ctrlAlt(kUp) && focusTreeSort()) return true;
+  if (moveInTree(*this, chord)) return true;
+  if (chord == kEnter) {
     activateTreeSelection();
     return true;
   }
-  if (name == "ctrl-c") {
+  if (chord == ctrl(kC)) {
     copyTreeSelection();
     return true;
   }
-  if (name == "escape") {
+  if (chord == kEscape) {
     s.TreeFocused = false;
     return true;
   }
-  if (name != "ctrl-b") s.TreeFocused = false;
+  if (chord != ctrl(kB)) s.TreeFocused = false;
   return false;
 }
 
@@ -358,9 +360,9 @@ void cliApp::setSaveAsDirectory(const std::string& dir) {
 bool cliApp::handleSaveAsTreeKey(const terminal::Key& key) {
   app::State& s = *state;
   if (s.Mode != app::mode::kSaveAs || !s.TreeFocused) return false;
-  const std::string& name = key.Name;
-  if (moveInTree(*this, name)) return true;
-  if (name == "enter") {
+  const terminal::KeyChord chord = key.Chord;
+  if (moveInTree(*this, chord)) return true;
+  if (chord == kEnter) {
     const std::vector<filetree::Entry>& rows = treeEntriesNow();
     int64_t i = s.TreeSelection;
     if (i >= 0 && i < static_cast<int64_t>(rows.size()) && isUpRow(rows[static_cast<size_t>(i)])) {
@@ -373,7 +375,7 @@ bool cliApp::handleSaveAsTreeKey(const terminal::Key& key) {
     return true;
   }
   s.TreeFocused = false;
-  return name == "escape";
+  return chord == kEscape;
 }
 
 }  // namespace vok

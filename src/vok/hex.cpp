@@ -13,6 +13,8 @@
 
 namespace vok {
 
+using namespace terminal::keys;
+
 namespace {
 
 constexpr int64_t kHexEnd = 2147483647;  // the cursor offset that stands for "the last byte"
@@ -56,23 +58,23 @@ void cliApp::hexTypeDigit(std::string_view text) {
 }
 
 bool cliApp::hexKey(const terminal::Key& key) {
-  const std::string& name = key.Name;
-  if (name == "text") {
+  const terminal::KeyChord chord = key.Chord;
+  if (chord == kText) {
     hexTypeDigit(key.Value);
     return true;
   }
   const int64_t page = render::kHexBytesPerLine * pageSize();
-  if (name == "left" || name == "backspace") {
+  if (chord == kLeft || chord == kBackspace) {
     --hexSel;
-  } else if (name == "right") {
+  } else if (chord == kRight) {
     ++hexSel;
-  } else if (name == "up" || name == "down") {
-    hexSel += name == "up" ? -render::kHexBytesPerLine : render::kHexBytesPerLine;
-  } else if (name == "pageup" || name == "pagedown") {
-    hexSel += name == "pageup" ? -page : page;
-  } else if (name == "home" || name == "document-start") {
+  } else if (chord == kUp || chord == kDown) {
+    hexSel += chord == kUp ? -render::kHexBytesPerLine : render::kHexBytesPerLine;
+  } else if (chord == kPageUp || chord == kPageDown) {
+    hexSel += chord == kPageUp ? -page : page;
+  } else if (chord == kHome || chord == kDocumentStart) {
     hexSel = 0;
-  } else if (name == "end" || name == "document-end") {
+  } else if (chord == kEnd || chord == kDocumentEnd) {
     hexSel = kHexEnd;
   } else {
     return false;

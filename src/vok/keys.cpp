@@ -10,6 +10,7 @@ namespace vok {
 
 namespace {
 
+using namespace terminal::keys;
 using app::mode::kEditMenu;
 using app::mode::kFileMenu;
 using app::mode::kHelpMenu;
@@ -24,27 +25,21 @@ bool isToolbarMenu(app::InputMode mode) {
   return std::find(kToolbarMenus.begin(), kToolbarMenus.end(), mode) != kToolbarMenus.end();
 }
 
-bool isLadderKey(const std::string& name) {
-  return name == "ctrl-alt-up" || name == "ctrl-alt-down" || name == "ctrl-alt-left" ||
-         name == "ctrl-alt-right";
+bool isLadderKey(terminal::KeyChord chord) {
+  return chord == ctrlAlt(kUp) || chord == ctrlAlt(kDown) || chord == ctrlAlt(kLeft) ||
+         chord == ctrlAlt(kRight);
 }
 
 // With no tab open only these keys go on.
-bool allowedWithoutTabs(const std::string& name, bool treeFocused) {
-  static const char* const kAlways[] = {"ctrl-b", "ctrl-d", "ctrl-e", "ctrl-h", "ctrl-k",
-                                        "ctrl-l", "ctrl-n", "ctrl-o", "ctrl-p", "ctrl-q",
-                                        "ctrl-t", "ctrl-w", "ctrl-alt-up", "ctrl-alt-left",
-                                        "ctrl-alt-right"};
-  static const char* const kTree[] = {"up", "down", "left", "right", "enter", "ctrl-c", "escape"};
-  for (const char* k : kAlways) {
-    if (name == k) return true;
-  }
-  if (treeFocused) {
-    for (const char* k : kTree) {
-      if (name == k) return true;
-    }
-  }
-  return false;
+bool allowedWithoutTabs(terminal::KeyChord chord, bool treeFocused) {
+  static constexpr terminal::KeyChord kAlways[] = {
+      ctrl(kB), ctrl(kD), ctrl(kE),     ctrl(kH),       ctrl(kK),
+      ctrl(kL), ctrl(kN), ctrl(kO),     ctrl(kP),       ctrl(kQ),
+      ctrl(kT), ctrl(kW), ctrlAlt(kUp), ctrlAlt(kLeft), ctrlAlt(kRight)};
+  static constexpr terminal::KeyChord kTree[] = {kUp,    kDown,    kLeft,  kRight,
+                                                 kEnter, ctrl(kC), kEscape};
+  if (std::find(std::begin(kAlways), std::end(kAlways), chord) != std::end(kAlways)) return true;
+  return treeFocused && std::find(std::begin(kTree), std::end(kTree), chord) != std::end(kTree);
 }
 
 }  // namespace
@@ -57,22 +52,22 @@ BufferRef cliApp::activeBuffer() const {
   return s.Tabs[static_cast<size_t>(s.Active)];
 }
 
-bool cliApp::cycleToolbarMenu(const std::string& name) {
+bool cliApp::cycleToolbarMenu(terminal::KeyChord chord) {
   app::State& s = *state;
   auto it = std::find(kToolbarMenus.begin(), kToolbarMenus.end(), s.Mode);
   if (it == kToolbarMenus.end()) return false;
   int64_t i = it - kToolbarMenus.begin();
   int64_t n = static_cast<int64_t>(kToolbarMenus.size());
-  i = name == "left" ? (i + n - 1) % n : (i + 1) % n;
+  i = chord == kLeft ? (i + n - 1) % n : (i + 1) % n;
   s.Mode = kToolbarMenus[static_cast<size_t>(i)];
   s.FileMenuIndex = 0;
   return true;
 }
 
-bool cliApp::menuFocusLadder(const std::string& name) {
+bool cliApp::menuFocusLadder(terminal::KeyChord chord) {
   app::State& s = *state;
   if (!isToolbarMenu(s.Mode)) return false;
-  if (name != "ctrl-alt-down") return true;
+  if (chord != ctrlAlt(kDown)) return true;
   s.Mode = kNormal;
   if (!s.Tabs.empty()) {
     s.TabsFocused = true;
@@ -84,21 +79,21 @@ bool cliApp::menuFocusLadder(const std::string& name) {
 
 void cliApp::handleKey(const terminal::Key& key) {
   app::State& s = *state;
-  const std::string& name = key.Name;
+  const terminal::KeyChord chord = key.Chord;
 
   if (s.Mode == app::mode::kAbout) {
-    if (name == "mouse") {
+    if (chord == kMouse) {
       handleMouse(key);
     } else {
       closeAbout();
     }
     return;
   }
-  if (name == "wheel") {
+  if (chord == kWheel) {
     handleWheel(key);
     return;
   }
-  if (name == "hwheel") {
+  if (chord == kHWheel) {
     BufferRef b = activeBuffer();
     if (s.Mode == kNormal && !s.TreeFocused && b) {
       viewKind kind = previewKind(*b);
@@ -106,17 +101,17 @@ void cliApp::handleKey(const terminal::Key& key) {
     }
     return;
   }
-  if (name == "mouse") {
+  if (chord == kMouse) {
     handleMouse(key);
     return;
   }
-  if (name == "ctrl-q" && s.Mode != kNormal) {
+  if (chord == ctrl(kQ) && s.Mode != kNormal) {
     s.Mode = kNormal;
     quit();
     return;
   }
   if (s.Mode == app::mode::kTheme) {
-    if (name == "escape") {
+    if (chord == kEscape) {
       terminal::ApplyTheme(s.ThemeOriginal);
       s.Mode = kNormal;
       s.Message.clear();
@@ -125,8 +120,8 @@ void cliApp::handleKey(const terminal::Key& key) {
     }
     return;
   }
-  if ((name == "left" || name == "right") && cycleToolbarMenu(name)) return;
-  if ((name == "ctrl-alt-down" || name == "ctrl-alt-up") && menuFocusLadder(name)) return;
+  if ((chord == kLeft || chord == kRight) && cycleToolbarMenu(chord)) return;
+  if ((chord == ctrlAlt(kDown) || chord == ctrlAlt(kUp)) && menuFocusLadder(chord)) return;
   if (s.Mode == app::mode::kTreeMenu) {
     treeMenuKey(key);
     return;
@@ -135,7 +130,7 @@ void cliApp::handleKey(const terminal::Key& key) {
     handleMenuKey(key);
     return;
   }
-  if (name == "enter") {
+  if (chord == kEnter) {
     if (s.Mode == app::mode::kGoto) {
       commitGoToLine();
       return;
@@ -158,11 +153,11 @@ void cliApp::handleKey(const terminal::Key& key) {
     }
   }
   if (s.Mode == app::mode::kSaveAs && s.TreeFocused && handleSaveAsTreeKey(key)) return;
-  if (name == "paste") {
+  if (chord == kPaste) {
     handleDroppedInput(key.Value);
     return;
   }
-  if (name == "ctrl-v") {
+  if (chord == ctrl(kV)) {
     pasteClipboard();
     return;
   }
@@ -175,11 +170,11 @@ void cliApp::handleKey(const terminal::Key& key) {
 
 void cliApp::normalKey(const terminal::Key& key) {
   app::State& s = *state;
-  const std::string& name = key.Name;
+  const terminal::KeyChord chord = key.Chord;
   s.Popup.clear();
 
   if (s.TreeSortFocused) {
-    if (name == "up" || name == "ctrl-alt-up") {
+    if (chord == kUp || chord == ctrlAlt(kUp)) {
       s.TreeSortFocused = false;
       s.TreeSortReturn = true;
       if (!s.Tabs.empty()) {
@@ -190,36 +185,36 @@ void cliApp::normalKey(const terminal::Key& key) {
       }
       return;
     }
-    if (name == "down" || name == "ctrl-alt-down" || name == "escape") {
+    if (chord == kDown || chord == ctrlAlt(kDown) || chord == kEscape) {
       s.TreeSortFocused = false;
       s.TreeFocused = true;
       lastTreeSelection = -1;
       return;
     }
-    if (name == "left" || name == "ctrl-alt-left") {
+    if (chord == kLeft || chord == ctrlAlt(kLeft)) {
       s.TreeSortIndex = (s.TreeSortIndex + 2) % 3;
       return;
     }
-    if (name == "right" || name == "ctrl-alt-right") {
+    if (chord == kRight || chord == ctrlAlt(kRight)) {
       s.TreeSortIndex = (s.TreeSortIndex + 1) % 3;
       return;
     }
-    if (name == "enter") {
+    if (chord == kEnter) {
       static const char* const kSorts[] = {"", "ext", "modified"};
       setTreeSort(kSorts[std::clamp<int64_t>(s.TreeSortIndex, 0, 2)]);
       return;
     }
     s.TreeSortFocused = false;
   }
-  if (!isLadderKey(name)) {
+  if (!isLadderKey(chord)) {
     s.TabsFocused = false;
     s.TreeSortReturn = false;
   }
-  if (name != "ctrl-q" && name != "ctrl-w" && name != "ctrl-s" && name != "ctrl-u") {
+  if (chord != ctrl(kQ) && chord != ctrl(kW) && chord != ctrl(kS) && chord != ctrl(kU)) {
     s.Message.clear();
     s.Confirm.clear();
   }
-  if (s.Tabs.empty() && !allowedWithoutTabs(name, s.TreeFocused)) return;
+  if (s.Tabs.empty() && !allowedWithoutTabs(chord, s.TreeFocused)) return;
 
   BufferRef b = activeBuffer();
   if (b && !s.TreeFocused && previewKind(*b) != viewKind::kNone && previewKey(key)) return;
@@ -230,75 +225,75 @@ void cliApp::normalKey(const terminal::Key& key) {
 
 bool cliApp::globalKey(const terminal::Key& key) {
   app::State& s = *state;
-  const std::string& name = key.Name;
+  const terminal::KeyChord chord = key.Chord;
   BufferRef b = activeBuffer();
   auto needTab = [&]() -> bool {
     if (!b) s.Message = "No file open";
     return b != nullptr;
   };
 
-  if (name == "ctrl-s") {
+  if (chord == ctrl(kS)) {
     saveBuffer();
-  } else if (name == "ctrl-o") {
+  } else if (chord == ctrl(kO)) {
     showQuickOpen();
-  } else if (name == "ctrl-f") {
+  } else if (chord == ctrl(kF)) {
     showFind(false);
-  } else if (name == "ctrl-r") {
+  } else if (chord == ctrl(kR)) {
     showFind(true);
-  } else if (name == "ctrl-g") {
+  } else if (chord == ctrl(kG)) {
     showGoToLine();
-  } else if (name == "ctrl-u") {
+  } else if (chord == ctrl(kU)) {
     reloadActiveBuffer();
-  } else if (name == "ctrl-n") {
+  } else if (chord == ctrl(kN)) {
     startNewFile();
-  } else if (name == "ctrl-t") {
+  } else if (chord == ctrl(kT)) {
     newBuffer();
-  } else if (name == "ctrl-w") {
+  } else if (chord == ctrl(kW)) {
     closeTab(s.Active);
-  } else if (name == "ctrl-q") {
+  } else if (chord == ctrl(kQ)) {
     quit();
-  } else if (name == "ctrl-z") {
+  } else if (chord == ctrl(kZ)) {
     if (needTab()) undoActive();
-  } else if (name == "ctrl-y") {
+  } else if (chord == ctrl(kY)) {
     if (needTab()) redoActive();
-  } else if (name == "ctrl-a") {
+  } else if (chord == ctrl(kA)) {
     if (needTab()) selectAllActive();
-  } else if (name == "ctrl-c") {
+  } else if (chord == ctrl(kC)) {
     copySelection();
-  } else if (name == "ctrl-x") {
+  } else if (chord == ctrl(kX)) {
     cutSelection();
-  } else if (name == "ctrl-e" || name == "ctrl-b") {
+  } else if (chord == ctrl(kE) || chord == ctrl(kB)) {
     toggleFileTree();
-  } else if (name == "ctrl-d") {
+  } else if (chord == ctrl(kD)) {
     toggleMarkdownRender();
-  } else if (name == "ctrl-k") {
+  } else if (chord == ctrl(kK)) {
     if (needTab()) toggleTableView(*b);
-  } else if (name == "ctrl-h") {
+  } else if (chord == ctrl(kH)) {
     if (needTab()) toggleHexView(*b);
-  } else if (name == "ctrl-l") {
+  } else if (chord == ctrl(kL)) {
     toggleWordWrap();
-  } else if (name == "ctrl-p") {
+  } else if (chord == ctrl(kP)) {
     togglePowerUser();
-  } else if (name == "escape") {
+  } else if (chord == kEscape) {
     if (b) b->ClearSelection();
-  } else if (name == "ctrl-left" || name == "ctrl-right" || name == "ctrl-shift-left" ||
-             name == "ctrl-shift-right") {
+  } else if (chord == ctrl(kLeft) || chord == ctrl(kRight) || chord == ctrlShift(kLeft) ||
+             chord == ctrlShift(kRight)) {
     if (b && previewKind(*b) == viewKind::kNone) {
-      bool right = name == "ctrl-right" || name == "ctrl-shift-right";
-      moveEditorCursor(right ? "end" : "home", name.find("shift") != std::string::npos);
+      bool right = chord == ctrl(kRight) || chord == ctrlShift(kRight);
+      moveEditorCursor(right ? kEnd : kHome, (chord.Mods & kShift) != 0);
     }
-  } else if (isLadderKey(name)) {
-    focusLadder(name);
+  } else if (isLadderKey(chord)) {
+    focusLadder(chord);
   } else {
     return false;
   }
   return true;
 }
 
-void cliApp::focusLadder(const std::string& name) {
+void cliApp::focusLadder(terminal::KeyChord chord) {
   app::State& s = *state;
   bool tabsOpen = !s.Tabs.empty();
-  if (name == "ctrl-alt-up") {
+  if (chord == ctrlAlt(kUp)) {
     if (s.TabsFocused) {
       s.TabsFocused = false;
       s.Mode = kSettings;
@@ -318,7 +313,7 @@ void cliApp::focusLadder(const std::string& name) {
     }
     return;
   }
-  if (name == "ctrl-alt-down") {
+  if (chord == ctrlAlt(kDown)) {
     if (s.TabsFocused && s.TreeSortReturn && focusTreeSort()) {
       s.TabsFocused = false;
       return;
@@ -328,7 +323,7 @@ void cliApp::focusLadder(const std::string& name) {
     s.TreeFocused = false;
     return;
   }
-  bool left = name == "ctrl-alt-left";
+  bool left = chord == ctrlAlt(kLeft);
   if (s.TabsFocused && tabsOpen) {
     int64_t n = static_cast<int64_t>(s.Tabs.size());
     s.Active = left ? (s.Active + n - 1) % n : (s.Active + 1) % n;

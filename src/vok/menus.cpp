@@ -18,6 +18,8 @@
 
 namespace vok {
 
+using namespace terminal::keys;
+
 namespace {
 
 using app::MenuItem;
@@ -346,12 +348,12 @@ std::optional<std::pair<std::vector<MenuItem>, int64_t>> cliApp::parentMenuFor()
 void cliApp::handleMenuKey(const terminal::Key& key) {
   app::State& s = *state;
   const bool submenu = s.Mode == app::mode::kExperimental || s.Mode == app::mode::kPreferences;
-  if (submenu && key.Name == "escape") {
+  if (submenu && key.Chord == kEscape) {
     s.Mode = app::mode::kSettings;
     s.FileMenuIndex = 0;
     return;
   }
-  if (s.Mode == app::mode::kTerminalMap && key.Name == "ctrl-c") {
+  if (s.Mode == app::mode::kTerminalMap && key.Chord == ctrl(kC)) {
     copySelectedMapping();
     return;
   }

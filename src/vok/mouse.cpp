@@ -21,6 +21,8 @@
 
 namespace vok {
 
+using namespace terminal::keys;
+
 namespace {
 
 bool onSpan(const std::shared_ptr<app::Span>& span, int64_t col) {
@@ -372,7 +374,7 @@ void cliApp::handleWheel(const terminal::Key& key) {
   const Geometry g = geometryOf(*this);
   if (!g.textRow(key.Row)) return;
   const int64_t page = std::max<int64_t>(1, g.rows - 2 - (config->PowerUser ? 0 : 1));
-  const int64_t amount = key.Direction * arrowStep(key.Direction < 0 ? "wheel-up" : "wheel-down");
+  const int64_t amount = key.Direction * arrowStep(kWheel, key.Direction);
 
   if (g.treeWidth >= 1 && key.Col <= g.treeWidth) {
     const auto entries = static_cast<int64_t>(treeEntriesNow().size());

@@ -15,31 +15,31 @@
 
 namespace vok {
 
+using namespace terminal::keys;
+
 namespace {
 
 // "The end": the viewport clamps it to the last line.
-constexpr int64_t kEnd = int64_t{1} << 30;
+constexpr int64_t kFarEnd = int64_t{1} << 30;
 
-bool isCursorKey(const std::string& name) {
-  static const char* const kKeys[] = {"up",       "down", "left",           "right",
-                                      "pageup",   "pagedown", "home",       "end",
-                                      "document-start", "document-end"};
-  return std::any_of(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return name == k; });
+bool isCursorKey(terminal::KeyChord chord) {
+  static constexpr terminal::KeyChord kKeys[] = {
+      kUp, kDown, kLeft, kRight, kPageUp, kPageDown, kHome, kEnd, kDocumentStart, kDocumentEnd};
+  return std::find(std::begin(kKeys), std::end(kKeys), chord) != std::end(kKeys);
 }
 
-bool isShiftArrow(const std::string& name) {
-  return name == "shift-up" || name == "shift-down" || name == "shift-left" || name == "shift-right";
+bool isShiftArrow(terminal::KeyChord chord) {
+  return chord == shift(kUp) || chord == shift(kDown) || chord == shift(kLeft) ||
+         chord == shift(kRight);
 }
 
 // Keys that would edit the text: a preview answers them with its hint.
-bool refusedInPreview(const std::string& name, viewKind kind) {
-  static const char* const kKeys[] = {"tab",    "shift-tab", "text",     "enter",
-                                      "delete", "backspace", "ctrl-g"};
-  if (std::any_of(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return name == k; })) {
-    return true;
-  }
+bool refusedInPreview(terminal::KeyChord chord, viewKind kind) {
+  static constexpr terminal::KeyChord kKeys[] = {kTab,    shift(kTab), kText,   kEnter,
+                                                 kDelete, kBackspace,  ctrl(kG)};
+  if (std::find(std::begin(kKeys), std::end(kKeys), chord) != std::end(kKeys)) return true;
   // Find and replace work on a markdown file's source; the preview follows.
-  return (name == "ctrl-f" || name == "ctrl-r") && kind != viewKind::kMarkdown;
+  return (chord == ctrl(kF) || chord == ctrl(kR)) && kind != viewKind::kMarkdown;
 }
 
 // The code points [from, to) of `s`.
@@ -55,48 +55,48 @@ bool cliApp::previewKey(const terminal::Key& key) {
   BufferRef b = activeBuffer();
   if (!b) return false;
   const viewKind kind = previewKind(*b);
-  const std::string& name = key.Name;
+  const terminal::KeyChord chord = key.Chord;
   // The lock is known from the last build, so only for the preview built.
   const bool built = previewBuffer == b;
   const bool locked = kind == viewKind::kDocument && documents.locked && built;
   const bool converting = kind == viewKind::kDocument && documents.converting && built;
 
   if (locked) {
-    if (name == "enter") {
+    if (chord == kEnter) {
       showPrompt(app::mode::kDocumentPassword, "Document password");
       return true;
     }
-    if (name == "ctrl-d") {
+    if (chord == ctrl(kD)) {
       state->Message = "Unlock the document first — press Enter";
       return true;
     }
   } else if (kind == viewKind::kMarkdown || (kind == viewKind::kDocument && !converting)) {
-    if (name == "escape") {
+    if (chord == kEscape) {
       if (previewAnchorLine < 0) return false;
       previewAnchorLine = -1;
       return true;
     }
-    if (name == "ctrl-d" && kind == viewKind::kDocument) {
+    if (chord == ctrl(kD) && kind == viewKind::kDocument) {
       exportDocumentMarkdown();
       return true;
     }
-    const bool extend = isShiftArrow(name);
-    if (extend || isCursorKey(name)) {
-      const std::string move = extend ? name.substr(6) : name;
+    const bool extend = isShiftArrow(chord);
+    if (extend || isCursorKey(chord)) {
+      const terminal::KeyCode move = chord.Code;
       if (!extend) {
         previewAnchorLine = -1;
       } else if (previewAnchorLine < 0) {
         previewAnchorLine = previewCursorLine;
         previewAnchorCol = previewCursorCol;
       }
-      if (move == "up") previewCursorLine -= 1;
-      if (move == "down") previewCursorLine += 1;
-      if (move == "left") previewCursorCol = std::max<int64_t>(0, previewCursorCol - 1);
-      if (move == "right") previewCursorCol += 1;
-      if (move == "pageup") previewCursorLine -= pageSize();
-      if (move == "pagedown") previewCursorLine += pageSize();
-      if (move == "home" || move == "document-start") previewCursorLine = previewCursorCol = 0;
-      if (move == "end" || move == "document-end") previewCursorLine = kEnd;
+      if (move == kUp) previewCursorLine -= 1;
+      if (move == kDown) previewCursorLine += 1;
+      if (move == kLeft) previewCursorCol = std::max<int64_t>(0, previewCursorCol - 1);
+      if (move == kRight) previewCursorCol += 1;
+      if (move == kPageUp) previewCursorLine -= pageSize();
+      if (move == kPageDown) previewCursorLine += pageSize();
+      if (move == kHome || move == kDocumentStart) previewCursorLine = previewCursorCol = 0;
+      if (move == kEnd || move == kDocumentEnd) previewCursorLine = kFarEnd;
       previewCursorLine = std::max<int64_t>(0, previewCursorLine);
       return true;
     }
@@ -104,20 +104,20 @@ bool cliApp::previewKey(const terminal::Key& key) {
     if (tableKey(key)) return true;
   } else if (kind == viewKind::kHex) {
     if (hexKey(key)) return true;
-  } else if (kind == viewKind::kImage && isCursorKey(name) && name != "left" && name != "right") {
+  } else if (kind == viewKind::kImage && isCursorKey(chord) && chord != kLeft && chord != kRight) {
     // An image only scrolls.
-    if (name == "up" || name == "down") {
-      const int64_t step = arrowStep(name);
-      previewScroll += name == "up" ? -step : step;
+    if (chord == kUp || chord == kDown) {
+      const int64_t step = arrowStep(chord);
+      previewScroll += chord == kUp ? -step : step;
     }
-    if (name == "pageup") previewScroll -= pageSize();
-    if (name == "pagedown") previewScroll += pageSize();
-    if (name == "home" || name == "document-start") previewScroll = 0;
-    if (name == "end" || name == "document-end") previewScroll = kEnd;
+    if (chord == kPageUp) previewScroll -= pageSize();
+    if (chord == kPageDown) previewScroll += pageSize();
+    if (chord == kHome || chord == kDocumentStart) previewScroll = 0;
+    if (chord == kEnd || chord == kDocumentEnd) previewScroll = kFarEnd;
     return true;
   }
 
-  if (refusedInPreview(name, kind)) {
+  if (refusedInPreview(chord, kind)) {
     state->Message = previewReadOnlyHint();
     return true;
   }

@@ -16,10 +16,12 @@
 
 namespace vok {
 
+using namespace terminal::keys;
+
 namespace {
 
 // "The end": the viewport clamps it to the last record or column.
-constexpr int64_t kEnd = int64_t{1} << 30;
+constexpr int64_t kFarEnd = int64_t{1} << 30;
 
 // A buffer's lines as the table reader reads them. A line tree never changes
 // (an edit makes a new one), so holding it holds the text as it was parsed.
@@ -158,27 +160,27 @@ void cliApp::tableView(const BufferRef& buffer, render::Frame& f) {
 }
 
 bool cliApp::tableKey(const terminal::Key& key) {
-  const std::string& name = key.Name;
-  if (name == "up") {
+  const terminal::KeyChord chord = key.Chord;
+  if (chord == kUp) {
     tableSelRow -= 1;
-  } else if (name == "down") {
+  } else if (chord == kDown) {
     tableSelRow += 1;
-  } else if (name == "left") {
+  } else if (chord == kLeft) {
     tableSelCol -= 1;
-  } else if (name == "right") {
+  } else if (chord == kRight) {
     tableSelCol += 1;
-  } else if (name == "home") {
+  } else if (chord == kHome) {
     tableSelCol = 0;
-  } else if (name == "end") {
-    tableSelCol = kEnd;
-  } else if (name == "pageup") {
+  } else if (chord == kEnd) {
+    tableSelCol = kFarEnd;
+  } else if (chord == kPageUp) {
     tableSelRow -= pageSize();
-  } else if (name == "pagedown") {
+  } else if (chord == kPageDown) {
     tableSelRow += pageSize();
-  } else if (name == "document-start") {
+  } else if (chord == kDocumentStart) {
     tableSelRow = 0;
-  } else if (name == "document-end") {
-    tableSelRow = kEnd;
+  } else if (chord == kDocumentEnd) {
+    tableSelRow = kFarEnd;
   } else {
     return false;
   }

@@ -53,8 +53,7 @@ bool Harness::AwaitCount() {
 }
 
 void Harness::Press(const std::string& name, const std::string& value) {
-  terminal::Key k;
-  k.Name = name;
+  terminal::Key k = terminal::NamedKey(name);
   k.Value = value;
   ovl->HandlePrompt(k);
 }

@@ -55,9 +55,7 @@ struct Harness {
 
 // A key without a text value, such as "enter".
 inline terminal::Key KeyNamed(const std::string& name) {
-  terminal::Key k;
-  k.Name = name;
-  return k;
+  return terminal::NamedKey(name);
 }
 
 // The texts of the buffer's lines.

@@ -32,9 +32,7 @@ const std::string kStart = "\x1b[200~";
 const std::string kEnd = "\x1b[201~";
 
 Key K(std::string name) {
-  Key k;
-  k.Name = std::move(name);
-  return k;
+  return terminal::NamedKey(std::move(name));
 }
 Key T(std::string value) {
   Key k = K("text");
@@ -73,6 +71,40 @@ struct Case {
   std::string in;
   Keys want;
 };
+
+// Handlers compare chords, so every key the decoder reports must carry the
+// chord of its name, and the name must read back as that chord.
+TEST(InputDecoder, KeysCarryTheChordOfTheirName) {
+  using namespace terminal::keys;
+  const std::pair<std::string, terminal::KeyChord> cases[] = {
+      {"\x1b[A", kUp},
+      {"\x1b[1;2D", shift(kLeft)},
+      {"\x1b[1;5C", ctrl(kRight)},
+      {"\x1b[1;6D", ctrlShift(kLeft)},
+      {"\x1b[1;7A", ctrlAlt(kUp)},
+      {"\x1b[1;6A", kDocumentStart},
+      {"\x1b[Z", shift(kTab)},
+      {"\x1b[1;6I", ctrlShift(kTab)},
+      {"\x1b[13;5u", ctrl(kEnter)},
+      {"\x13", ctrl(kS)},
+      {"\x08", ctrl(kH)},
+      {"\x7f", kBackspace},
+      {"\x1b[6~", kPageDown},
+      {"\x1b[<0;3;4M", kMouse},
+      {"\x1b[<65;3;4M", kWheel},
+      {"é", kText},
+      {kStart + "x" + kEnd, kPaste},
+  };
+  for (const auto& [in, want] : cases) {
+    const Keys got = decode(in);
+    ASSERT_EQ(got.size(), 1u) << testing::PrintToString(in);
+    EXPECT_TRUE(got[0].Chord == want) << got[0].Name;
+    EXPECT_TRUE(terminal::ChordOf(got[0].Name) == want) << got[0].Name;
+  }
+  EXPECT_TRUE(terminal::ChordOf("ctrl-") == terminal::KeyChord{}) << "no key after the modifier";
+  EXPECT_TRUE(terminal::ChordOf("s") == terminal::KeyChord{}) << "a letter alone is text";
+  EXPECT_TRUE(terminal::ChordOf("hyper-up") == terminal::KeyChord{});
+}
 
 TEST(InputDecoder, CursorKeysAndModifiers) {
   const Case cases[] = {

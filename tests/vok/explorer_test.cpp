@@ -12,9 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 
 terminal::Key key(const std::string& name) {
-  terminal::Key k;
-  k.Name = name;
-  return k;
+  return terminal::NamedKey(name);
 }
 
 class ExplorerTest : public AppTest {

@@ -23,8 +23,7 @@ class HexTest : public AppTest {
     return f;
   }
   terminal::Key key(const std::string& name, const std::string& value = "") {
-    terminal::Key k;
-    k.Name = name;
+    terminal::Key k = terminal::NamedKey(name);
     k.Value = value;
     return k;
   }

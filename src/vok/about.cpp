@@ -1,13 +1,5 @@
-// The about screen: the falling-glyph animation and, after a moment, the
-// card with the product name, version and build.
-//
-// The animation lives only while the screen is up: opening it builds the
-// rain and its ticker, closing drops both, so an editor that never shows the
-// screen never wakes for it. A tick that finds the screen gone closes it too,
-// so the ticker cannot outlive the mode however the mode was left.
-#include <chrono>
+#include "vok/about.h"
 
-#include "vok/app.h"
 #include "vok/version.h"
 
 namespace vok {
@@ -19,25 +11,25 @@ constexpr auto kCardDelay = std::chrono::seconds(1);
 
 }  // namespace
 
-void cliApp::showAbout() {
-  auto [w, h] = screenSize();
-  const SystemTime t = now();
+void aboutScreen::showAbout() {
+  auto [w, h] = actions_.ScreenSize();
+  const SystemTime t = actions_.Now();
   const auto seed = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
   rain = std::make_unique<matrixrain::Rain>(matrixrain::New(w, h, static_cast<uint64_t>(seed)));
   rainWidth = w;
   rainHeight = h;
   rainTicker.emplace(kRainTick);
   cardAt = t + kCardDelay;
-  state->Mode = app::mode::kAbout;
-  state->Message.clear();
+  state_.Mode = app::mode::kAbout;
+  state_.Message.clear();
 }
 
-bool cliApp::stepAbout() {
-  if (state->Mode != app::mode::kAbout || !rain) {
+bool aboutScreen::stepAbout() {
+  if (state_.Mode != app::mode::kAbout || !rain) {
     closeAbout();
     return false;
   }
-  auto [w, h] = screenSize();
+  auto [w, h] = actions_.ScreenSize();
   if (w != rainWidth || h != rainHeight) {
     rain->Resize(w, h);
     rainWidth = w;
@@ -47,17 +39,37 @@ bool cliApp::stepAbout() {
   return true;
 }
 
-void cliApp::closeAbout() {
+void aboutScreen::closeAbout() {
   rainTicker.reset();
   rain.reset();
-  if (state->Mode == app::mode::kAbout) state->Mode = app::mode::kNormal;
+  if (state_.Mode == app::mode::kAbout) state_.Mode = app::mode::kNormal;
   // Every cell changes back: the whole frame is shorter than its changes.
-  frames.Invalidate();
+  actions_.RedrawAll();
 }
 
-std::vector<std::string> cliApp::aboutCardLines() const {
-  if (now() < cardAt) return {};
+std::vector<std::string> aboutScreen::aboutCardLines() const {
+  if (actions_.Now() < cardAt) return {};
   return {"VOK is Vokapad", "Version " + Version(), "Build " + Build()};
+}
+
+bool aboutScreen::handleKey(const terminal::Key& key) {
+  if (state_.Mode != app::mode::kAbout) return false;
+  using terminal::KeyCode;
+  if (key.Chord == KeyCode::kMouse) {
+    // A press closes; motion and the release of the click that opened it do not.
+    if (key.Pressed && (key.Button & 32) == 0) closeAbout();
+  } else {
+    closeAbout();
+  }
+  return true;
+}
+
+bool aboutScreen::view(render::Frame& f) const {
+  if (state_.Mode != app::mode::kAbout || !rain) return false;
+  f.Version = DisplayVersion();
+  f.RainCells = rain->Cells();
+  f.CardLines = aboutCardLines();
+  return true;
 }
 
 }  // namespace vok

@@ -31,13 +31,13 @@
 #include "filesync/filesync.h"
 #include "filetree/filetree.h"
 #include "markdown/markdown.h"
-#include "matrixrain/matrixrain.h"
 #include "platform/wakepipe.h"
 #include "render/frame.h"
 #include "render/writer.h"
 #include "table/table.h"
 #include "terminal/input.h"
 #include "trash/trash.h"
+#include "vok/about.h"
 #include "vok/conversions.h"
 #include "vok/timer.h"
 #include "vok/updates.h"
@@ -62,7 +62,6 @@ struct RunHooks {
 // The interactive editor; returns the exit status.
 int RunEditor(const std::optional<std::string>& path, const RunHooks& hooks = {});
 
-using SystemTime = std::chrono::system_clock::time_point;
 using BufferRef = std::shared_ptr<editor::Buffer>;
 
 // Per-buffer document passwords and the lock of the document shown.
@@ -202,34 +201,13 @@ struct cliApp {
   // raw mode succeeded.
   std::function<void()> restoreTerm;
 
-  // --- the about screen (about.cpp) ---
-  // The animation while the about screen is up; absent otherwise.
-  std::unique_ptr<matrixrain::Rain> rain;
-  // Steps the animation; exists only while the screen is up, so the idle
-  // loop never wakes for it.
-  std::optional<Ticker> rainTicker;
-  // The screen size the rain was built for.
-  int64_t rainWidth = 0, rainHeight = 0;
-  // The card shows from this moment on.
-  SystemTime cardAt;
-  void showAbout();
-  // One tick of the animation; true when the screen must be redrawn.
-  bool stepAbout();
-  void closeAbout();
-  // The card's lines; none before cardAt.
-  std::vector<std::string> aboutCardLines() const;
+  aboutScreen about{*state, aboutActions{
+                                .ScreenSize = [this] { return screenSize(); },
+                                .Now = [this] { return now(); },
+                                .RedrawAll = [this] { frames.Invalidate(); },
+                            }};
 
-  // --- the update check (updates.cpp) ---
-  // Replaces defaultUpdateCheck when set (tests). It runs on the check's own
-  // thread, so it must not touch the application.
-  updateCheckFunc updateCheck;
-  // Where the check's thread leaves its outcome for the loop; made on first use.
-  std::shared_ptr<updateResultQueue> updateResults;
-  bool updateChecking = false;
-  void checkForUpdates();
-  // The loop's update source: shows a finished check's outcome. False when
-  // none was waiting.
-  bool takeUpdateResult();
+  updateChecker updates{*state};
 
   std::function<SystemTime()> now = [] { return std::chrono::system_clock::now(); };
   SystemTime lastTreePress;

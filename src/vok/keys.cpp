@@ -81,14 +81,7 @@ void cliApp::handleKey(const terminal::Key& key) {
   app::State& s = *state;
   const terminal::KeyChord chord = key.Chord;
 
-  if (s.Mode == app::mode::kAbout) {
-    if (chord == kMouse) {
-      handleMouse(key);
-    } else {
-      closeAbout();
-    }
-    return;
-  }
+  if (about.handleKey(key)) return;
   if (chord == kWheel) {
     handleWheel(key);
     return;

@@ -136,12 +136,12 @@ class EventLoop {
     for (const Timer* t : {&app_.sessionTimer, &app_.inputTimer, &app_.autoSaveTimer}) {
       if (auto d = t->Deadline()) wake = std::min(wake, *d);
     }
-    if (app_.rainTicker) wake = std::min(wake, app_.rainTicker->Next());
+    if (app_.about.rainTicker) wake = std::min(wake, app_.about.rainTicker->Next());
     int timeoutMs = static_cast<int>(
         std::max<int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(wake - now).count()));
 
     // The result pipes are polled only while they exist; -1 makes poll skip the slot.
-    const int updateFd = app_.updateResults ? app_.updateResults->Fd() : -1;
+    const int updateFd = app_.updates.updateResults ? app_.updates.updateResults->Fd() : -1;
     const int conversionFd = app_.conversions ? app_.conversions->Fd() : -1;
     const int promptFd = app_.promptWake ? app_.promptWake->Fd() : -1;
     pollfd fds[5] = {{signalFd_, POLLIN, 0},
@@ -162,7 +162,7 @@ class EventLoop {
       if (app_.exitStatus) return;
     }
     if (n > 0 && (fds[2].revents & POLLIN)) {
-      if (app_.takeUpdateResult()) app_.render();
+      if (app_.updates.takeUpdateResult()) app_.render();
     }
     if (n > 0 && (fds[3].revents & POLLIN)) {
       if (app_.takeConversionResults()) app_.render();
@@ -230,8 +230,8 @@ class EventLoop {
   void serveTimers(Clock::time_point now) {
     // The ticker is read afresh: a key may have closed the screen (and
     // dropped the ticker) since the loop went to sleep.
-    if (app_.rainTicker && app_.rainTicker->Take(now)) {
-      if (app_.stepAbout()) app_.render();
+    if (app_.about.rainTicker && app_.about.rainTicker->Take(now)) {
+      if (app_.about.stepAbout()) app_.render();
     }
     if (diskTicker_.Take(now)) {
       bool files = app_.checkOpenFiles();
@@ -294,7 +294,7 @@ int RunEditor(const std::optional<std::string>& path, const RunHooks& hooks) {
   app->state->ThemeOriginal = app->config->Theme;
   // Made now so the loop polls one pipe for the whole run; a failure here is
   // reported by the first check, which tries again.
-  if (auto queue = updateResultQueue::Create(); queue.ok()) app->updateResults = std::move(queue.value());
+  if (auto queue = updateResultQueue::Create(); queue.ok()) app->updates.updateResults = std::move(queue.value());
 
   app->restoreSession();
   if (fileToOpen) app->openFile(*fileToOpen);

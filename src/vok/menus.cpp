@@ -185,8 +185,8 @@ std::vector<MenuItem> cliApp::viewMenuItems() {
 
 std::vector<MenuItem> cliApp::settingsMenu() {
   return {
-      item("About VOK v" + Version() + " · Build " + Build(), "", [this] { showAbout(); }),
-      item("Check for updates", "", [this] { checkForUpdates(); }),
+      item("About VOK v" + Version() + " · Build " + Build(), "", [this] { about.showAbout(); }),
+      item("Check for updates", "", [this] { updates.checkForUpdates(env); }),
       separator(),
       item("Theme…", "", [this] { overlaysNow().ShowThemeMenu(); }),
       item("Preferences…", "", [this] { showPreferencesMenu(); }),

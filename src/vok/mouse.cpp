@@ -281,10 +281,7 @@ void cliApp::handleMouse(const terminal::Key& key) {
   app::State& s = *state;
   const int64_t button = key.Button & 3;
   const bool motion = (key.Button & 32) != 0;
-  if (s.Mode == app::mode::kAbout) {
-    if (key.Pressed && !motion) closeAbout();
-    return;
-  }
+  if (about.handleKey(key)) return;
   if (!key.Pressed) {
     release(*this);
     return;
@@ -366,10 +363,7 @@ bool cliApp::moveTab(int64_t from, int64_t to) {
 
 void cliApp::handleWheel(const terminal::Key& key) {
   app::State& s = *state;
-  if (s.Mode == app::mode::kAbout) {
-    closeAbout();
-    return;
-  }
+  if (about.handleKey(key)) return;
   if (s.Mode != app::mode::kNormal && s.Mode != app::mode::kSaveAs) return;
   const Geometry g = geometryOf(*this);
   if (!g.textRow(key.Row)) return;

@@ -8,7 +8,6 @@
 #include "platform/lookpath.h"
 #include "platform/process.h"
 #include "terminal/text.h"
-#include "vok/app.h"
 #include "vok/version.h"
 
 #ifndef VOK_RELEASE_MANIFEST_URL
@@ -103,8 +102,8 @@ std::string updateCheckMessage(const std::string& current, const std::string& la
   return "VOK " + releaseLabel(current) + " is up to date";
 }
 
-void cliApp::checkForUpdates() {
-  app::State& s = *state;
+void updateChecker::checkForUpdates(const std::unordered_map<std::string, std::string>& env) {
+  app::State& s = state_;
   if (updateChecking) {
     s.Message = "Already checking for updates…";
     return;
@@ -147,13 +146,13 @@ void cliApp::checkForUpdates() {
   s.Message = "Checking for updates…";
 }
 
-bool cliApp::takeUpdateResult() {
+bool updateChecker::takeUpdateResult() {
   if (!updateResults) return false;
   std::optional<updateCheckResult> outcome = updateResults->Take();
   if (!outcome) return false;
   updateChecking = false;
   const updatecheck::Result& r = outcome->result;
-  state->Message = updateCheckMessage(r.Current, r.Latest, r.Relation, outcome->err ? &*outcome->err : nullptr);
+  state_.Message = updateCheckMessage(r.Current, r.Latest, r.Relation, outcome->err ? &*outcome->err : nullptr);
   return true;
 }
 

@@ -26,6 +26,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "app/state.h"
 #include "base/error.h"
 #include "updatecheck/updatecheck.h"
 #include "vok/resultqueue.h"
@@ -84,5 +85,28 @@ using updateResultQueue = resultQueue<updateCheckResult>;
 
 // "v0.1.1 (build 20260915A)" for "0.1.1+20260915A"; "build 20270101A" for a build alone.
 std::string releaseLabel(const std::string& version);
+
+// The shell's "Check for updates": one check at a time, its outcome shown
+// in the status bar. The loop polls updateResults' pipe and calls
+// takeUpdateResult when it is readable.
+class updateChecker {
+ public:
+  explicit updateChecker(app::State& state) : state_(state) {}
+
+  // Starts a check with `env` (curl's PATH and proxies), unless one runs.
+  void checkForUpdates(const std::unordered_map<std::string, std::string>& env);
+  // Shows a finished check's outcome. False when none was waiting.
+  bool takeUpdateResult();
+
+  // Replaces defaultUpdateCheck when set (tests). It runs on the check's own
+  // thread, so it must not touch the application.
+  updateCheckFunc updateCheck;
+  // Where the check's thread leaves its outcome for the loop; made on first use.
+  std::shared_ptr<updateResultQueue> updateResults;
+  bool updateChecking = false;
+
+ private:
+  app::State& state_;
+};
 
 }  // namespace vok

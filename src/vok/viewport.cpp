@@ -76,20 +76,13 @@ render::Frame cliApp::syncViewport(int64_t columns, int64_t rows) {
   app::State& s = *state;
   render::Frame f;
   f.Theme = terminal::Current();
-  if (s.Mode == app::mode::kAbout && rain) {
-    // The about screen covers everything: no other view is laid out behind it.
-    f.Version = DisplayVersion();
-    f.Columns = columns;
-    f.Rows = rows;
-    f.RainCells = rain->Cells();
-    f.CardLines = aboutCardLines();
-    return f;
-  }
+  f.Columns = columns;
+  f.Rows = rows;
+  // The about screen covers everything: no other view is laid out behind it.
+  if (about.view(f)) return f;
   f.Workspace = workspace;
   f.Home = platform::HomeDirectory();
   f.Version = DisplayVersion();
-  f.Columns = columns;
-  f.Rows = rows;
   f.Top = config->PowerUser ? 1 : 2;
   f.BodyRows = std::max<int64_t>(1, rows - (config->PowerUser ? 2 : 3));
 

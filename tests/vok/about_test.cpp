@@ -35,11 +35,11 @@ std::string picture(const matrixrain::Rain& rain) {
 TEST_F(AboutTest, OpensOverTheEditorAndShowsTheCardAfterASecond) {
   st().Tabs.push_back(editor::NewBuffer("", editor::SharedText("hello\n")));
   st().Message = "Saved";
-  app->showAbout();
+  app->about.showAbout();
   EXPECT_EQ(st().Mode, app::mode::kAbout);
   EXPECT_EQ(st().Message, "");
-  ASSERT_TRUE(app->rain);
-  EXPECT_TRUE(app->rainTicker);
+  ASSERT_TRUE(app->about.rain);
+  EXPECT_TRUE(app->about.rainTicker);
 
   // Only the animation fills the frame record; nothing behind it is laid out.
   render::Frame f = app->syncViewport(80, 24);
@@ -59,7 +59,7 @@ TEST_F(AboutTest, OpensOverTheEditorAndShowsTheCardAfterASecond) {
   EXPECT_EQ(frame.find("Vokapad"), std::string::npos);
 
   clock += std::chrono::seconds(1);
-  EXPECT_EQ(app->aboutCardLines(), (std::vector<std::string>{"VOK is Vokapad", "Version 0.1.1", "Build 20260915A"}));
+  EXPECT_EQ(app->about.aboutCardLines(), (std::vector<std::string>{"VOK is Vokapad", "Version 0.1.1", "Build 20260915A"}));
   app->render();
   for (const char* line : {"VOK is Vokapad", "Version 0.1.1", "Build 20260915A"}) {
     EXPECT_NE(frame.find(line), std::string::npos) << line;
@@ -67,34 +67,34 @@ TEST_F(AboutTest, OpensOverTheEditorAndShowsTheCardAfterASecond) {
 }
 
 TEST_F(AboutTest, StepsTheRainAndRebuildsItWhenTheScreenIsResized) {
-  app->showAbout();
-  const std::string before = picture(*app->rain);
+  app->about.showAbout();
+  const std::string before = picture(*app->about.rain);
   bool changed = false;
   for (int i = 0; i < 3 && !changed; ++i) {
-    EXPECT_TRUE(app->stepAbout());
-    changed = picture(*app->rain) != before;
+    EXPECT_TRUE(app->about.stepAbout());
+    changed = picture(*app->about.rain) != before;
   }
   EXPECT_TRUE(changed) << "every drop moves at least once in three ticks";
 
   size = {100, 30};
-  EXPECT_TRUE(app->stepAbout());
-  EXPECT_EQ(app->rain->Width(), 100);
-  EXPECT_EQ(app->rain->Height(), 30);
-  EXPECT_EQ(app->rainWidth, 100);
-  EXPECT_EQ(app->rainHeight, 30);
+  EXPECT_TRUE(app->about.stepAbout());
+  EXPECT_EQ(app->about.rain->Width(), 100);
+  EXPECT_EQ(app->about.rain->Height(), 30);
+  EXPECT_EQ(app->about.rainWidth, 100);
+  EXPECT_EQ(app->about.rainHeight, 30);
   EXPECT_EQ(app->syncViewport(100, 30).RainCells.size(), 30u);
 }
 
 TEST_F(AboutTest, TheSameClockGivesTheSameRain) {
-  app->showAbout();
+  app->about.showAbout();
   auto other = newApp();
   other->now = app->now;
   other->screen = app->screen;
-  other->showAbout();
-  EXPECT_EQ(picture(*app->rain), picture(*other->rain));
+  other->about.showAbout();
+  EXPECT_EQ(picture(*app->about.rain), picture(*other->about.rain));
   clock += std::chrono::nanoseconds(1);
-  other->showAbout();
-  EXPECT_NE(picture(*app->rain), picture(*other->rain)) << "the seed is the time of opening";
+  other->about.showAbout();
+  EXPECT_NE(picture(*app->about.rain), picture(*other->about.rain)) << "the seed is the time of opening";
 }
 
 TEST_F(AboutTest, LeavingStopsTheTicker) {
@@ -111,35 +111,35 @@ TEST_F(AboutTest, LeavingStopsTheTicker) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    app->showAbout();
+    app->about.showAbout();
     type(c.bytes);
     EXPECT_FALSE(app->exitStatus);
     if (c.closes) {
       EXPECT_EQ(st().Mode, app::mode::kNormal);
-      EXPECT_FALSE(app->rain);
-      EXPECT_FALSE(app->rainTicker);
+      EXPECT_FALSE(app->about.rain);
+      EXPECT_FALSE(app->about.rainTicker);
     } else {
       EXPECT_EQ(st().Mode, app::mode::kAbout);
-      EXPECT_TRUE(app->rainTicker);
+      EXPECT_TRUE(app->about.rainTicker);
     }
-    app->closeAbout();
+    app->about.closeAbout();
   }
 }
 
 TEST_F(AboutTest, ATickAfterTheModeChangedClosesTheScreen) {
-  app->showAbout();
+  app->about.showAbout();
   st().Mode = app::mode::kSettings;
-  EXPECT_FALSE(app->stepAbout());
-  EXPECT_FALSE(app->rain);
-  EXPECT_FALSE(app->rainTicker);
+  EXPECT_FALSE(app->about.stepAbout());
+  EXPECT_FALSE(app->about.rain);
+  EXPECT_FALSE(app->about.rainTicker);
   EXPECT_EQ(st().Mode, app::mode::kSettings) << "only the about mode is left by closing";
 
   // Without the animation the ticker has nothing to step either.
-  app->showAbout();
-  app->rain.reset();
-  EXPECT_FALSE(app->stepAbout());
+  app->about.showAbout();
+  app->about.rain.reset();
+  EXPECT_FALSE(app->about.stepAbout());
   EXPECT_EQ(st().Mode, app::mode::kNormal);
-  EXPECT_FALSE(app->rainTicker);
+  EXPECT_FALSE(app->about.rainTicker);
 }
 
 }  // namespace

@@ -183,10 +183,10 @@ class CheckForUpdatesTest : public AppTest {
   // Waits (bounded) until the queue's descriptor is readable, as the loop's
   // poll would, then lets the loop take the outcome.
   bool deliver() {
-    if (!app->updateResults) return false;
-    pollfd p{app->updateResults->Fd(), POLLIN, 0};
+    if (!app->updates.updateResults) return false;
+    pollfd p{app->updates.updateResults->Fd(), POLLIN, 0};
     if (::poll(&p, 1, 10000) != 1) return false;
-    return app->takeUpdateResult();
+    return app->updates.takeUpdateResult();
   }
 };
 
@@ -197,50 +197,50 @@ TEST_F(CheckForUpdatesTest, RunsInTheBackgroundAndReportsThroughTheQueue) {
   };
   auto seen = std::make_shared<Seen>();
   app->env["PATH"] = "/somewhere";
-  app->updateCheck = [seen](const fetchContext& ctx, const std::string& current)
+  app->updates.updateCheck = [seen](const fetchContext& ctx, const std::string& current)
       -> base::Result<updatecheck::Result> {
     seen->current = current;
     seen->path = ctx.env.at("PATH");
     seen->limit = ctx.limit;
     return updatecheck::Result{"0.1.1+20260915A", "0.2.0+20261001A", Relation::UpdateAvailable};
   };
-  app->checkForUpdates();
-  EXPECT_TRUE(app->updateChecking);
+  app->updates.checkForUpdates(app->env);
+  EXPECT_TRUE(app->updates.updateChecking);
   EXPECT_EQ(st().Message, "Checking for updates…");
   ASSERT_TRUE(deliver());
-  EXPECT_FALSE(app->updateChecking);
+  EXPECT_FALSE(app->updates.updateChecking);
   EXPECT_EQ(st().Message, "Update available: VOK v0.2.0 (build 20261001A) — run the installer again");
   EXPECT_EQ(seen->current, "0.1.1+20260915A");
   EXPECT_EQ(seen->path, "/somewhere");
   EXPECT_EQ(seen->limit, std::chrono::seconds(5));
-  EXPECT_FALSE(app->takeUpdateResult()) << "one outcome is delivered once";
+  EXPECT_FALSE(app->updates.takeUpdateResult()) << "one outcome is delivered once";
 }
 
 TEST_F(CheckForUpdatesTest, ASecondRequestWhileTheFirstRunsStartsNothing) {
   auto calls = std::make_shared<std::atomic<int>>(0);
   auto release = std::make_shared<std::promise<void>>();
   std::shared_future<void> released = release->get_future().share();
-  app->updateCheck = [calls, released](const fetchContext&, const std::string& current)
+  app->updates.updateCheck = [calls, released](const fetchContext&, const std::string& current)
       -> base::Result<updatecheck::Result> {
     ++*calls;
     released.wait();
     return updatecheck::Result{current, current, Relation::UpToDate};
   };
-  app->checkForUpdates();
-  app->checkForUpdates();
+  app->updates.checkForUpdates(app->env);
+  app->updates.checkForUpdates(app->env);
   EXPECT_EQ(st().Message, "Already checking for updates…");
-  EXPECT_TRUE(app->updateChecking);
-  EXPECT_FALSE(app->takeUpdateResult()) << "nothing is waiting while the check runs";
+  EXPECT_TRUE(app->updates.updateChecking);
+  EXPECT_FALSE(app->updates.takeUpdateResult()) << "nothing is waiting while the check runs";
   release->set_value();
   ASSERT_TRUE(deliver());
   EXPECT_EQ(st().Message, "VOK v0.1.1 (build 20260915A) is up to date");
   EXPECT_EQ(calls->load(), 1);
 
   // Once the first has finished, the user can ask again.
-  app->updateCheck = [](const fetchContext&, const std::string&) -> base::Result<updatecheck::Result> {
+  app->updates.updateCheck = [](const fetchContext&, const std::string&) -> base::Result<updatecheck::Result> {
     return base::Error::New("contact update server: \x1b]0;owned\x07");
   };
-  app->checkForUpdates();
+  app->updates.checkForUpdates(app->env);
   EXPECT_EQ(st().Message, "Checking for updates…");
   ASSERT_TRUE(deliver());
   EXPECT_EQ(st().Message, "Update check failed: contact update server: ·]0;owned·");
@@ -255,7 +255,7 @@ TEST_F(CheckForUpdatesTest, WithoutCurlOnTheSearchPathTheFailureIsReported) {
   const sfs::path old = sfs::current_path();
   sfs::current_path(root + "/work");
   app->env["PATH"] = ":.:" + root + "/home";  // the empty and "." entries mean the working directory
-  app->checkForUpdates();
+  app->updates.checkForUpdates(app->env);
   const bool delivered = deliver();
   sfs::current_path(old);
   ASSERT_TRUE(delivered);

@@ -39,8 +39,10 @@
 #include "trash/trash.h"
 #include "vok/about.h"
 #include "vok/conversions.h"
+#include "vok/tableview.h"
 #include "vok/timer.h"
 #include "vok/updates.h"
+#include "vok/viewkind.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -92,18 +94,6 @@ struct closedTab {
 
 inline constexpr size_t kClosedTabsKept = 10;
 
-// What a tab shows in place of its editable text; kNone is the text itself.
-enum class viewKind : uint8_t { kNone, kHex, kCsv, kTsv, kMarkdown, kDocument, kImage };
-
-// "", "hex", "csv", "tsv", "markdown", "document" or "image", for diagnostics and tests.
-std::string_view viewKindName(viewKind kind);
-std::ostream& operator<<(std::ostream& os, viewKind kind);
-
-// The spreadsheet views (csv and tsv) and the rendered ones with an outline.
-inline bool isTableKind(viewKind kind) { return kind == viewKind::kCsv || kind == viewKind::kTsv; }
-inline bool isRenderedKind(viewKind kind) {
-  return kind == viewKind::kMarkdown || kind == viewKind::kDocument;
-}
 
 struct sessionJob;
 class sessionWriter;
@@ -169,14 +159,6 @@ struct cliApp {
   std::function<std::pair<int, int>()> screen;
   int64_t previewCursorLine = 0, previewCursorCol = 0, previewAnchorLine = -1, previewAnchorCol = 0;
   int64_t lastPreviewCursorLine = 0;
-  int64_t tableSelRow = 0, tableSelCol = 0, tableScrollCol = 0, lastTableSelRow = 0,
-          lastTableSelCol = 0;
-  // The parsed table (tableview.cpp), identified by the buffer version and the
-  // separator it was read with; tableErr holds the text of a failed parse.
-  std::optional<table::Table> tableData;
-  std::string tableErr;
-  uint64_t tableVersion = 0;
-  char32_t tableComma = 0;
   BufferRef previewBuffer;
   // The hex view: the cursor's byte offset, the first digit typed for it (−1
   // none), and the offset the last frame scrolled to.
@@ -507,28 +489,21 @@ struct cliApp {
   void openDocumentExportForEditing(const std::string& path, const std::string& message);
   void commitDocumentPassword();
 
-  // --- the table and hex views plug in here (tableview.cpp, hex.cpp) ---
-  // False while a view is not built: its kind is then never chosen, so no
+  // --- the hex view plugs in here (hex.cpp) ---
+  // False while the view is not built: its kind is then never chosen, so no
   // key, menu or label offers it.
-  bool tableViewBuilt() const;
   bool hexViewBuilt() const;
-  // The viewport step of each view: builds its lines, clamps its cursor and
-  // fills the frame. The table view fills the frame with the lines on screen
-  // only.
-  void tableView(const BufferRef& buffer, render::Frame& frame);
-  // Their keys and clicks; the keys return true when used.
-  bool tableKey(const terminal::Key& key);
-  void tablePress(const terminal::Key& key);
   void hexPress(const terminal::Key& key);
-  void toggleTableView(editor::Buffer& buffer);
   void toggleHexView(editor::Buffer& buffer);
-  // Parses the buffer's text with the separator unless the table holds it.
-  void ensureTable(const editor::Buffer& buffer, char32_t separator);
-  // Lets go of the text the table was read from (it is read again from the
-  // buffer when the table shows next), so an edited or reloaded text is not
-  // kept alive behind the view's back; clearTable drops the table as well.
-  void releaseTableText();
-  void clearTable();
+
+  // --- the table view (tableview.h) ---
+  tableViewer table{*state, *config, previewScroll,
+                    tableActions{
+                        .PageSize = [this] { return pageSize(); },
+                        .ScreenColumns = [this] { return int64_t{screenSize().first}; },
+                        .Follows = [this](const BufferRef& b) { return previewFollows(b); },
+                    }};
+
   // The preview now shows `buffer`: a different tab starts at the top with
   // its cursors reset. False when it already showed it.
   bool previewFollows(const BufferRef& buffer);

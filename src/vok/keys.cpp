@@ -90,7 +90,7 @@ void cliApp::handleKey(const terminal::Key& key) {
     BufferRef b = activeBuffer();
     if (s.Mode == kNormal && !s.TreeFocused && b) {
       viewKind kind = previewKind(*b);
-      if (isTableKind(kind)) tableScrollCol += key.Direction;
+      if (isTableKind(kind)) table.tableScrollCol += key.Direction;
     }
     return;
   }
@@ -260,7 +260,7 @@ bool cliApp::globalKey(const terminal::Key& key) {
   } else if (chord == ctrl(kD)) {
     toggleMarkdownRender();
   } else if (chord == ctrl(kK)) {
-    if (needTab()) toggleTableView(*b);
+    if (needTab()) table.toggleTableView(*b);
   } else if (chord == ctrl(kH)) {
     if (needTab()) toggleHexView(*b);
   } else if (chord == ctrl(kL)) {

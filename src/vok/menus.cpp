@@ -254,10 +254,10 @@ std::vector<MenuItem> cliApp::viewMenu() {
                             : config->OpenMarkdownRendered;
   const bool tableOn = b ? b->TableView.value_or(config->OpenCsvTable) : config->OpenCsvTable;
   const bool hexOn = b && b->HexView.value_or(false);
-  auto onTab = [this](void (cliApp::*toggle)(editor::Buffer&)) {
-    return [this, toggle] {
+  auto onTab = [this](std::function<void(editor::Buffer&)> toggle) {
+    return [this, toggle = std::move(toggle)] {
       if (BufferRef t = activeBuffer()) {
-        (this->*toggle)(*t);
+        toggle(*t);
       } else {
         state->Message = "No file open";
       }
@@ -268,8 +268,8 @@ std::vector<MenuItem> cliApp::viewMenu() {
       item(mark(config->ShowDotfiles) + "Toggle Dot Files", "", [this] { toggleDotfiles(); }),
       separator(),
       item(mark(markdownOn) + "Toggle Markdown", "Ctrl+D", [this] { toggleMarkdownRender(); }),
-      item(mark(tableOn) + "Toggle Table View", "Ctrl+K", onTab(&cliApp::toggleTableView)),
-      item(mark(hexOn) + "Toggle Hex Editor", "Ctrl+H", onTab(&cliApp::toggleHexView)),
+      item(mark(tableOn) + "Toggle Table View", "Ctrl+K", onTab([this](editor::Buffer& t) { table.toggleTableView(t); })),
+      item(mark(hexOn) + "Toggle Hex Editor", "Ctrl+H", onTab([this](editor::Buffer& t) { toggleHexView(t); })),
       item(mark(config->Outline) + "Toggle Outline Panel", "", [this] { toggleOutline(); }),
       separator(),
       item(mark(config->WordWrap) + "Toggle Soft Wrap", "Ctrl+L", [this] { toggleWordWrap(); }),

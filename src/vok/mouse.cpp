@@ -439,7 +439,7 @@ void cliApp::previewPress(viewKind kind, const terminal::Key& key) {
     return;
   }
   if (isTableKind(kind)) {
-    tablePress(key);
+    table.tablePress(key);
     return;
   }
   int64_t line = 0, col = 0;

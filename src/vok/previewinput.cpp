@@ -101,7 +101,7 @@ bool cliApp::previewKey(const terminal::Key& key) {
       return true;
     }
   } else if (isTableKind(kind)) {
-    if (tableKey(key)) return true;
+    if (table.tableKey(key)) return true;
   } else if (kind == viewKind::kHex) {
     if (hexKey(key)) return true;
   } else if (kind == viewKind::kImage && isCursorKey(chord) && chord != kLeft && chord != kRight) {

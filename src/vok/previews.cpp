@@ -72,7 +72,7 @@ viewKind cliApp::previewKind() const {
 viewKind cliApp::previewKind(const editor::Buffer& b) const {
   if (b.HexView.value_or(false)) return hexViewBuilt() ? viewKind::kHex : viewKind::kNone;
   if (b.Filename.empty()) return viewKind::kNone;
-  if (isTableName(b.Filename) && tableViewBuilt() && b.TableView.value_or(config->OpenCsvTable)) {
+  if (isTableName(b.Filename) && table.tableViewBuilt() && b.TableView.value_or(config->OpenCsvTable)) {
     return render::FileExtension(b.Filename) == ".tsv" ? viewKind::kTsv : viewKind::kCsv;
   }
   if (isMarkdownName(b.Filename) && b.MarkdownView.value_or(config->OpenMarkdownRendered)) {
@@ -185,7 +185,7 @@ void cliApp::previewView(const BufferRef& b, viewKind kind, render::Frame& f) {
   const bool outline = isRenderedKind(kind);
   if (isTableKind(kind)) {
     // The table fills the frame itself, with the lines on screen only.
-    tableView(b, f);
+    table.tableView(b, kind, f);
     return;
   }
   if (kind == viewKind::kHex) {
@@ -317,7 +317,7 @@ void cliApp::forgetTabPreview(const BufferRef& buffer) {
   if (conversions) conversions->forget(buffer.get());
   if (previewBuffer == buffer) clearPreviewCaches();
   // The table may still hold what it read from this tab while another shows.
-  if (tableVersion == buffer->Version()) clearTable();
+  if (table.tableVersion == buffer->Version()) table.clearTable();
 }
 
 void cliApp::clearPreviewCaches() {
@@ -334,7 +334,7 @@ void cliApp::clearPreviewCaches() {
   documents.locked = false;
   documents.converting = false;
   documents.markdown.clear();
-  clearTable();
+  table.clearTable();
 }
 
 std::pair<std::vector<std::string>, int64_t> cliApp::statusModes() {
@@ -350,7 +350,7 @@ std::pair<std::vector<std::string>, int64_t> cliApp::statusModes() {
   } else {
     labels = {"Text"};
     if (isMarkdownName(b->Filename)) labels.push_back("Preview");
-    if (isTableName(b->Filename) && tableViewBuilt()) labels.push_back("Spreadsheet");
+    if (isTableName(b->Filename) && table.tableViewBuilt()) labels.push_back("Spreadsheet");
     if (hex && b->HexView.has_value()) labels.push_back("Hex");
   }
   if (labels.size() < 2) return {{}, 0};

@@ -1,18 +1,9 @@
-// The table view of a CSV or TSV tab: the parse once per change of the text,
-// the viewport step that keeps the selected cell in view, and its keys and
-// clicks.
-//
-// The table is read straight from the buffer's line tree (shared, never
-// copied) and identified by the buffer's version, so a frame checks it in
-// O(1) and a 60 MB file is read once per edit, never per frame or per key,
-// and never while another tab is shown. A frame draws only the rows on
-// screen: the frame's preview lines are just those rows.
 #include <algorithm>
 #include <memory>
 
 #include "base/numeric.h"
 #include "render/frame.h"
-#include "vok/app.h"
+#include "vok/tableview.h"
 
 namespace vok {
 
@@ -84,9 +75,9 @@ char32_t separatorOf(viewKind kind) { return kind == viewKind::kTsv ? U'\t' : U'
 
 }  // namespace
 
-bool cliApp::tableViewBuilt() const { return true; }
+bool tableViewer::tableViewBuilt() const { return true; }
 
-void cliApp::ensureTable(const editor::Buffer& buffer, char32_t separator) {
+void tableViewer::ensureTable(const editor::Buffer& buffer, char32_t separator) {
   // A failed parse is kept too: the same text fails the same way.
   const bool held = tableData || !tableErr.empty();
   if (held && tableVersion == buffer.Version() && tableComma == separator) {
@@ -105,29 +96,30 @@ void cliApp::ensureTable(const editor::Buffer& buffer, char32_t separator) {
     tableErr = parsed.error().message();
   }
   tableSelRow = tableSelCol = tableScrollCol = lastTableSelRow = lastTableSelCol = 0;
-  previewScroll = 0;
+  scroll_ = 0;
 }
 
-void cliApp::releaseTableText() {
+void tableViewer::releaseTableText() {
   if (tableData) tableData->source.reset();
 }
 
-void cliApp::clearTable() {
+void tableViewer::clearTable() {
   tableData.reset();
   tableErr.clear();
   tableVersion = 0;
   tableComma = 0;
 }
 
-void cliApp::tableView(const BufferRef& buffer, render::Frame& f) {
+void tableViewer::tableView(const std::shared_ptr<editor::Buffer>& buffer, viewKind kind,
+                            render::Frame& f) {
   // Coming from another tab the view starts at the top; the selected cell,
   // kept while the text is unchanged, is brought into view again.
-  if (previewFollows(buffer)) lastTableSelRow = -1;
-  ensureTable(*buffer, separatorOf(previewKind(*buffer)));
+  if (actions_.Follows(buffer)) lastTableSelRow = -1;
+  ensureTable(*buffer, separatorOf(kind));
   // The frame holds the lines on screen, so its scroll within them is 0.
   f.PreviewScroll = 0;
   if (!tableData) {
-    previewScroll = 0;
+    scroll_ = 0;
     f.PreviewLines = std::make_shared<const std::vector<std::string>>(1, " " + tableErr);
     return;
   }
@@ -144,22 +136,22 @@ void cliApp::tableView(const BufferRef& buffer, render::Frame& f) {
       ++tableScrollCol;
     }
     const int64_t line = table::lineOfRecord(tableSelRow);
-    if (line < previewScroll) previewScroll = line;
-    if (line >= previewScroll + f.BodyRows) previewScroll = line - f.BodyRows + 1;
+    if (line < scroll_) scroll_ = line;
+    if (line >= scroll_ + f.BodyRows) scroll_ = line - f.BodyRows + 1;
     lastTableSelRow = tableSelRow;
     lastTableSelCol = tableSelCol;
   }
-  previewScroll = base::ClampTo(previewScroll, 0, std::max<int64_t>(0, table::lineCount(t) - f.BodyRows));
+  scroll_ = base::ClampTo(scroll_, 0, std::max<int64_t>(0, table::lineCount(t) - f.BodyRows));
   f.PreviewLines = std::make_shared<const std::vector<std::string>>(
       table::renderTableLines(t, {.width = width,
                                   .firstColumn = tableScrollCol,
                                   .selRow = tableSelRow,
                                   .selCol = tableSelCol,
-                                  .from = previewScroll,
+                                  .from = scroll_,
                                   .count = f.BodyRows}));
 }
 
-bool cliApp::tableKey(const terminal::Key& key) {
+bool tableViewer::tableKey(const terminal::Key& key) {
   const terminal::KeyChord chord = key.Chord;
   if (chord == kUp) {
     tableSelRow -= 1;
@@ -174,9 +166,9 @@ bool cliApp::tableKey(const terminal::Key& key) {
   } else if (chord == kEnd) {
     tableSelCol = kFarEnd;
   } else if (chord == kPageUp) {
-    tableSelRow -= pageSize();
+    tableSelRow -= actions_.PageSize();
   } else if (chord == kPageDown) {
-    tableSelRow += pageSize();
+    tableSelRow += actions_.PageSize();
   } else if (chord == kDocumentStart) {
     tableSelRow = 0;
   } else if (chord == kDocumentEnd) {
@@ -187,14 +179,14 @@ bool cliApp::tableKey(const terminal::Key& key) {
   return true;
 }
 
-void cliApp::tablePress(const terminal::Key& key) {
+void tableViewer::tablePress(const terminal::Key& key) {
   if (!tableData) return;
   const table::Table& t = *tableData;
-  const int64_t textTop = config->PowerUser ? 2 : 3;
-  const int64_t treeWidth = render::treePanelWidth(*config, screenSize().first);
+  const int64_t textTop = config_.PowerUser ? 2 : 3;
+  const int64_t treeWidth = render::treePanelWidth(config_, actions_.ScreenColumns());
   // The drawn line under the pointer: 0 is the header, 1 the rule under it
   // (no record), n >= 2 record n - 1.
-  const int64_t line = key.Row - textTop + previewScroll;
+  const int64_t line = key.Row - textTop + scroll_;
   if (line < 0 || line == 1) return;
   const int64_t record = line == 0 ? 0 : line - 1;
   if (record >= t.records()) return;
@@ -204,12 +196,12 @@ void cliApp::tablePress(const terminal::Key& key) {
   if (column < 0) return;
   tableSelRow = record;
   tableSelCol = column;
-  state->TreeFocused = false;
+  state_.TreeFocused = false;
 }
 
-void cliApp::toggleTableView(editor::Buffer& buffer) {
-  buffer.TableView = !buffer.TableView.value_or(config->OpenCsvTable);
-  state->Message = *buffer.TableView ? "Table view on" : "Table view off";
+void tableViewer::toggleTableView(editor::Buffer& buffer) {
+  buffer.TableView = !buffer.TableView.value_or(config_.OpenCsvTable);
+  state_.Message = *buffer.TableView ? "Table view on" : "Table view off";
 }
 
 }  // namespace vok

@@ -112,7 +112,7 @@ render::Frame cliApp::syncViewport(int64_t columns, int64_t rows) {
 
   f.Buffer = b;
   const viewKind kind = previewKind(*b);
-  if (!isTableKind(kind)) releaseTableText();
+  if (!isTableKind(kind)) table.releaseTableText();
   if (kind != viewKind::kNone) {
     f.Gutter = 0;
     previewView(b, kind, f);

@@ -54,8 +54,8 @@ TEST_F(TableTest, ReadsTheTabsLinesWhateverTheirLineEnds) {
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], "1  a   │   b");
   EXPECT_EQ(lines[3], "3  3   │   4");
-  EXPECT_EQ(app->tableData->record(1), (std::vector<std::string>{"x\ny", "2"}));
-  EXPECT_EQ(app->tableData->record(2), (std::vector<std::string>{"3", "4"}));
+  EXPECT_EQ(app->table.tableData->record(1), (std::vector<std::string>{"x\ny", "2"}));
+  EXPECT_EQ(app->table.tableData->record(2), (std::vector<std::string>{"3", "4"}));
 
   // A TSV is read with tabs, whatever the letter case of its name.
   openTable("k\tv\nx\t1,5\n", "DATA.TSV");
@@ -67,10 +67,10 @@ TEST_F(TableTest, ReadsEveryLineOfALongTabAcrossItsChunks) {
   // reader goes through them in order, drawing jumps to any of them.
   openTable(numbered(60000));
   table();
-  ASSERT_EQ(app->tableData->records(), 60000);
-  EXPECT_TRUE(app->tableData->numeric[0]);
+  ASSERT_EQ(app->table.tableData->records(), 60000);
+  EXPECT_TRUE(app->table.tableData->numeric[0]);
   for (int r : {59999, 1, 30000, 29999, 45678, 2, 59998}) {
-    EXPECT_EQ(app->tableData->record(r),
+    EXPECT_EQ(app->table.tableData->record(r),
               (std::vector<std::string>{std::to_string(r), "row " + std::to_string(r)}));
   }
 }
@@ -78,22 +78,22 @@ TEST_F(TableTest, ReadsEveryLineOfALongTabAcrossItsChunks) {
 TEST_F(TableTest, ParsesOncePerChangeAndNeverForAnotherTab) {
   openTable(numbered(5));
   table();
-  const int64_t* parsed = app->tableData->recordLines.data();
-  app->tableSelRow = 3;
+  const int64_t* parsed = app->table.tableData->recordLines.data();
+  app->table.tableSelRow = 3;
   table();
-  EXPECT_EQ(app->tableData->recordLines.data(), parsed) << "a frame of the same text parses nothing";
+  EXPECT_EQ(app->table.tableData->recordLines.data(), parsed) << "a frame of the same text parses nothing";
 
   // Typing in another tab leaves the table alone; its text is let go of
   // meanwhile, and taken up again, unparsed, when the table shows again.
   type("\x14");  // Ctrl+T
   type("abc");
   table();
-  EXPECT_EQ(app->tableData->recordLines.data(), parsed);
-  EXPECT_EQ(app->tableData->source, nullptr);
+  EXPECT_EQ(app->table.tableData->recordLines.data(), parsed);
+  EXPECT_EQ(app->table.tableData->source, nullptr);
   st().Active = 0;
   EXPECT_EQ(table()[4], "4    3 │ row 3");
-  EXPECT_EQ(app->tableData->recordLines.data(), parsed);
-  EXPECT_EQ(app->tableSelRow, 3) << "the selection outlives a visit to another tab";
+  EXPECT_EQ(app->table.tableData->recordLines.data(), parsed);
+  EXPECT_EQ(app->table.tableSelRow, 3) << "the selection outlives a visit to another tab";
 
   // Toggling to the text and back keeps the selection; an edit parses again
   // and starts at the header's first cell.
@@ -102,12 +102,12 @@ TEST_F(TableTest, ParsesOncePerChangeAndNeverForAnotherTab) {
   type("\x0b");
   EXPECT_EQ(st().Message, "Table view on");
   table();
-  EXPECT_EQ(app->tableSelRow, 3);
+  EXPECT_EQ(app->table.tableSelRow, 3);
   type("\x0b");
   type("z");
   type("\x0b");
   EXPECT_EQ(table()[0], "1  zid │ name ");
-  EXPECT_EQ(app->tableSelRow, 0);
+  EXPECT_EQ(app->table.tableSelRow, 0);
 }
 
 TEST_F(TableTest, TextWithoutRecordsShowsTheReason) {
@@ -123,24 +123,24 @@ TEST_F(TableTest, KeysMoveTheSelectionAndTheViewFollowsIt) {
   type(kDocumentEnd);
   std::vector<std::string> lines = table();
   // 21 body rows: the last record's line (100) is the last one shown.
-  EXPECT_EQ(app->tableSelRow, 99);
+  EXPECT_EQ(app->table.tableSelRow, 99);
   EXPECT_EQ(app->previewScroll, 100 - 21 + 1);
   ASSERT_EQ(lines.size(), 21u);
   EXPECT_EQ(lines.back(), "100   99 │ row 99");
 
   type("\x1b[5~");  // Page Up: the page is 24 - 5 rows
   table();
-  EXPECT_EQ(app->tableSelRow, 99 - 19);
+  EXPECT_EQ(app->table.tableSelRow, 99 - 19);
   type(kUp);
   table();
-  EXPECT_EQ(app->tableSelRow, 79);
+  EXPECT_EQ(app->table.tableSelRow, 79);
   type("\x1b[1;6A");  // Ctrl+Shift+Up
   lines = table();
-  EXPECT_EQ(app->tableSelRow, 0);
+  EXPECT_EQ(app->table.tableSelRow, 0);
   EXPECT_EQ(app->previewScroll, 0);
   type(kUp);  // clamped at the header
   table();
-  EXPECT_EQ(app->tableSelRow, 0);
+  EXPECT_EQ(app->table.tableSelRow, 0);
 }
 
 TEST_F(TableTest, ColumnsScrollWholeToShowTheSelectionAndWithTheWheel) {
@@ -151,25 +151,25 @@ TEST_F(TableTest, ColumnsScrollWholeToShowTheSelectionAndWithTheWheel) {
 
   type(kEnd);
   lines = table();
-  EXPECT_EQ(app->tableSelCol, 7);
-  EXPECT_EQ(app->tableScrollCol, 6);
+  EXPECT_EQ(app->table.tableSelCol, 7);
+  EXPECT_EQ(app->table.tableScrollCol, 6);
   EXPECT_EQ(lines[0], "1 ‹c6" + std::string(28, ' ') + " │ c7" + std::string(28, ' '));
   type(kLeft);
   table();
-  EXPECT_EQ(app->tableScrollCol, 6) << "the selection is still in view";
+  EXPECT_EQ(app->table.tableScrollCol, 6) << "the selection is still in view";
   type("\x1b[H");  // Home
   lines = table();
-  EXPECT_EQ(app->tableScrollCol, 0);
+  EXPECT_EQ(app->table.tableScrollCol, 0);
   EXPECT_EQ(lines[0].find("‹"), std::string::npos);
 
   // The horizontal wheel scrolls without moving the selection, within the columns.
   for (int i = 0; i < 20; ++i) type("\x1b[<67;40;10M");
   table();
-  EXPECT_EQ(app->tableScrollCol, 7);
-  EXPECT_EQ(app->tableSelCol, 0);
+  EXPECT_EQ(app->table.tableScrollCol, 7);
+  EXPECT_EQ(app->table.tableSelCol, 0);
   type("\x1b[<66;40;10M");
   table();
-  EXPECT_EQ(app->tableScrollCol, 6);
+  EXPECT_EQ(app->table.tableScrollCol, 6);
 }
 
 TEST_F(TableTest, ClicksSelectCellsButNotTheRuleOrPastTheLastColumn) {
@@ -181,7 +181,7 @@ TEST_F(TableTest, ClicksSelectCellsButNotTheRuleOrPastTheLastColumn) {
     type("\x1b[<0;" + std::to_string(col) + ";" + std::to_string(row) + "M\x1b[<0;" +
          std::to_string(col) + ";" + std::to_string(row) + "m");
     table();
-    return std::make_pair(app->tableSelRow, app->tableSelCol);
+    return std::make_pair(app->table.tableSelRow, app->table.tableSelCol);
   };
   EXPECT_EQ(press(4, 6), std::make_pair(int64_t{2}, int64_t{0}));  // "pear"
   EXPECT_EQ(press(12, 5), std::make_pair(int64_t{1}, int64_t{1}));  // "3"
@@ -206,9 +206,9 @@ TEST_F(TableTest, EditingKeysAreRefusedAndTheTextStays) {
 TEST_F(TableTest, ClosingTheTabDropsTheTable) {
   openTable(numbered(3));
   table();
-  ASSERT_TRUE(app->tableData);
+  ASSERT_TRUE(app->table.tableData);
   type(kCtrlW);
-  EXPECT_FALSE(app->tableData);
+  EXPECT_FALSE(app->table.tableData);
 }
 
 }  // namespace

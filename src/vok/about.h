@@ -36,7 +36,8 @@ struct aboutActions {
 
 class aboutScreen {
  public:
-  aboutScreen(app::State& state, aboutActions actions) : state_(state), actions_(std::move(actions)) {}
+  aboutScreen(app::State& state, aboutActions actions)
+      : state_(state), actions_(std::move(actions)) {}
 
   void showAbout();
   // One tick of the animation; true when the screen must be redrawn.

@@ -39,6 +39,7 @@
 #include "trash/trash.h"
 #include "vok/about.h"
 #include "vok/conversions.h"
+#include "vok/hex.h"
 #include "vok/tableview.h"
 #include "vok/timer.h"
 #include "vok/updates.h"
@@ -93,7 +94,6 @@ struct closedTab {
 };
 
 inline constexpr size_t kClosedTabsKept = 10;
-
 
 struct sessionJob;
 class sessionWriter;
@@ -160,9 +160,6 @@ struct cliApp {
   int64_t previewCursorLine = 0, previewCursorCol = 0, previewAnchorLine = -1, previewAnchorCol = 0;
   int64_t lastPreviewCursorLine = 0;
   BufferRef previewBuffer;
-  // The hex view: the cursor's byte offset, the first digit typed for it (−1
-  // none), and the offset the last frame scrolled to.
-  int64_t hexSel = 0, hexNibble = -1, lastHexSel = 0;
   // Reads and stats of open files; tests put a spy in `disk`.
   struct appFileSystem final : filesync::FileSystem {
     std::shared_ptr<const filesync::FileSystem> disk = std::make_shared<filesync::OSFileSystem>();
@@ -425,18 +422,6 @@ struct cliApp {
   void toggleAutoSave();
   void resetHexChoice(const std::function<bool(const editor::Buffer&)>& concerns, bool nowOn);
 
-  // --- the hex view (hex.cpp) ---
-  // Applies typed hex digits: two make a byte at the cursor, which moves on.
-  void hexTypeDigit(std::string_view text);
-  // The hex view's keys; true when the key was used.
-  bool hexKey(const terminal::Key& key);
-  // A click at column x (0-based from the dump's left edge) of dump line
-  // `line`; true when it landed on a byte.
-  bool hexClick(int64_t x, int64_t line);
-  // The per-frame rules: clamps the cursor, scrolls to it when it moved,
-  // draws the rows on screen and the status text.
-  void hexView(const editor::Buffer& buffer, render::Frame& frame);
-
   // --- previews (previews.cpp, previewinput.cpp, documents.cpp) ---
   // The preview a buffer shows (kNone: its text); previewKind() is the
   // active tab's.
@@ -489,12 +474,14 @@ struct cliApp {
   void openDocumentExportForEditing(const std::string& path, const std::string& message);
   void commitDocumentPassword();
 
-  // --- the hex view plugs in here (hex.cpp) ---
-  // False while the view is not built: its kind is then never chosen, so no
-  // key, menu or label offers it.
-  bool hexViewBuilt() const;
+  // --- the hex view (hex.h) ---
+  hexEditor hex{*state, previewScroll,
+                hexActions{
+                    .ActiveBuffer = [this] { return activeBuffer(); },
+                    .PageSize = [this] { return pageSize(); },
+                }};
+  // A click in the dump.
   void hexPress(const terminal::Key& key);
-  void toggleHexView(editor::Buffer& buffer);
 
   // --- the table view (tableview.h) ---
   tableViewer table{*state, *config, previewScroll,

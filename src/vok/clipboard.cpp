@@ -115,7 +115,7 @@ void cliApp::handlePaste(const std::string& text) {
     }
     // Hex digits pasted into the hex view set bytes as typed ones do.
     if (previewKind(*b) == viewKind::kHex) {
-      hexTypeDigit(text);
+      hex.hexTypeDigit(text);
       return;
     }
     if (previewGuard()) return;

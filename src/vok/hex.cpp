@@ -9,7 +9,7 @@
 
 #include "base/utf8.h"
 #include "render/hex.h"
-#include "vok/app.h"
+#include "vok/hex.h"
 
 namespace vok {
 
@@ -28,8 +28,12 @@ int hexDigitValue(char32_t c) {
 
 }  // namespace
 
-void cliApp::hexTypeDigit(std::string_view text) {
-  BufferRef b = activeBuffer();
+bool hexEditor::hexViewBuilt() const {
+  return true;
+}
+
+void hexEditor::hexTypeDigit(std::string_view text) {
+  std::shared_ptr<editor::Buffer> b = actions_.ActiveBuffer();
   if (!b) return;
   const int64_t length = b->ByteLength();
   while (!text.empty()) {
@@ -38,7 +42,7 @@ void cliApp::hexTypeDigit(std::string_view text) {
     // Only "A" to "F" lower-case into hex digits, so no wider case mapping is needed.
     const int value = hexDigitValue(d.rune);
     if (value < 0) {
-      state->Message = "Hex editor — type 0-9 a-f to edit the byte";
+      state_.Message = "Hex editor — type 0-9 a-f to edit the byte";
       continue;
     }
     if (hexNibble < 0) {
@@ -53,17 +57,17 @@ void cliApp::hexTypeDigit(std::string_view text) {
     ++hexSel;
     char message[32];
     std::snprintf(message, sizeof message, "Byte set to 0x%02X", byte);
-    state->Message = message;
+    state_.Message = message;
   }
 }
 
-bool cliApp::hexKey(const terminal::Key& key) {
+bool hexEditor::hexKey(const terminal::Key& key) {
   const terminal::KeyChord chord = key.Chord;
   if (chord == kText) {
     hexTypeDigit(key.Value);
     return true;
   }
-  const int64_t page = render::kHexBytesPerLine * pageSize();
+  const int64_t page = render::kHexBytesPerLine * actions_.PageSize();
   if (chord == kLeft || chord == kBackspace) {
     --hexSel;
   } else if (chord == kRight) {
@@ -84,42 +88,42 @@ bool cliApp::hexKey(const terminal::Key& key) {
   return true;
 }
 
-bool cliApp::hexClick(int64_t x, int64_t line) {
-  BufferRef b = activeBuffer();
+bool hexEditor::hexClick(int64_t x, int64_t line) {
+  std::shared_ptr<editor::Buffer> b = actions_.ActiveBuffer();
   const int64_t t = render::HexByteAtColumn(x);
   if (!b || t < 0 || line < 0) return false;
   const int64_t offset = line * render::kHexBytesPerLine + t;
   if (offset >= b->ByteLength()) return false;
   hexSel = offset;
   hexNibble = -1;
-  state->TreeFocused = false;
+  state_.TreeFocused = false;
   return true;
 }
 
-void cliApp::toggleHexView(editor::Buffer& buffer) {
+void hexEditor::toggleHexView(editor::Buffer& buffer) {
   const bool on = !buffer.HexView.value_or(false);
   buffer.HexView = on;
-  state->Message = on ? "Hex editor on" : "Hex editor off";
+  state_.Message = on ? "Hex editor on" : "Hex editor off";
 }
 
-void cliApp::hexView(const editor::Buffer& b, render::Frame& f) {
+void hexEditor::hexView(const editor::Buffer& b, render::Frame& f) {
   const int64_t length = b.ByteLength();
   const int64_t rows = f.BodyRows;
   hexSel = std::clamp<int64_t>(hexSel, 0, std::max<int64_t>(length - 1, 0));
   if (hexSel != lastHexSel) {
     const int64_t line = hexSel / render::kHexBytesPerLine;
-    if (line < previewScroll) previewScroll = line;
-    if (line >= previewScroll + rows) previewScroll = line - rows + 1;
+    if (line < scroll_) scroll_ = line;
+    if (line >= scroll_ + rows) scroll_ = line - rows + 1;
     lastHexSel = hexSel;
   }
   const int64_t total = render::HexLineCount(length);
-  previewScroll = std::clamp<int64_t>(previewScroll, 0, std::max<int64_t>(0, total - rows));
-  std::vector<std::string> lines = render::buildHexLines(b, previewScroll, rows, f.Theme);
+  scroll_ = std::clamp<int64_t>(scroll_, 0, std::max<int64_t>(0, total - rows));
+  std::vector<std::string> lines = render::buildHexLines(b, scroll_, rows, f.Theme);
   if (length > 0) {
     const int64_t line = hexSel / render::kHexBytesPerLine;
-    if (line >= previewScroll && line < previewScroll + static_cast<int64_t>(lines.size())) {
+    if (line >= scroll_ && line < scroll_ + static_cast<int64_t>(lines.size())) {
       const int64_t offset = line * render::kHexBytesPerLine;
-      lines[static_cast<size_t>(line - previewScroll)] =
+      lines[static_cast<size_t>(line - scroll_)] =
           render::hexLine(b.Bytes(offset, render::kHexBytesPerLine), offset,
                           hexSel % render::kHexBytesPerLine, hexNibble, f.Theme);
     }
@@ -130,8 +134,8 @@ void cliApp::hexView(const editor::Buffer& b, render::Frame& f) {
     f.HexStatus = status;
   }
   f.PreviewLines = std::make_shared<const std::vector<std::string>>(std::move(lines));
-  f.PreviewScroll = previewScroll;
-  f.PreviewFirst = previewScroll;
+  f.PreviewScroll = scroll_;
+  f.PreviewFirst = scroll_;
 }
 
 }  // namespace vok

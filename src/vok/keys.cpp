@@ -262,7 +262,7 @@ bool cliApp::globalKey(const terminal::Key& key) {
   } else if (chord == ctrl(kK)) {
     if (needTab()) table.toggleTableView(*b);
   } else if (chord == ctrl(kH)) {
-    if (needTab()) toggleHexView(*b);
+    if (needTab()) hex.toggleHexView(*b);
   } else if (chord == ctrl(kL)) {
     toggleWordWrap();
   } else if (chord == ctrl(kP)) {

@@ -294,7 +294,8 @@ int RunEditor(const std::optional<std::string>& path, const RunHooks& hooks) {
   app->state->ThemeOriginal = app->config->Theme;
   // Made now so the loop polls one pipe for the whole run; a failure here is
   // reported by the first check, which tries again.
-  if (auto queue = updateResultQueue::Create(); queue.ok()) app->updates.updateResults = std::move(queue.value());
+  if (auto queue = updateResultQueue::Create(); queue.ok())
+    app->updates.updateResults = std::move(queue.value());
 
   app->restoreSession();
   if (fileToOpen) app->openFile(*fileToOpen);

@@ -264,12 +264,15 @@ std::vector<MenuItem> cliApp::viewMenu() {
     };
   };
   return {
-      item(mark(config->FileTree) + "Toggle Explorer Panel", "Ctrl+E", [this] { toggleFileTree(); }),
+      item(mark(config->FileTree) + "Toggle Explorer Panel", "Ctrl+E",
+           [this] { toggleFileTree(); }),
       item(mark(config->ShowDotfiles) + "Toggle Dot Files", "", [this] { toggleDotfiles(); }),
       separator(),
       item(mark(markdownOn) + "Toggle Markdown", "Ctrl+D", [this] { toggleMarkdownRender(); }),
-      item(mark(tableOn) + "Toggle Table View", "Ctrl+K", onTab([this](editor::Buffer& t) { table.toggleTableView(t); })),
-      item(mark(hexOn) + "Toggle Hex Editor", "Ctrl+H", onTab([this](editor::Buffer& t) { toggleHexView(t); })),
+      item(mark(tableOn) + "Toggle Table View", "Ctrl+K",
+           onTab([this](editor::Buffer& t) { table.toggleTableView(t); })),
+      item(mark(hexOn) + "Toggle Hex Editor", "Ctrl+H",
+           onTab([this](editor::Buffer& t) { hex.toggleHexView(t); })),
       item(mark(config->Outline) + "Toggle Outline Panel", "", [this] { toggleOutline(); }),
       separator(),
       item(mark(config->WordWrap) + "Toggle Soft Wrap", "Ctrl+L", [this] { toggleWordWrap(); }),

@@ -430,7 +430,7 @@ bool cliApp::previewCursorAt(const terminal::Key& key, int64_t& line, int64_t& c
 
 void cliApp::hexPress(const terminal::Key& key) {
   const Geometry g = geometryOf(*this);
-  hexClick(key.Col - g.treeWidth - 1, key.Row - g.textTop + previewScroll);
+  hex.hexClick(key.Col - g.treeWidth - 1, key.Row - g.textTop + previewScroll);
 }
 
 void cliApp::previewPress(viewKind kind, const terminal::Key& key) {

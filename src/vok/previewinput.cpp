@@ -103,7 +103,7 @@ bool cliApp::previewKey(const terminal::Key& key) {
   } else if (isTableKind(kind)) {
     if (table.tableKey(key)) return true;
   } else if (kind == viewKind::kHex) {
-    if (hexKey(key)) return true;
+    if (hex.hexKey(key)) return true;
   } else if (kind == viewKind::kImage && isCursorKey(chord) && chord != kLeft && chord != kRight) {
     // An image only scrolls.
     if (chord == kUp || chord == kDown) {

@@ -70,9 +70,10 @@ viewKind cliApp::previewKind() const {
 }
 
 viewKind cliApp::previewKind(const editor::Buffer& b) const {
-  if (b.HexView.value_or(false)) return hexViewBuilt() ? viewKind::kHex : viewKind::kNone;
+  if (b.HexView.value_or(false)) return hex.hexViewBuilt() ? viewKind::kHex : viewKind::kNone;
   if (b.Filename.empty()) return viewKind::kNone;
-  if (isTableName(b.Filename) && table.tableViewBuilt() && b.TableView.value_or(config->OpenCsvTable)) {
+  if (isTableName(b.Filename) && table.tableViewBuilt() &&
+      b.TableView.value_or(config->OpenCsvTable)) {
     return render::FileExtension(b.Filename) == ".tsv" ? viewKind::kTsv : viewKind::kCsv;
   }
   if (isMarkdownName(b.Filename) && b.MarkdownView.value_or(config->OpenMarkdownRendered)) {
@@ -108,9 +109,9 @@ bool cliApp::previewFollows(const BufferRef& buffer) {
   previewBuffer = buffer;
   previewLines.reset();
   previewScroll = 0;
-  hexSel = 0;
-  hexNibble = -1;
-  lastHexSel = 0;
+  hex.hexSel = 0;
+  hex.hexNibble = -1;
+  hex.lastHexSel = 0;
   previewCursorLine = 0;
   previewCursorCol = 0;
   previewAnchorLine = -1;
@@ -193,7 +194,7 @@ void cliApp::previewView(const BufferRef& b, viewKind kind, render::Frame& f) {
     // buffer's bytes, the rows on screen only, and has no cursor lines,
     // selection or outline of the kind below.
     ensurePreview(b, kind, f.TextWidth);
-    hexView(*b, f);
+    hex.hexView(*b, f);
     return;
   } else {
     // The outline's width follows the headings of the preview it sits beside;
@@ -343,15 +344,15 @@ std::pair<std::vector<std::string>, int64_t> cliApp::statusModes() {
   std::vector<std::string> labels;
   const bool rendered = documentViewOn(*b) ||
                         (config->ExperimentalImagePreview && render::isImagePreviewName(b->Filename));
-  const bool hex = hexViewBuilt();
+  const bool hexBuilt = hex.hexViewBuilt();
   if (rendered) {
     labels = {"Preview"};
-    if (hex) labels.push_back("Hex");
+    if (hexBuilt) labels.push_back("Hex");
   } else {
     labels = {"Text"};
     if (isMarkdownName(b->Filename)) labels.push_back("Preview");
     if (isTableName(b->Filename) && table.tableViewBuilt()) labels.push_back("Spreadsheet");
-    if (hex && b->HexView.has_value()) labels.push_back("Hex");
+    if (hexBuilt && b->HexView.has_value()) labels.push_back("Hex");
   }
   if (labels.size() < 2) return {{}, 0};
   const viewKind kind = previewKind(*b);

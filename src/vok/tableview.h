@@ -50,7 +50,8 @@ class tableViewer {
   bool tableViewBuilt() const;
   // The viewport step: builds the lines on screen, clamps the cursor and
   // fills the frame with those lines only.
-  void tableView(const std::shared_ptr<editor::Buffer>& buffer, viewKind kind, render::Frame& frame);
+  void tableView(const std::shared_ptr<editor::Buffer>& buffer, viewKind kind,
+                 render::Frame& frame);
   // The keys; true when used.
   bool tableKey(const terminal::Key& key);
   void tablePress(const terminal::Key& key);

@@ -152,7 +152,8 @@ bool updateChecker::takeUpdateResult() {
   if (!outcome) return false;
   updateChecking = false;
   const updatecheck::Result& r = outcome->result;
-  state_.Message = updateCheckMessage(r.Current, r.Latest, r.Relation, outcome->err ? &*outcome->err : nullptr);
+  state_.Message =
+      updateCheckMessage(r.Current, r.Latest, r.Relation, outcome->err ? &*outcome->err : nullptr);
   return true;
 }
 

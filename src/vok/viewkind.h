@@ -15,7 +15,9 @@ std::string_view viewKindName(viewKind kind);
 std::ostream& operator<<(std::ostream& os, viewKind kind);
 
 // The spreadsheet views (csv and tsv) and the rendered ones with an outline.
-inline bool isTableKind(viewKind kind) { return kind == viewKind::kCsv || kind == viewKind::kTsv; }
+inline bool isTableKind(viewKind kind) {
+  return kind == viewKind::kCsv || kind == viewKind::kTsv;
+}
 inline bool isRenderedKind(viewKind kind) {
   return kind == viewKind::kMarkdown || kind == viewKind::kDocument;
 }

@@ -59,7 +59,8 @@ TEST_F(AboutTest, OpensOverTheEditorAndShowsTheCardAfterASecond) {
   EXPECT_EQ(frame.find("Vokapad"), std::string::npos);
 
   clock += std::chrono::seconds(1);
-  EXPECT_EQ(app->about.aboutCardLines(), (std::vector<std::string>{"VOK is Vokapad", "Version 0.1.1", "Build 20260915A"}));
+  EXPECT_EQ(app->about.aboutCardLines(),
+            (std::vector<std::string>{"VOK is Vokapad", "Version 0.1.1", "Build 20260915A"}));
   app->render();
   for (const char* line : {"VOK is Vokapad", "Version 0.1.1", "Build 20260915A"}) {
     EXPECT_NE(frame.find(line), std::string::npos) << line;
@@ -94,7 +95,8 @@ TEST_F(AboutTest, TheSameClockGivesTheSameRain) {
   EXPECT_EQ(picture(*app->about.rain), picture(*other->about.rain));
   clock += std::chrono::nanoseconds(1);
   other->about.showAbout();
-  EXPECT_NE(picture(*app->about.rain), picture(*other->about.rain)) << "the seed is the time of opening";
+  EXPECT_NE(picture(*app->about.rain), picture(*other->about.rain))
+      << "the seed is the time of opening";
 }
 
 TEST_F(AboutTest, LeavingStopsTheTicker) {

@@ -12,14 +12,14 @@ class HexTest : public AppTest {
   editor::Buffer& open(const std::string& bytes) {
     writeFile(path("data.bin"), bytes);
     EXPECT_TRUE(app->openFile(path("data.bin")));
-    app->hexSel = 0;
-    app->hexNibble = -1;
+    app->hex.hexSel = 0;
+    app->hex.hexNibble = -1;
     return buf();
   }
   render::Frame frame(int rows = 24) {
     render::Frame f;
     f.BodyRows = rows - 3;
-    app->hexView(buf(), f);
+    app->hex.hexView(buf(), f);
     return f;
   }
   terminal::Key key(const std::string& name, const std::string& value = "") {
@@ -31,21 +31,21 @@ class HexTest : public AppTest {
 
 TEST_F(HexTest, TwoDigitsSetAByteAndAnInvalidOneKeepsThePendingDigit) {
   editor::Buffer& b = open(std::string("\0\0\0", 3));
-  app->hexTypeDigit("4");
-  EXPECT_EQ(app->hexNibble, 4);
+  app->hex.hexTypeDigit("4");
+  EXPECT_EQ(app->hex.hexNibble, 4);
   EXPECT_NE(terminal::StripANSI(frame().PreviewLines->at(0)).find("4_ 00 00"), std::string::npos);
-  app->hexTypeDigit("g");
+  app->hex.hexTypeDigit("g");
   EXPECT_EQ(st().Message, "Hex editor — type 0-9 a-f to edit the byte");
-  EXPECT_EQ(app->hexNibble, 4);
-  app->hexTypeDigit("1");
+  EXPECT_EQ(app->hex.hexNibble, 4);
+  app->hex.hexTypeDigit("1");
   EXPECT_EQ(st().Message, "Byte set to 0x41");
-  EXPECT_EQ(app->hexSel, 1);
-  EXPECT_EQ(app->hexNibble, -1);
-  app->hexTypeDigit("A0ff");  // upper case counts; several digits apply in order
+  EXPECT_EQ(app->hex.hexSel, 1);
+  EXPECT_EQ(app->hex.hexNibble, -1);
+  app->hex.hexTypeDigit("A0ff");  // upper case counts; several digits apply in order
   EXPECT_EQ(b.Text(), std::string("A\xa0\xff", 3));
   EXPECT_EQ(st().Message, "Byte set to 0xFF");
-  EXPECT_EQ(app->hexSel, 3);
-  app->hexTypeDigit("12");  // past the end: dropped
+  EXPECT_EQ(app->hex.hexSel, 3);
+  app->hex.hexTypeDigit("12");  // past the end: dropped
   EXPECT_EQ(b.Text(), std::string("A\xa0\xff", 3));
   ASSERT_TRUE(b.Undo());
   EXPECT_EQ(b.Text(), std::string("A\xa0\0", 3));
@@ -59,7 +59,7 @@ TEST_F(HexTest, TwoDigitsSetAByteAndAnInvalidOneKeepsThePendingDigit) {
 TEST_F(HexTest, ADigitInAnEmptyTextIsDroppedSilently) {
   editor::Buffer& b = open("");
   st().Message.clear();
-  app->hexTypeDigit("41");
+  app->hex.hexTypeDigit("41");
   EXPECT_EQ(b.Text(), "");
   EXPECT_EQ(st().Message, "");
   EXPECT_EQ(b.UndoDepth(), 0u);
@@ -78,14 +78,14 @@ TEST_F(HexTest, KeysMoveAndTheFrameClampsAndFollows) {
                {"down", 16},     {"pagedown", 16 + 16 * 19}, {"up", 16 * 19}, {"backspace", 16 * 19 - 1},
                {"document-end", 999}, {"pageup", 999 - 16 * 19}, {"document-start", 0}};
   for (const Step& s : steps) {
-    app->hexNibble = 7;
-    ASSERT_TRUE(app->hexKey(key(s.key))) << s.key;
-    EXPECT_EQ(app->hexNibble, -1) << s.key;
+    app->hex.hexNibble = 7;
+    ASSERT_TRUE(app->hex.hexKey(key(s.key))) << s.key;
+    EXPECT_EQ(app->hex.hexNibble, -1) << s.key;
     frame();
-    EXPECT_EQ(app->hexSel, s.sel) << s.key;
+    EXPECT_EQ(app->hex.hexSel, s.sel) << s.key;
   }
-  EXPECT_FALSE(app->hexKey(key("enter")));
-  app->hexKey(key("end"));
+  EXPECT_FALSE(app->hex.hexKey(key("enter")));
+  app->hex.hexKey(key("end"));
   render::Frame f = frame();
   EXPECT_EQ(f.HexStatus, "0x000003E7 · byte 1000 / 1000 ");
   // 63 lines on 21 rows: the last byte's line is the bottom row.
@@ -96,7 +96,7 @@ TEST_F(HexTest, KeysMoveAndTheFrameClampsAndFollows) {
   app->previewScroll = 0;
   frame();
   EXPECT_EQ(app->previewScroll, 0);
-  app->hexKey(key("left"));
+  app->hex.hexKey(key("left"));
   frame();
   EXPECT_EQ(app->previewScroll, 63 - 21);
 }
@@ -104,16 +104,16 @@ TEST_F(HexTest, KeysMoveAndTheFrameClampsAndFollows) {
 TEST_F(HexTest, ClicksLandOnBytesInsideTheText) {
   open(std::string(20, 'x'));
   st().TreeFocused = true;
-  app->hexNibble = 3;
-  EXPECT_TRUE(app->hexClick(36, 0));  // first digit of byte 8
-  EXPECT_EQ(app->hexSel, 8);
-  EXPECT_EQ(app->hexNibble, -1);
+  app->hex.hexNibble = 3;
+  EXPECT_TRUE(app->hex.hexClick(36, 0));  // first digit of byte 8
+  EXPECT_EQ(app->hex.hexSel, 8);
+  EXPECT_EQ(app->hex.hexNibble, -1);
   EXPECT_FALSE(st().TreeFocused);
-  EXPECT_TRUE(app->hexClick(62 + 3, 1));  // character of byte 16 + 3
-  EXPECT_EQ(app->hexSel, 19);
-  EXPECT_FALSE(app->hexClick(62 + 4, 1));  // past the last byte
-  EXPECT_FALSE(app->hexClick(35, 0));      // the gap between the halves
-  EXPECT_EQ(app->hexSel, 19);
+  EXPECT_TRUE(app->hex.hexClick(62 + 3, 1));  // character of byte 16 + 3
+  EXPECT_EQ(app->hex.hexSel, 19);
+  EXPECT_FALSE(app->hex.hexClick(62 + 4, 1));  // past the last byte
+  EXPECT_FALSE(app->hex.hexClick(35, 0));      // the gap between the halves
+  EXPECT_EQ(app->hex.hexSel, 19);
 }
 
 // Through the key dispatch: what the hex view takes, what it refuses, undo
@@ -132,9 +132,9 @@ TEST_F(HexTest, KeysPasteUndoAndTabSwitchesReachTheView) {
   EXPECT_EQ(b.Text(), std::string("\0AB\3", 4));
   type("\x19");
   EXPECT_EQ(b.Text(), std::string("\0ABC", 4));
-  EXPECT_EQ(app->hexSel, 4) << "the frame clamps it";
+  EXPECT_EQ(app->hex.hexSel, 4) << "the frame clamps it";
   app->render();
-  EXPECT_EQ(app->hexSel, 3);
+  EXPECT_EQ(app->hex.hexSel, 3);
 
   type("\x14");  // a new tab, then back: the hex cursor starts over
   app->render();
@@ -145,7 +145,7 @@ TEST_F(HexTest, KeysPasteUndoAndTabSwitchesReachTheView) {
   EXPECT_EQ(st().Message, "Hex editor off");
   st().Active = 0;
   app->render();
-  EXPECT_EQ(app->hexSel, 0);
+  EXPECT_EQ(app->hex.hexSel, 0);
 }
 
 // The preview cache is keyed by the buffer's version: a byte set (or taken

@@ -81,7 +81,8 @@ TEST_F(TableTest, ParsesOncePerChangeAndNeverForAnotherTab) {
   const int64_t* parsed = app->table.tableData->recordLines.data();
   app->table.tableSelRow = 3;
   table();
-  EXPECT_EQ(app->table.tableData->recordLines.data(), parsed) << "a frame of the same text parses nothing";
+  EXPECT_EQ(app->table.tableData->recordLines.data(), parsed)
+      << "a frame of the same text parses nothing";
 
   // Typing in another tab leaves the table alone; its text is let go of
   // meanwhile, and taken up again, unparsed, when the table shows again.

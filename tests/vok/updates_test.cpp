@@ -197,8 +197,9 @@ TEST_F(CheckForUpdatesTest, RunsInTheBackgroundAndReportsThroughTheQueue) {
   };
   auto seen = std::make_shared<Seen>();
   app->env["PATH"] = "/somewhere";
-  app->updates.updateCheck = [seen](const fetchContext& ctx, const std::string& current)
-      -> base::Result<updatecheck::Result> {
+  app->updates.updateCheck = [seen](
+                                 const fetchContext& ctx,
+                                 const std::string& current) -> base::Result<updatecheck::Result> {
     seen->current = current;
     seen->path = ctx.env.at("PATH");
     seen->limit = ctx.limit;
@@ -220,8 +221,9 @@ TEST_F(CheckForUpdatesTest, ASecondRequestWhileTheFirstRunsStartsNothing) {
   auto calls = std::make_shared<std::atomic<int>>(0);
   auto release = std::make_shared<std::promise<void>>();
   std::shared_future<void> released = release->get_future().share();
-  app->updates.updateCheck = [calls, released](const fetchContext&, const std::string& current)
-      -> base::Result<updatecheck::Result> {
+  app->updates.updateCheck = [calls, released](
+                                 const fetchContext&,
+                                 const std::string& current) -> base::Result<updatecheck::Result> {
     ++*calls;
     released.wait();
     return updatecheck::Result{current, current, Relation::UpToDate};
@@ -237,7 +239,8 @@ TEST_F(CheckForUpdatesTest, ASecondRequestWhileTheFirstRunsStartsNothing) {
   EXPECT_EQ(calls->load(), 1);
 
   // Once the first has finished, the user can ask again.
-  app->updates.updateCheck = [](const fetchContext&, const std::string&) -> base::Result<updatecheck::Result> {
+  app->updates.updateCheck = [](const fetchContext&,
+                                const std::string&) -> base::Result<updatecheck::Result> {
     return base::Error::New("contact update server: \x1b]0;owned\x07");
   };
   app->updates.checkForUpdates(app->env);

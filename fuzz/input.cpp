@@ -6,7 +6,8 @@
 //   same keys as the whole input in one chunk (escape sequences longer than
 //   the decoder holds back excepted: those are decoded as they stand).
 // - With the flush timer's pause modelled between some chunks, every key is
-//   well formed: a known name, a "text" value of exactly one printable code
+//   well formed: a known name carrying the chord of that name (the form the
+//   key handlers compare), a "text" value of exactly one printable code
 //   point, mouse fields only on mouse keys.
 #include <set>
 #include <string>
@@ -55,6 +56,8 @@ const std::set<std::string, std::less<>>& knownNames() {
 
 void checkKey(const Key& k) {
   FUZZ_CHECK(knownNames().count(k.Name) == 1, "unknown key name %s", k.Name.c_str());
+  FUZZ_CHECK(k.Chord.Code != terminal::KeyCode::kNone && k.Chord == terminal::ChordOf(k.Name),
+             "key %s carries another chord", k.Name.c_str());
   if (k.Name == "text") {
     const base::Decoded d = base::Decode(k.Value);
     FUZZ_CHECK(d.valid && static_cast<size_t>(d.size) == k.Value.size(),

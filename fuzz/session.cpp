@@ -48,7 +48,7 @@ std::unique_ptr<vok::cliApp> newApp() {
   auto a = std::make_unique<vok::cliApp>();
   a->env = {{"HOME", world().home}, {"XDG_CONFIG_HOME", world().home + "/.config"}};
   a->workspace = world().workspace;
-  a->treeRoot = a->workspace;
+  a->explorer.treeRoot = a->workspace;
   a->screen = [] { return std::pair<int, int>(80, 24); };
   a->writeOut = [](const std::string&) {};
   return a;

@@ -22,7 +22,7 @@ const bench::BigFolder& folder() {
 std::unique_ptr<vok::cliApp> newApp(size_t& bytes) {
   auto app = std::make_unique<vok::cliApp>();
   app->workspace = folder().path();
-  app->treeRoot = app->workspace;
+  app->explorer.treeRoot = app->workspace;
   app->screen = [] { return std::pair<int, int>(120, 40); };
   app->writeOut = [&bytes](const std::string& s) { bytes = s.size(); };
   app->config->FileTree = true;
@@ -34,10 +34,10 @@ void BM_FirstScreen(benchmark::State& bs) {
   size_t bytes = 0;
   auto app = newApp(bytes);
   for (auto _ : bs) {
-    app->treeStale = true;
+    app->explorer.treeStale = true;
     app->render();
   }
-  bs.counters["rows"] = static_cast<double>(app->treeEntriesNow().size());
+  bs.counters["rows"] = static_cast<double>(app->explorer.treeEntriesNow().size());
   bs.counters["frame_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_FirstScreen)->Unit(benchmark::kMillisecond);
@@ -48,7 +48,7 @@ void BM_MoveAndFrame(benchmark::State& bs) {
   auto app = newApp(bytes);
   app->render();
   terminal::Key key = terminal::NamedKey("down");
-  const int64_t last = static_cast<int64_t>(app->treeEntriesNow().size()) - 1;
+  const int64_t last = static_cast<int64_t>(app->explorer.treeEntriesNow().size()) - 1;
   app->state->TreeSelection = bs.range(0) != 0 ? last / 2 : 0;
   for (auto _ : bs) {
     if (app->state->TreeSelection >= last) key = terminal::NamedKey("up");
@@ -65,7 +65,7 @@ void BM_DiskCheck(benchmark::State& bs) {
   size_t bytes = 0;
   auto app = newApp(bytes);
   app->render();
-  for (auto _ : bs) benchmark::DoNotOptimize(app->checkTreeDisk());
+  for (auto _ : bs) benchmark::DoNotOptimize(app->explorer.checkTreeDisk());
 }
 BENCHMARK(BM_DiskCheck)->Unit(benchmark::kMicrosecond);
 

@@ -24,8 +24,6 @@
 
 namespace vok {
 
-using SystemTime = std::chrono::system_clock::time_point;
-
 // What the about screen needs of the shell.
 struct aboutActions {
   std::function<std::pair<int, int>()> ScreenSize;

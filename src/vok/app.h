@@ -10,6 +10,9 @@
 // concern over the .cpp files of this folder: keys.cpp (dispatch and focus),
 // mouse.cpp (clicks, drags and the wheel), editorkeys.cpp (the editor layer),
 // tabs.cpp (files and tabs), sessionstore.cpp (the session), render.cpp (frames).
+// Features with state of their own (the explorer, the table and hex views,
+// the about screen, the update check) are records in their own headers; the
+// shell owns one of each and hands it the few of its functions it needs.
 #pragma once
 
 #include <chrono>
@@ -20,7 +23,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -29,7 +31,6 @@
 #include "config/config.h"
 #include "editor/buffer.h"
 #include "filesync/filesync.h"
-#include "filetree/filetree.h"
 #include "markdown/markdown.h"
 #include "platform/wakepipe.h"
 #include "render/frame.h"
@@ -39,6 +40,7 @@
 #include "trash/trash.h"
 #include "vok/about.h"
 #include "vok/conversions.h"
+#include "vok/explorer.h"
 #include "vok/hex.h"
 #include "vok/tableview.h"
 #include "vok/timer.h"
@@ -110,26 +112,11 @@ struct cliApp {
   std::unique_ptr<config::Config> config = std::make_unique<config::Config>();
   config::Env env;
   std::string workspace;
-  std::string treeRoot;
-  bool treeStale = true;
-  // The last built explorer row list (shared with the frame that draws it).
-  std::shared_ptr<const std::vector<filetree::Entry>> treeCache;
-  // Folder modification times seen by the last explorer disk check; empty
-  // optional before the first check.
-  std::optional<std::unordered_map<std::string, int64_t>> treeMtimes;
-  std::function<base::Result<filesync::StatResult>(const std::string&)> treeStat =
-      [](const std::string& path) { return filesync::OSFileSystem().Stat(path); };
   // Moves a file to the desktop trash (the home trash of `env`).
   std::function<base::Status(const std::string&)> trashFile = [this](const std::string& path) {
     return trash::Move(path, trashEnvironment());
   };
   bool fileIndexReady = false;
-  int64_t lastTreeSelection = 0;
-  bool panelResizing = false;
-  std::string renamePath;
-  std::string newFileDir;
-  int64_t newFileSlot = 0;
-  bool treeMenuOnEmpty = false;
   int64_t lastPreviewFindRow = -1;
 
   // The inputs the cached preview was built for, and the cache itself. The
@@ -189,8 +176,6 @@ struct cliApp {
   updateChecker updates{*state};
 
   std::function<SystemTime()> now = [] { return std::chrono::system_clock::now(); };
-  SystemTime lastTreePress;
-  std::string lastTreePressRel;
   // The key (with the wheel's direction) of the streak that speeds up arrows.
   terminal::KeyChord arrowStreakKey;
   int64_t arrowStreakDirection = 0;
@@ -312,48 +297,6 @@ struct cliApp {
   void updatePromptResults();
   void handleThemeMenu(const terminal::Key& key);
 
-  // --- the explorer (explorer.cpp) ---
-  // The explorer rows, rebuilt when stale; a ".." row first below a filesystem root.
-  const std::vector<filetree::Entry>& treeEntriesNow();
-  // The size text of the explorer footer.
-  std::string treeStatus(const std::vector<filetree::Entry>& rows) const;
-  // The root as shown above the panel; always ends in "/".
-  std::string displayTreeRoot() const;
-  // True when the listed folders changed on disk since the last check.
-  bool checkTreeDisk();
-  // The explorer layer of the keys; true when the key was used.
-  bool treeKey(const terminal::Key& key);
-  // The explorer's part of the mouse; true when the event was used.
-  bool treeMouse(const terminal::Key& key);
-  // Keys of the explorer context menu.
-  void treeMenuKey(const terminal::Key& key);
-  void toggleFileTree();
-  void toggleDotfiles();
-  void setTreeSort(const std::string& sort);
-  bool focusTreeSort();
-  void treeGoUp();
-  void treeGoInto(const std::string& rel);
-  void revealActiveFile();
-  void activateTreeSelection();
-  // The selected row, none for ".." or an index out of range.
-  std::optional<filetree::Entry> selectedTreeEntry();
-  // The selected file's path, or the selected folder's (root joined with Rel).
-  std::string selectedTreePath();
-  void showTreeMenu(int64_t row);
-  std::vector<app::MenuItem> treeContextMenu();
-  void startNewFile();
-  void commitNewFile();
-  void startRename();
-  void commitRename();
-  void duplicateTreeSelection();
-  void copyTreeSelection();
-  void deleteTreeSelection();
-  // While the save-as prompt is open: the folder a row stands for, and
-  // making a folder the save-as target.
-  std::string saveAsTreeDirectory(int64_t row);
-  void setSaveAsDirectory(const std::string& dir);
-  bool handleSaveAsTreeKey(const terminal::Key& key);
-
   // --- mouse and wheel (mouse.cpp) ---
   void handleMouse(const terminal::Key& key);
   void handleWheel(const terminal::Key& key);
@@ -381,7 +324,6 @@ struct cliApp {
   // --- the viewport pass and view switches (viewport.cpp) ---
   // Clamps every scroll position, follows the cursors and fills the frame record.
   render::Frame syncViewport(int64_t columns, int64_t rows);
-  void treeView(render::Frame& frame);
   void editorView(editor::Buffer& buffer, render::Frame& frame);
   // Folds or unfolds the block under `row` of the active buffer; false when there is none.
   bool toggleFold(int64_t row);
@@ -491,6 +433,27 @@ struct cliApp {
                         .Follows = [this](const BufferRef& b) { return previewFollows(b); },
                     }};
 
+  // --- the explorer (explorer.h) ---
+  fileExplorer explorer{
+      *state, *config, workspace, fs,
+      explorerActions{
+          .OpenFile = [this](const std::string& path) { return openFile(path); },
+          .ActiveBuffer = [this] { return activeBuffer(); },
+          .ScreenSize = [this] { return screenSize(); },
+          .Now = [this] { return now(); },
+          .Home = [this] { return home(); },
+          .SaveEditorConfig = [this](const std::string& message) { saveEditorConfig(message); },
+          .DropFileIndex = [this] { dropFileIndex(); },
+          .WriteClipboard = [this](const std::string& text) { return writeClipboard(text); },
+          .MoveToTrash = [this](const std::string& path) { return trashFile(path); },
+          .ForgetTabPreview = [this](const BufferRef& b) { forgetTabPreview(b); },
+          .UpdatePromptResults = [this] { updatePromptResults(); },
+          .MenuKey = [this](const std::vector<app::MenuItem>& items,
+                            const terminal::Key& key) { fileMenuKey(items, key); },
+      }};
+  // The keys of a popup menu of these items (the prompts' controller has them).
+  void fileMenuKey(const std::vector<app::MenuItem>& items, const terminal::Key& key);
+
   // The preview now shows `buffer`: a different tab starts at the top with
   // its cursors reset. False when it already showed it.
   bool previewFollows(const BufferRef& buffer);
@@ -503,19 +466,8 @@ const std::string& bugReportAddress();
 // fit, else one long list.
 std::vector<std::string> shortcutRows(int64_t screenColumns);
 
-// A byte count for people: "512B", "1.5KB", … "PB".
-std::string humanSize(int64_t n);
-
-// Two presses on the same explorer entry (Rel) at most 400 ms apart.
-bool isDoubleClick(SystemTime last, const std::string& lastRel, SystemTime now,
-                   const std::string& rel);
-
 // Absolute form of a path; the lexically cleaned path when that fails.
 std::string absPath(const std::string& path);
-
-// Creates `path` only if it does not exist, writes `bytes`, and removes the
-// new file again on any failure. The existing file is never touched.
-base::Status writeFileExclusive(const std::string& path, std::string_view bytes, int permission);
 
 // The code-point index of an escape-free preview line under screen column
 // `column` (0 is the preview's first column): the first code point whose

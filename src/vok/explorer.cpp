@@ -1,20 +1,22 @@
-// The file explorer: its row list, where its root is, what is expanded and
-// selected, the disk watch, the sort control, the explorer keys and the
-// folder picking of the save-as prompt. The file operations of its context
-// menu are in explorerops.cpp.
+// The explorer's rows, navigation, disk watch, sort control, keys and the
+// folder picking of the save-as prompt. The context menu, its file
+// operations and the mouse are in explorerops.cpp.
 #include <algorithm>
 #include <array>
 #include <cinttypes>
 #include <cstdio>
 
+#include "base/numeric.h"
 #include "filetree/filetree.h"
 #include "paths/paths.h"
 #include "render/frame.h"
-#include "vok/app.h"
+#include "vok/explorer.h"
+#include "vok/scroll.h"
 
 namespace vok {
 
 using namespace terminal::keys;
+using BufferRef = std::shared_ptr<editor::Buffer>;
 
 namespace {
 
@@ -23,25 +25,24 @@ constexpr std::array<const char*, 3> kTreeSorts = {"", "ext", "modified"};
 
 bool isUpRow(const filetree::Entry& e) { return e.Rel == ".." && e.IsDir && e.Path.empty(); }
 
-// The current rows, held so that they outlive a rebuild the caller causes.
-std::shared_ptr<const std::vector<filetree::Entry>> currentRows(cliApp& a) {
-  a.treeEntriesNow();
-  return a.treeCache;
-}
-
 // A relative path that leaves its base: "..", or "../" followed by more.
 // (Only a whole ".." element counts: a file named "..notes" is inside.)
 bool leavesBase(const std::string& rel) { return rel == ".." || rel.rfind("../", 0) == 0; }
 
 }  // namespace
 
-const std::vector<filetree::Entry>& cliApp::treeEntriesNow() {
+std::shared_ptr<const std::vector<filetree::Entry>> fileExplorer::currentRows() {
+  treeEntriesNow();
+  return treeCache;
+}
+
+const std::vector<filetree::Entry>& fileExplorer::treeEntriesNow() {
   if (!treeStale && treeCache) return *treeCache;
   // The disk watch needs its baseline from no later than the first listing,
   // or a file that arrives before the first periodic check is never seen.
   if (!treeMtimes) checkTreeDisk();
   std::vector<filetree::Entry> rows = filetree::LazyEntries(
-      treeRoot, state->TreeExpanded, config->Ignored, config->ShowDotfiles, config->TreeSort);
+      treeRoot, state_.TreeExpanded, config_.Ignored, config_.ShowDotfiles, config_.TreeSort);
   if (paths::Dir(treeRoot) != paths::Clean(treeRoot)) {
     filetree::Entry up;
     up.Rel = "..";
@@ -54,8 +55,8 @@ const std::vector<filetree::Entry>& cliApp::treeEntriesNow() {
   return *treeCache;
 }
 
-std::string cliApp::displayTreeRoot() const {
-  std::string label = paths::DisplayDirectory(treeRoot, home());
+std::string fileExplorer::displayTreeRoot() const {
+  std::string label = paths::DisplayDirectory(treeRoot, actions_.Home());
   if (label.empty() || label.back() != '/') label += '/';
   return label;
 }
@@ -74,31 +75,31 @@ std::string humanSize(int64_t n) {
   return text;
 }
 
-std::string cliApp::treeStatus(const std::vector<filetree::Entry>& rows) const {
-  const app::State& s = *state;
+std::string fileExplorer::treeStatus(const std::vector<filetree::Entry>& rows) const {
+  const app::State& s = state_;
   std::string path;
   if (s.TreeFocused && s.TreeSelection >= 0 && s.TreeSelection < static_cast<int64_t>(rows.size())) {
     const filetree::Entry& e = rows[static_cast<size_t>(s.TreeSelection)];
     if (!e.IsDir && !e.Path.empty()) path = e.Path;
   }
   if (path.empty()) {
-    if (BufferRef b = activeBuffer()) path = b->Filename;
+    if (BufferRef b = actions_.ActiveBuffer()) path = b->Filename;
   }
   if (path.empty()) return "";
-  auto st = fs.Stat(path);
+  auto st = fs_.Stat(path);
   if (!st.ok()) return "";
   return humanSize(st.value().Size);
 }
 
-bool cliApp::checkTreeDisk() {
-  if (!config->FileTree) return false;
+bool fileExplorer::checkTreeDisk() {
+  if (!config_.FileTree) return false;
   std::unordered_map<std::string, int64_t> seen;
   auto record = [&](const std::string& dir) {
     auto st = treeStat(dir);
     if (st.ok()) seen[dir] = st.value().MtimeNs;
   };
   record(treeRoot);
-  for (const auto& [rel, on] : state->TreeExpanded) {
+  for (const auto& [rel, on] : state_.TreeExpanded) {
     if (on) record(paths::Join({treeRoot, rel}));
   }
   std::optional<std::unordered_map<std::string, int64_t>> before = std::move(treeMtimes);
@@ -110,42 +111,42 @@ bool cliApp::checkTreeDisk() {
     auto it = before->find(dir);
     changed = (it == before->end() ? 0 : it->second) != mtime;
   }
-  if (changed) dropFileIndex();
+  if (changed) actions_.DropFileIndex();
   return changed;
 }
 
-void cliApp::toggleFileTree() {
-  app::State& s = *state;
-  config->FileTree = !config->FileTree;
-  s.TreeFocused = config->FileTree;
+void fileExplorer::toggleFileTree() {
+  app::State& s = state_;
+  config_.FileTree = !config_.FileTree;
+  s.TreeFocused = config_.FileTree;
   s.TreeSortFocused = false;
   s.TreeSortReturn = false;
-  if (config->FileTree) revealActiveFile();
-  saveEditorConfig("");
+  if (config_.FileTree) revealActiveFile();
+  actions_.SaveEditorConfig("");
 }
 
-void cliApp::toggleDotfiles() {
-  config->ShowDotfiles = !config->ShowDotfiles;
-  dropFileIndex();
-  saveEditorConfig(config->ShowDotfiles ? "Dotfiles shown" : "Dotfiles hidden");
+void fileExplorer::toggleDotfiles() {
+  config_.ShowDotfiles = !config_.ShowDotfiles;
+  actions_.DropFileIndex();
+  actions_.SaveEditorConfig(config_.ShowDotfiles ? "Dotfiles shown" : "Dotfiles hidden");
 }
 
-void cliApp::setTreeSort(const std::string& sort) {
-  if (sort == config->TreeSort) return;
-  config->TreeSort = sort;
+void fileExplorer::setTreeSort(const std::string& sort) {
+  if (sort == config_.TreeSort) return;
+  config_.TreeSort = sort;
   treeStale = true;
-  saveEditorConfig(sort == "ext"        ? "Explorer sorted by extension"
-                   : sort == "modified" ? "Explorer sorted by most recent"
-                                        : "Explorer sorted by name");
+  actions_.SaveEditorConfig(sort == "ext"        ? "Explorer sorted by extension"
+                            : sort == "modified" ? "Explorer sorted by most recent"
+                                                 : "Explorer sorted by name");
 }
 
-bool cliApp::focusTreeSort() {
-  app::State& s = *state;
+bool fileExplorer::focusTreeSort() {
+  app::State& s = state_;
   const std::vector<filetree::Entry>& rows = treeEntriesNow();
   if (rows.empty() || !isUpRow(rows.front())) return false;
-  if (render::treePanelWidth(*config, screenSize().first) < 15) return false;
+  if (render::treePanelWidth(config_, actions_.ScreenSize().first) < 15) return false;
   s.TreeSortFocused = true;
-  auto it = std::find(kTreeSorts.begin(), kTreeSorts.end(), config->TreeSort);
+  auto it = std::find(kTreeSorts.begin(), kTreeSorts.end(), config_.TreeSort);
   s.TreeSortIndex = it == kTreeSorts.end() ? 0 : it - kTreeSorts.begin();
   s.TreeSortReturn = false;
   s.TreeFocused = false;
@@ -155,8 +156,8 @@ bool cliApp::focusTreeSort() {
   return true;
 }
 
-void cliApp::treeGoUp() {
-  app::State& s = *state;
+void fileExplorer::treeGoUp() {
+  app::State& s = state_;
   std::string root = paths::Clean(treeRoot);
   std::string parent = paths::Dir(root);
   if (parent == root) return;
@@ -175,11 +176,11 @@ void cliApp::treeGoUp() {
       break;
     }
   }
-  s.Message = "Explorer: " + paths::DisplayDirectory(treeRoot, home());
+  s.Message = "Explorer: " + paths::DisplayDirectory(treeRoot, actions_.Home());
 }
 
-void cliApp::treeGoInto(const std::string& rel) {
-  app::State& s = *state;
+void fileExplorer::treeGoInto(const std::string& rel) {
+  app::State& s = state_;
   std::string prefix = rel + "/";
   std::unordered_map<std::string, bool> expanded;
   for (const auto& [key, on] : s.TreeExpanded) {
@@ -192,22 +193,22 @@ void cliApp::treeGoInto(const std::string& rel) {
   s.TreeSelection = 0;
   s.TreeScroll = 0;
   treeStale = true;
-  s.Message = "Explorer: " + paths::DisplayDirectory(treeRoot, home());
+  s.Message = "Explorer: " + paths::DisplayDirectory(treeRoot, actions_.Home());
 }
 
-void cliApp::revealActiveFile() {
-  app::State& s = *state;
-  auto [columns, screenRows] = screenSize();
-  if (render::treePanelWidth(*config, columns) == 0) return;
-  BufferRef b = activeBuffer();
+void fileExplorer::revealActiveFile() {
+  app::State& s = state_;
+  auto [columns, screenRows] = actions_.ScreenSize();
+  if (render::treePanelWidth(config_, columns) == 0) return;
+  BufferRef b = actions_.ActiveBuffer();
   if (!b || b->Filename.empty()) return;
   const std::string file = b->Filename;
 
   std::optional<std::string> rel = paths::Rel(treeRoot, file);
   if (!rel || leavesBase(*rel)) {
-    std::optional<std::string> inWorkspace = paths::Rel(workspace, file);
+    std::optional<std::string> inWorkspace = paths::Rel(workspace_, file);
     if (inWorkspace && !leavesBase(*inWorkspace)) {
-      treeRoot = workspace;
+      treeRoot = workspace_;
       rel = inWorkspace;
     } else {
       treeRoot = paths::Dir(file);
@@ -220,7 +221,7 @@ void cliApp::revealActiveFile() {
   }
   treeStale = true;
   const std::vector<filetree::Entry>& rows = treeEntriesNow();
-  int64_t body = screenRows - 2 - (config->PowerUser ? 0 : 1);
+  int64_t body = screenRows - 2 - (config_.PowerUser ? 0 : 1);
   body = std::max<int64_t>(1, body);
   const auto count = static_cast<int64_t>(rows.size());
   for (int64_t i = 0; i < count; ++i) {
@@ -232,25 +233,25 @@ void cliApp::revealActiveFile() {
   }
 }
 
-std::optional<filetree::Entry> cliApp::selectedTreeEntry() {
+std::optional<filetree::Entry> fileExplorer::selectedTreeEntry() {
   const std::vector<filetree::Entry>& rows = treeEntriesNow();
-  int64_t i = state->TreeSelection;
+  int64_t i = state_.TreeSelection;
   if (i < 0 || i >= static_cast<int64_t>(rows.size())) return std::nullopt;
   const filetree::Entry& e = rows[static_cast<size_t>(i)];
   if (isUpRow(e)) return std::nullopt;
   return e;
 }
 
-std::string cliApp::selectedTreePath() {
+std::string fileExplorer::selectedTreePath() {
   std::optional<filetree::Entry> e = selectedTreeEntry();
   if (!e) return std::string();
   return e->IsDir ? paths::Join({treeRoot, e->Rel}) : e->Path;
 }
 
-void cliApp::activateTreeSelection() {
-  app::State& s = *state;
+void fileExplorer::activateTreeSelection() {
+  app::State& s = state_;
   // Opening the file rebuilds the list; `e` must stay valid until the end.
-  std::shared_ptr<const std::vector<filetree::Entry>> rows = currentRows(*this);
+  std::shared_ptr<const std::vector<filetree::Entry>> rows = currentRows();
   int64_t i = s.TreeSelection;
   if (i < 0 || i >= static_cast<int64_t>(rows->size())) return;
   const filetree::Entry& e = (*rows)[static_cast<size_t>(i)];
@@ -259,20 +260,17 @@ void cliApp::activateTreeSelection() {
   } else if (e.IsDir) {
     treeGoInto(e.Rel);
   } else if (!e.Path.empty()) {
-    if (openFile(e.Path)) {
+    if (actions_.OpenFile(e.Path)) {
       s.Message = "Opened " + paths::Base(e.Path);
       s.TreeFocused = false;
     }
   }
 }
 
-namespace {
-
-// Up, Down, Left and Right over the rows; shared by the explorer layer and
-// the save-as folder picking. True when the key is one of them.
-bool moveInTree(cliApp& a, terminal::KeyChord chord) {
-  app::State& s = *a.state;
-  std::shared_ptr<const std::vector<filetree::Entry>> rows = currentRows(a);
+// Shared by the explorer layer and the save-as folder picking.
+bool fileExplorer::moveInTree(terminal::KeyChord chord) {
+  app::State& s = state_;
+  std::shared_ptr<const std::vector<filetree::Entry>> rows = currentRows();
   const auto count = static_cast<int64_t>(rows->size());
   if (chord == kUp || chord == kDown) {
     s.TreeSelection = std::clamp<int64_t>(s.TreeSelection + (chord == kUp ? -1 : 1), 0,
@@ -287,13 +285,13 @@ bool moveInTree(cliApp& a, terminal::KeyChord chord) {
   if (chord == kRight) {
     if (e.IsDir && !expanded) {
       s.TreeExpanded[e.Rel] = true;
-      a.treeStale = true;
+      treeStale = true;
     }
     return true;
   }
   if (expanded) {
     s.TreeExpanded.erase(e.Rel);
-    a.treeStale = true;
+    treeStale = true;
     return true;
   }
   std::string parent = paths::Dir(e.Rel);
@@ -308,13 +306,11 @@ bool moveInTree(cliApp& a, terminal::KeyChord chord) {
   return true;
 }
 
-}  // namespace
-
-bool cliApp::treeKey(const terminal::Key& key) {
-  app::State& s = *state;
+bool fileExplorer::treeKey(const terminal::Key& key) {
+  app::State& s = state_;
   const terminal::KeyChord chord = key.Chord;
   if (chord == ctrlAlt(kUp) && focusTreeSort()) return true;
-  if (moveInTree(*this, chord)) return true;
+  if (moveInTree(chord)) return true;
   if (chord == kEnter) {
     activateTreeSelection();
     return true;
@@ -331,7 +327,7 @@ bool cliApp::treeKey(const terminal::Key& key) {
   return false;
 }
 
-std::string cliApp::saveAsTreeDirectory(int64_t row) {
+std::string fileExplorer::saveAsTreeDirectory(int64_t row) {
   const std::vector<filetree::Entry>& rows = treeEntriesNow();
   if (row < 0 || row >= static_cast<int64_t>(rows.size())) return treeRoot;
   const filetree::Entry& e = rows[static_cast<size_t>(row)];
@@ -341,10 +337,10 @@ std::string cliApp::saveAsTreeDirectory(int64_t row) {
   return treeRoot;
 }
 
-void cliApp::setSaveAsDirectory(const std::string& dir) {
-  app::State& s = *state;
+void fileExplorer::setSaveAsDirectory(const std::string& dir) {
+  app::State& s = state_;
   if (s.Mode != app::mode::kSaveAs) return;
-  std::string name = paths::SaveTargetFor(workspace, s.Prompt).second;
+  std::string name = paths::SaveTargetFor(workspace_, s.Prompt).second;
   std::string folder = paths::Clean(dir);
   if (name.empty()) {
     s.Prompt = folder.back() == '/' ? folder : folder + "/";
@@ -353,15 +349,15 @@ void cliApp::setSaveAsDirectory(const std::string& dir) {
   }
   s.ResultIndex = 0;
   s.Confirm.clear();
-  s.Message = "Save location: " + paths::DisplayDirectory(folder, home());
-  updatePromptResults();
+  s.Message = "Save location: " + paths::DisplayDirectory(folder, actions_.Home());
+  actions_.UpdatePromptResults();
 }
 
-bool cliApp::handleSaveAsTreeKey(const terminal::Key& key) {
-  app::State& s = *state;
+bool fileExplorer::handleSaveAsTreeKey(const terminal::Key& key) {
+  app::State& s = state_;
   if (s.Mode != app::mode::kSaveAs || !s.TreeFocused) return false;
   const terminal::KeyChord chord = key.Chord;
-  if (moveInTree(*this, chord)) return true;
+  if (moveInTree(chord)) return true;
   if (chord == kEnter) {
     const std::vector<filetree::Entry>& rows = treeEntriesNow();
     int64_t i = s.TreeSelection;
@@ -376,6 +372,89 @@ bool cliApp::handleSaveAsTreeKey(const terminal::Key& key) {
   }
   s.TreeFocused = false;
   return chord == kEscape;
+}
+
+void fileExplorer::treeView(render::Frame& f) {
+  app::State& s = state_;
+  const std::vector<filetree::Entry>& rows = treeEntriesNow();
+  const auto count = static_cast<int64_t>(rows.size());
+  if (f.TreeWidth < 15 || rows.empty() || rows.front().Rel != "..") {
+    s.TreeSortFocused = false;
+    s.TreeSortReturn = false;
+  }
+  s.TreeSelection = base::ClampTo(s.TreeSelection, 0, std::max<int64_t>(0, count - 1));
+  s.TreeScroll = base::ClampTo(s.TreeScroll, 0, std::max<int64_t>(0, count - f.BodyRows));
+  if (s.TreeFocused && s.TreeSelection != lastTreeSelection) {
+    scrollToShow(s.TreeScroll, f.BodyRows, s.TreeSelection);
+  }
+  lastTreeSelection = s.TreeSelection;
+  f.TreeRoot = displayTreeRoot();
+  f.TreeStatus = treeStatus(rows);
+  f.TreeEntries = render::EntryList(treeCache);
+  if (s.Mode == app::mode::kNewFile) {
+    filetree::Entry placeholder;
+    placeholder.Rel = std::string(1, '\0') + "new-file";
+    placeholder.Name = s.Prompt;
+    const int64_t slot = base::ClampTo(newFileSlot, 0, count);
+    render::EntryList::Rows withPlaceholder = f.TreeEntries.copy();
+    withPlaceholder.insert(withPlaceholder.begin() + slot, std::move(placeholder));
+    f.TreeEntries = std::move(withPlaceholder);
+    scrollToShow(s.TreeScroll, f.BodyRows, slot);
+  }
+}
+
+bool fileExplorer::treeSortKey(const terminal::Key& key) {
+  app::State& s = state_;
+  if (!s.TreeSortFocused) return false;
+  const terminal::KeyChord chord = key.Chord;
+  if (chord == kUp || chord == ctrlAlt(kUp)) {
+    s.TreeSortFocused = false;
+    s.TreeSortReturn = true;
+    if (!s.Tabs.empty()) {
+      s.TabsFocused = true;
+    } else {
+      s.Mode = app::mode::kSettings;
+      s.FileMenuIndex = 0;
+    }
+    return true;
+  }
+  if (chord == kDown || chord == ctrlAlt(kDown) || chord == kEscape) {
+    s.TreeSortFocused = false;
+    s.TreeFocused = true;
+    lastTreeSelection = -1;
+    return true;
+  }
+  if (chord == kLeft || chord == ctrlAlt(kLeft)) {
+    s.TreeSortIndex = (s.TreeSortIndex + 2) % 3;
+    return true;
+  }
+  if (chord == kRight || chord == ctrlAlt(kRight)) {
+    s.TreeSortIndex = (s.TreeSortIndex + 1) % 3;
+    return true;
+  }
+  if (chord == kEnter) {
+    setTreeSort(kTreeSorts[static_cast<size_t>(std::clamp<int64_t>(s.TreeSortIndex, 0, 2))]);
+    return true;
+  }
+  s.TreeSortFocused = false;
+  return false;
+}
+
+void fileExplorer::treeWheel(int64_t amount, int64_t page) {
+  app::State& s = state_;
+  const auto entries = static_cast<int64_t>(treeEntriesNow().size());
+  s.TreeScroll = base::ClampTo(s.TreeScroll + amount, 0, std::max<int64_t>(0, entries - page));
+}
+
+void fileExplorer::resizePanel(int64_t col, int64_t columns) {
+  int64_t w = std::min<int64_t>(col, columns / 2);
+  config_.TreeWidth = w < 13 ? 12 : w;
+}
+
+void fileExplorer::endPanelResize() {
+  if (!panelResizing) return;
+  panelResizing = false;
+  actions_.SaveEditorConfig("");
 }
 
 }  // namespace vok

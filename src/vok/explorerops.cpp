@@ -10,13 +10,15 @@
 #include <cstring>
 
 #include "base/utf8.h"
-#include "overlays/overlays.h"
 #include "paths/paths.h"
+#include "platform/files.h"
 #include "platform/trash.h"
 #include "render/frame.h"
-#include "vok/app.h"
+#include "vok/explorer.h"
 
 namespace vok {
+
+using BufferRef = std::shared_ptr<editor::Buffer>;
 
 namespace {
 
@@ -27,7 +29,9 @@ bool plainName(const std::string& name) {
 
 std::string trimmed(const std::string& s) { return std::string(base::TrimSpace(s)); }
 
-bool exists(const cliApp& a, const std::string& path) { return a.fs.Stat(path).ok(); }
+bool exists(const filesync::FileSystem& fs, const std::string& path) {
+  return fs.Stat(path).ok();
+}
 
 // Splits a file name for its copies: "notes.txt" gives "notes" and ".txt".
 // A leading dot starts a hidden name, not an extension, so ".env" keeps its
@@ -48,15 +52,8 @@ bool isDoubleClick(SystemTime last, const std::string& lastRel, SystemTime now,
   return !rel.empty() && rel == lastRel && now - last <= kDoubleClick;
 }
 
-trash::Environment cliApp::trashEnvironment() const {
-  trash::Environment e;
-  if (auto it = env.find("XDG_DATA_HOME"); it != env.end()) e.dataHome = it->second;
-  e.home = home();
-  return e;
-}
-
-void cliApp::showTreeMenu(int64_t row) {
-  app::State& s = *state;
+void fileExplorer::showTreeMenu(int64_t row) {
+  app::State& s = state_;
   if (!selectedTreeEntry()) return;
   treeMenuOnEmpty = false;
   s.Mode = app::mode::kTreeMenu;
@@ -64,7 +61,7 @@ void cliApp::showTreeMenu(int64_t row) {
   s.TreeMenuRow = row;
 }
 
-std::vector<app::MenuItem> cliApp::treeContextMenu() {
+std::vector<app::MenuItem> fileExplorer::treeContextMenu() {
   if (treeMenuOnEmpty) return {{"New file…", "", [this] { startNewFile(); }}};
   std::optional<filetree::Entry> e = selectedTreeEntry();
   if (!e) return {};
@@ -77,14 +74,14 @@ std::vector<app::MenuItem> cliApp::treeContextMenu() {
   return items;
 }
 
-void cliApp::treeMenuKey(const terminal::Key& key) {
-  overlaysNow().HandleFileMenu(treeContextMenu(), key);
+void fileExplorer::treeMenuKey(const terminal::Key& key) {
+  actions_.MenuKey(treeContextMenu(), key);
 }
 
-void cliApp::startNewFile() {
-  app::State& s = *state;
+void fileExplorer::startNewFile() {
+  app::State& s = state_;
   newFileDir = treeRoot;
-  config->FileTree = true;
+  config_.FileTree = true;
   newFileSlot = static_cast<int64_t>(treeEntriesNow().size());
   s.TreeFocused = false;
   s.Mode = app::mode::kNewFile;
@@ -92,8 +89,8 @@ void cliApp::startNewFile() {
   s.Prompt.clear();
 }
 
-void cliApp::commitNewFile() {
-  app::State& s = *state;
+void fileExplorer::commitNewFile() {
+  app::State& s = state_;
   std::string name = trimmed(s.Prompt);
   s.Mode = app::mode::kNormal;
   std::string dir = std::move(newFileDir);
@@ -103,18 +100,18 @@ void cliApp::commitNewFile() {
     return;
   }
   std::string path = paths::Join({dir, name});
-  if (base::Status st = writeFileExclusive(path, "", 0644); !st.ok()) {
-    s.Message = exists(*this, path) ? name + " already exists"
-                                    : "Create failed: " + st.error().message();
+  if (base::Status st = platform::WriteFileExclusive(path, "", 0644); !st.ok()) {
+    s.Message =
+        exists(fs_, path) ? name + " already exists" : "Create failed: " + st.error().message();
     return;
   }
-  dropFileIndex();
-  openFile(path);
+  actions_.DropFileIndex();
+  actions_.OpenFile(path);
   s.Message = "Created " + name;
 }
 
-void cliApp::startRename() {
-  app::State& s = *state;
+void fileExplorer::startRename() {
+  app::State& s = state_;
   std::optional<filetree::Entry> e = selectedTreeEntry();
   if (!e) return;
   renamePath = selectedTreePath();
@@ -123,8 +120,8 @@ void cliApp::startRename() {
   s.Prompt = e->Name;
 }
 
-void cliApp::commitRename() {
-  app::State& s = *state;
+void fileExplorer::commitRename() {
+  app::State& s = state_;
   std::string name = trimmed(s.Prompt);
   s.Mode = app::mode::kNormal;
   std::string from = std::move(renamePath);
@@ -135,7 +132,7 @@ void cliApp::commitRename() {
   }
   std::string to = paths::Join({paths::Dir(from), name});
   if (to == from) return;
-  if (exists(*this, to)) {
+  if (exists(fs_, to)) {
     s.Message = name + " already exists";
     return;
   }
@@ -153,15 +150,15 @@ void cliApp::commitRename() {
       b->Filename = to + b->Filename.substr(from.size());
     }
   }
-  dropFileIndex();
+  actions_.DropFileIndex();
   s.Message = "Renamed to " + name;
 }
 
-void cliApp::duplicateTreeSelection() {
-  app::State& s = *state;
+void fileExplorer::duplicateTreeSelection() {
+  app::State& s = state_;
   std::optional<filetree::Entry> e = selectedTreeEntry();
   if (!e || e->IsDir || e->Path.empty()) return;
-  base::Result<std::string> content = fs.ReadFile(e->Path);
+  base::Result<std::string> content = fs_.ReadFile(e->Path);
   if (!content.ok()) {
     s.Message = "Duplicate failed: " + content.error().message();
     return;
@@ -171,13 +168,13 @@ void cliApp::duplicateTreeSelection() {
   for (int n = 1; n <= kMaxCopies; ++n) {
     std::string name = stem + " copy" + (n == 1 ? "" : " " + std::to_string(n)) + ext;
     std::string path = paths::Join({dir, name});
-    base::Status st = writeFileExclusive(path, *content, 0644);
+    base::Status st = platform::WriteFileExclusive(path, *content, 0644);
     if (st.ok()) {
-      dropFileIndex();
+      actions_.DropFileIndex();
       s.Message = "Duplicated to " + name;
       return;
     }
-    if (!exists(*this, path)) {
+    if (!exists(fs_, path)) {
       s.Message = "Duplicate failed: " + st.error().message();
       return;
     }
@@ -185,19 +182,19 @@ void cliApp::duplicateTreeSelection() {
   s.Message = "Duplicate failed: too many copies of " + paths::Base(e->Path);
 }
 
-void cliApp::copyTreeSelection() {
-  app::State& s = *state;
+void fileExplorer::copyTreeSelection() {
+  app::State& s = state_;
   std::string path = selectedTreePath();
   if (path.empty()) return;
-  base::Status st = writeClipboard(path);
+  base::Status st = actions_.WriteClipboard(path);
   s.Message = st.ok() ? "Copied " + path : "Copy failed: " + st.error().message();
 }
 
-void cliApp::deleteTreeSelection() {
-  app::State& s = *state;
+void fileExplorer::deleteTreeSelection() {
+  app::State& s = state_;
   std::optional<filetree::Entry> e = selectedTreeEntry();
   if (!e || e->IsDir || e->Path.empty()) return;
-  if (base::Status st = trashFile(e->Path); !st.ok()) {
+  if (base::Status st = actions_.MoveToTrash(e->Path); !st.ok()) {
     s.Popup = "Could not move " + e->Name + " to Trash: " + st.error().message();
     return;
   }
@@ -209,14 +206,14 @@ void cliApp::deleteTreeSelection() {
     s.Tabs.erase(s.Tabs.begin() + static_cast<std::ptrdiff_t>(i));
     s.Active = std::clamp<int64_t>(s.Active, 0,
                                    std::max<int64_t>(0, static_cast<int64_t>(s.Tabs.size()) - 1));
-    forgetTabPreview(b);
+    actions_.ForgetTabPreview(b);
   }
-  dropFileIndex();
+  actions_.DropFileIndex();
   s.Popup = "Moved " + e->Name + " to Trash";
 }
 
-bool cliApp::treeMouse(const terminal::Key& key) {
-  app::State& s = *state;
+bool fileExplorer::treeMouse(const terminal::Key& key) {
+  app::State& s = state_;
   if (s.Mode == app::mode::kAbout || !key.Pressed) return false;
   const int64_t button = key.Button & 3;
   const bool motion = (key.Button & 32) != 0;
@@ -226,10 +223,10 @@ bool cliApp::treeMouse(const terminal::Key& key) {
   s.TreeSortFocused = false;
   s.TreeSortReturn = false;
 
-  auto [columns, rows] = screenSize();
-  const int64_t top = config->PowerUser ? 2 : 3;
+  auto [columns, rows] = actions_.ScreenSize();
+  const int64_t top = config_.PowerUser ? 2 : 3;
   const bool textRow = key.Row >= top && key.Row <= rows - 1;
-  const int64_t width = render::treePanelWidth(*config, columns);
+  const int64_t width = render::treePanelWidth(config_, columns);
   auto hitTree = [&]() -> const app::TreeHit* {
     for (const app::TreeHit& h : s.TreeHits) {
       if (app::Hits(h, key.Col, key.Row)) return &h;
@@ -307,7 +304,7 @@ bool cliApp::treeMouse(const terminal::Key& key) {
   app::TreeHit h = *hit;
   s.TreeSelection = key.Row - top + s.TreeScroll;
   s.TreeFocused = true;
-  SystemTime t = now();
+  SystemTime t = actions_.Now();
   bool twice = isDoubleClick(lastTreePress, lastTreePressRel, t, h.Rel);
   lastTreePress = t;
   lastTreePressRel = twice ? std::string() : h.Rel;
@@ -320,7 +317,7 @@ bool cliApp::treeMouse(const terminal::Key& key) {
       s.TreeExpanded[h.Rel] = true;
     }
     treeStale = true;
-  } else if (twice && !h.Path.empty() && openFile(h.Path)) {
+  } else if (twice && !h.Path.empty() && actions_.OpenFile(h.Path)) {
     s.Message = "Opened " + paths::Base(h.Path);
     s.TreeFocused = false;
   }

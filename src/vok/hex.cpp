@@ -10,6 +10,7 @@
 #include "base/utf8.h"
 #include "render/hex.h"
 #include "vok/hex.h"
+#include "vok/scroll.h"
 
 namespace vok {
 
@@ -111,9 +112,7 @@ void hexEditor::hexView(const editor::Buffer& b, render::Frame& f) {
   const int64_t rows = f.BodyRows;
   hexSel = std::clamp<int64_t>(hexSel, 0, std::max<int64_t>(length - 1, 0));
   if (hexSel != lastHexSel) {
-    const int64_t line = hexSel / render::kHexBytesPerLine;
-    if (line < scroll_) scroll_ = line;
-    if (line >= scroll_ + rows) scroll_ = line - rows + 1;
+    scrollToShow(scroll_, rows, hexSel / render::kHexBytesPerLine);
     lastHexSel = hexSel;
   }
   const int64_t total = render::HexLineCount(length);

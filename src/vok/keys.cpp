@@ -72,7 +72,7 @@ bool cliApp::menuFocusLadder(terminal::KeyChord chord) {
   if (!s.Tabs.empty()) {
     s.TabsFocused = true;
   } else if (s.TreeSortReturn) {
-    if (!focusTreeSort()) s.TreeSortReturn = false;
+    if (!explorer.focusTreeSort()) s.TreeSortReturn = false;
   }
   return true;
 }
@@ -116,7 +116,7 @@ void cliApp::handleKey(const terminal::Key& key) {
   if ((chord == kLeft || chord == kRight) && cycleToolbarMenu(chord)) return;
   if ((chord == ctrlAlt(kDown) || chord == ctrlAlt(kUp)) && menuFocusLadder(chord)) return;
   if (s.Mode == app::mode::kTreeMenu) {
-    treeMenuKey(key);
+    explorer.treeMenuKey(key);
     return;
   }
   if (render::IsMenuMode(s.Mode)) {
@@ -129,11 +129,11 @@ void cliApp::handleKey(const terminal::Key& key) {
       return;
     }
     if (s.Mode == app::mode::kRename) {
-      commitRename();
+      explorer.commitRename();
       return;
     }
     if (s.Mode == app::mode::kNewFile) {
-      commitNewFile();
+      explorer.commitNewFile();
       return;
     }
     if (s.Mode == app::mode::kDocumentExport) {
@@ -145,7 +145,7 @@ void cliApp::handleKey(const terminal::Key& key) {
       return;
     }
   }
-  if (s.Mode == app::mode::kSaveAs && s.TreeFocused && handleSaveAsTreeKey(key)) return;
+  if (s.Mode == app::mode::kSaveAs && s.TreeFocused && explorer.handleSaveAsTreeKey(key)) return;
   if (chord == kPaste) {
     handleDroppedInput(key.Value);
     return;
@@ -166,39 +166,7 @@ void cliApp::normalKey(const terminal::Key& key) {
   const terminal::KeyChord chord = key.Chord;
   s.Popup.clear();
 
-  if (s.TreeSortFocused) {
-    if (chord == kUp || chord == ctrlAlt(kUp)) {
-      s.TreeSortFocused = false;
-      s.TreeSortReturn = true;
-      if (!s.Tabs.empty()) {
-        s.TabsFocused = true;
-      } else {
-        s.Mode = kSettings;
-        s.FileMenuIndex = 0;
-      }
-      return;
-    }
-    if (chord == kDown || chord == ctrlAlt(kDown) || chord == kEscape) {
-      s.TreeSortFocused = false;
-      s.TreeFocused = true;
-      lastTreeSelection = -1;
-      return;
-    }
-    if (chord == kLeft || chord == ctrlAlt(kLeft)) {
-      s.TreeSortIndex = (s.TreeSortIndex + 2) % 3;
-      return;
-    }
-    if (chord == kRight || chord == ctrlAlt(kRight)) {
-      s.TreeSortIndex = (s.TreeSortIndex + 1) % 3;
-      return;
-    }
-    if (chord == kEnter) {
-      static const char* const kSorts[] = {"", "ext", "modified"};
-      setTreeSort(kSorts[std::clamp<int64_t>(s.TreeSortIndex, 0, 2)]);
-      return;
-    }
-    s.TreeSortFocused = false;
-  }
+  if (explorer.treeSortKey(key)) return;
   if (!isLadderKey(chord)) {
     s.TabsFocused = false;
     s.TreeSortReturn = false;
@@ -211,7 +179,7 @@ void cliApp::normalKey(const terminal::Key& key) {
 
   BufferRef b = activeBuffer();
   if (b && !s.TreeFocused && previewKind(*b) != viewKind::kNone && previewKey(key)) return;
-  if (s.TreeFocused && treeKey(key)) return;
+  if (s.TreeFocused && explorer.treeKey(key)) return;
   if (globalKey(key)) return;
   if (b) editorKey(key);
 }
@@ -238,7 +206,7 @@ bool cliApp::globalKey(const terminal::Key& key) {
   } else if (chord == ctrl(kU)) {
     reloadActiveBuffer();
   } else if (chord == ctrl(kN)) {
-    startNewFile();
+    explorer.startNewFile();
   } else if (chord == ctrl(kT)) {
     newBuffer();
   } else if (chord == ctrl(kW)) {
@@ -256,7 +224,7 @@ bool cliApp::globalKey(const terminal::Key& key) {
   } else if (chord == ctrl(kX)) {
     cutSelection();
   } else if (chord == ctrl(kE) || chord == ctrl(kB)) {
-    toggleFileTree();
+    explorer.toggleFileTree();
   } else if (chord == ctrl(kD)) {
     toggleMarkdownRender();
   } else if (chord == ctrl(kK)) {
@@ -307,7 +275,7 @@ void cliApp::focusLadder(terminal::KeyChord chord) {
     return;
   }
   if (chord == ctrlAlt(kDown)) {
-    if (s.TabsFocused && s.TreeSortReturn && focusTreeSort()) {
+    if (s.TabsFocused && s.TreeSortReturn && explorer.focusTreeSort()) {
       s.TabsFocused = false;
       return;
     }
@@ -320,13 +288,13 @@ void cliApp::focusLadder(terminal::KeyChord chord) {
   if (s.TabsFocused && tabsOpen) {
     int64_t n = static_cast<int64_t>(s.Tabs.size());
     s.Active = left ? (s.Active + n - 1) % n : (s.Active + 1) % n;
-    revealActiveFile();
+    explorer.revealActiveFile();
     return;
   }
   s.TreeSortFocused = false;
   s.TreeSortReturn = false;
   if (left) {
-    if (!config->FileTree) toggleFileTree();
+    if (!config->FileTree) explorer.toggleFileTree();
     if (config->FileTree) s.TreeFocused = true;
   } else {
     s.TreeFocused = false;

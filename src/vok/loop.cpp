@@ -235,7 +235,7 @@ class EventLoop {
     }
     if (diskTicker_.Take(now)) {
       bool files = app_.checkOpenFiles();
-      bool tree = app_.checkTreeDisk();
+      bool tree = app_.explorer.checkTreeDisk();
       if (files) app_.scheduleSessionSave();
       if (files || tree) app_.render();
     }
@@ -290,7 +290,7 @@ int RunEditor(const std::optional<std::string>& path, const RunHooks& hooks) {
     app->workspace = envOr(app->env, "INIT_CWD");
     if (app->workspace.empty()) app->workspace = cwd;
   }
-  app->treeRoot = app->workspace;
+  app->explorer.treeRoot = app->workspace;
   app->state->ThemeOriginal = app->config->Theme;
   // Made now so the loop polls one pipe for the whole run; a failure here is
   // reported by the first check, which tries again.
@@ -299,18 +299,18 @@ int RunEditor(const std::optional<std::string>& path, const RunHooks& hooks) {
 
   app->restoreSession();
   if (fileToOpen) app->openFile(*fileToOpen);
-  app->revealActiveFile();
+  app->explorer.revealActiveFile();
   if (path && !fileToOpen) {
     app::State& s = *app->state;
     app->config->FileTree = true;
-    app->treeRoot = app->workspace;
+    app->explorer.treeRoot = app->workspace;
     s.TreeSelection = 0;
     s.TreeScroll = 0;
     s.TreeFocused = true;
-    app->treeStale = true;
+    app->explorer.treeStale = true;
     BufferRef b = app->activeBuffer();
     if (b && !b->Filename.empty() && b->Filename.rfind(app->workspace + "/", 0) == 0) {
-      app->revealActiveFile();
+      app->explorer.revealActiveFile();
     }
   }
 

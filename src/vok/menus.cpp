@@ -179,7 +179,7 @@ std::vector<MenuItem> cliApp::viewMenuItems() {
   if (m == app::mode::kExperimental) return experimentalMenu();
   if (m == app::mode::kShortcuts) return shortcutsMenu();
   if (m == app::mode::kTerminalMap) return terminalMappingsMenu();
-  if (m == app::mode::kTreeMenu) return treeContextMenu();
+  if (m == app::mode::kTreeMenu) return explorer.treeContextMenu();
   return fileMenu();
 }
 
@@ -199,7 +199,7 @@ std::vector<MenuItem> cliApp::settingsMenu() {
 
 std::vector<MenuItem> cliApp::fileMenu() {
   return {
-      item("New file…", "Ctrl+N", [this] { startNewFile(); }),
+      item("New file…", "Ctrl+N", [this] { explorer.startNewFile(); }),
       item("New tab", "Ctrl+T", [this] { newBuffer(); }),
       item("Open…", "Ctrl+O", [this] { showQuickOpen(); }),
       item("Save", "Ctrl+S", [this] { saveBuffer(); }),
@@ -265,8 +265,9 @@ std::vector<MenuItem> cliApp::viewMenu() {
   };
   return {
       item(mark(config->FileTree) + "Toggle Explorer Panel", "Ctrl+E",
-           [this] { toggleFileTree(); }),
-      item(mark(config->ShowDotfiles) + "Toggle Dot Files", "", [this] { toggleDotfiles(); }),
+           [this] { explorer.toggleFileTree(); }),
+      item(mark(config->ShowDotfiles) + "Toggle Dot Files", "",
+           [this] { explorer.toggleDotfiles(); }),
       separator(),
       item(mark(markdownOn) + "Toggle Markdown", "Ctrl+D", [this] { toggleMarkdownRender(); }),
       item(mark(tableOn) + "Toggle Table View", "Ctrl+K",

@@ -1,7 +1,7 @@
 // Mouse and wheel input: what a click, a drag, a release or a wheel turn
 // does. Clicks are tested against the clickable areas the last frame left in
 // the state, in a fixed order, so what is drawn on top is what is hit; the
-// explorer's own rows are answered by treeMouse (explorerops.cpp).
+// explorer's own rows are answered by the explorer (explorerops.cpp).
 //
 // Pointer positions become buffer positions through the buffer's windowed
 // geometry (the visible-line view and the wrap layout), never through a list
@@ -163,7 +163,7 @@ void tabClick(cliApp& a, const terminal::Key& key) {
   s.Active = index;
   s.Confirm.clear();
   a.drag = tabDrag{true, index, false};
-  a.revealActiveFile();
+  a.explorer.revealActiveFile();
 }
 
 // A left press in a mode without a popup of its own (normal mode and the
@@ -173,13 +173,13 @@ void plainClick(cliApp& a, const terminal::Key& key) {
   const Geometry g = geometryOf(a);
   if (toolbarClick(a, key)) return;
   if (key.Row == g.tabRow && onSpan(s.TreeLabelHit, key.Col)) {
-    a.toggleFileTree();
+    a.explorer.toggleFileTree();
     return;
   }
   if (statusModeClick(a, key)) return;
   if (s.Mode == app::mode::kSaveAs) {
     // The explorer picks the save-as folder; a click elsewhere lets go of it.
-    a.treeMouse(key);
+    a.explorer.treeMouse(key);
     return;
   }
   if (s.Mode != app::mode::kNormal) return;
@@ -199,11 +199,11 @@ void plainClick(cliApp& a, const terminal::Key& key) {
   // treeMouse also drops the explorer focus on any click right of the
   // panel; below, the text and the previews decide that for themselves.
   const bool treeFocused = s.TreeFocused;
-  if (a.treeMouse(key)) return;
+  if (a.explorer.treeMouse(key)) return;
   s.TreeFocused = treeFocused;
 
   if (g.treeWidth > 0 && key.Col == g.treeWidth && g.textRow(key.Row)) {
-    a.panelResizing = true;
+    a.explorer.panelResizing = true;
     return;
   }
   BufferRef b = a.activeBuffer();
@@ -245,10 +245,8 @@ void leftMotion(cliApp& a, const terminal::Key& key) {
     return;
   }
   const Geometry g = geometryOf(a);
-  if (a.panelResizing) {
-    // The width shows at once; it is saved when the button is let go.
-    int64_t w = std::min<int64_t>(key.Col, g.columns / 2);
-    a.config->TreeWidth = w < 13 ? 12 : w;
+  if (a.explorer.panelResizing) {
+    a.explorer.resizePanel(key.Col, g.columns);
     return;
   }
   if (!s.MouseSelecting || !g.textRow(key.Row)) return;
@@ -269,10 +267,7 @@ void release(cliApp& a) {
   const bool moved = a.drag.moved;
   a.drag = tabDrag{};
   if (moved) a.scheduleSessionSave();
-  if (a.panelResizing) {
-    a.panelResizing = false;
-    a.saveEditorConfig("");
-  }
+  a.explorer.endPanelResize();
 }
 
 }  // namespace
@@ -296,11 +291,11 @@ void cliApp::handleMouse(const terminal::Key& key) {
   }
   if (button == 2) {
     // The explorer's context menu: opening, or closing the open one.
-    treeMouse(key);
+    explorer.treeMouse(key);
   } else if (button == 0) {
     // Some terminals never report a release made outside the window; a new
     // press ends that drag first, so it cannot turn into a resize or a tab move.
-    if (panelResizing || drag.active || s.MouseSelecting) release(*this);
+    if (explorer.panelResizing || drag.active || s.MouseSelecting) release(*this);
     leftPress(*this, key);
   }
 }
@@ -371,8 +366,7 @@ void cliApp::handleWheel(const terminal::Key& key) {
   const int64_t amount = key.Direction * arrowStep(kWheel, key.Direction);
 
   if (g.treeWidth >= 1 && key.Col <= g.treeWidth) {
-    const auto entries = static_cast<int64_t>(treeEntriesNow().size());
-    s.TreeScroll = base::ClampTo(s.TreeScroll + amount, 0, std::max<int64_t>(0, entries - page));
+    explorer.treeWheel(amount, page);
     return;
   }
   if (s.Mode == app::mode::kSaveAs) return;

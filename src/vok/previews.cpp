@@ -21,15 +21,11 @@
 #include "terminal/theme.h"
 #include "textwidth/textwidth.h"
 #include "vok/app.h"
+#include "vok/scroll.h"
 
 namespace vok {
 
 namespace {
-
-void scrollToShow(int64_t& top, int64_t height, int64_t index) {
-  if (index < top) top = index;
-  if (index >= top + height) top = index - height + 1;
-}
 
 bool isMarkdownName(const std::string& name) {
   const std::string ext = render::FileExtension(name);

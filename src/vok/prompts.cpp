@@ -37,6 +37,10 @@ overlays::Overlays& cliApp::overlaysNow() {
   return *overlaysCtl;
 }
 
+void cliApp::fileMenuKey(const std::vector<app::MenuItem>& items, const terminal::Key& key) {
+  overlaysNow().HandleFileMenu(items, key);
+}
+
 void cliApp::showPrompt(app::InputMode mode, const std::string& title) {
   overlaysNow().ShowPrompt(mode, title);
 }

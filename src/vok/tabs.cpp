@@ -35,13 +35,16 @@ std::string absPath(const std::string& path) {
   return out;
 }
 
-base::Status writeFileExclusive(const std::string& path, std::string_view bytes, int permission) {
-  return platform::WriteFileExclusive(path, bytes, permission);
-}
-
 std::string cliApp::home() const {
   auto it = env.find("HOME");
   return it == env.end() ? std::string() : it->second;
+}
+
+trash::Environment cliApp::trashEnvironment() const {
+  trash::Environment e;
+  if (auto it = env.find("XDG_DATA_HOME"); it != env.end()) e.dataHome = it->second;
+  e.home = home();
+  return e;
 }
 
 std::string cliApp::displayPath(const std::string& path) const {
@@ -72,7 +75,7 @@ bool cliApp::openFile(const std::string& rawPath) {
   for (size_t i = 0; i < s.Tabs.size(); ++i) {
     if (s.Tabs[i]->Filename == path) {
       s.Active = static_cast<int64_t>(i);
-      revealActiveFile();
+      explorer.revealActiveFile();
       return true;
     }
   }
@@ -87,7 +90,7 @@ bool cliApp::openFile(const std::string& rawPath) {
   autoHexBinary(*b, text ? text->view() : std::string_view());
   s.Tabs.push_back(b);
   s.Active = static_cast<int64_t>(s.Tabs.size()) - 1;
-  revealActiveFile();
+  explorer.revealActiveFile();
   return true;
 }
 
@@ -111,7 +114,7 @@ void cliApp::dropFileIndex() {
   if (overlaysCtl) overlaysCtl->StopFileIndex();
   state->Files.clear();
   fileIndexReady = false;
-  treeStale = true;
+  explorer.treeStale = true;
 }
 
 void cliApp::saveBuffer() {
@@ -293,7 +296,7 @@ void cliApp::reopenClosedTab() {
   b->Row = std::clamp<int64_t>(t.row, 0, last);
   b->Col = b->PreferredCol = std::clamp<int64_t>(t.col, 0, b->LineLength(b->Row));
   b->ScrollRow = std::clamp<int64_t>(t.scroll, 0, last);
-  revealActiveFile();
+  explorer.revealActiveFile();
 }
 
 BufferRef cliApp::restoreClosedTab(const std::string& filename, const std::string& text, bool dirty,

@@ -10,6 +10,8 @@
 namespace vok {
 
 using Clock = std::chrono::steady_clock;
+// The wall clock, for what is compared with times people see (double clicks, the about card).
+using SystemTime = std::chrono::system_clock::time_point;
 
 class Timer {
  public:

@@ -16,19 +16,10 @@
 #include "terminal/theme.h"
 #include "textwidth/textwidth.h"
 #include "vok/app.h"
+#include "vok/scroll.h"
 #include "vok/version.h"
 
 namespace vok {
-
-namespace {
-
-// Scrolls the window with top `top` and height `height` just far enough to show `index`.
-void scrollToShow(int64_t& top, int64_t height, int64_t index) {
-  if (index < top) top = index;
-  if (index >= top + height) top = index - height + 1;
-}
-
-}  // namespace
 
 void cliApp::saveEditorConfig(const std::string& message) {
   base::Status st = config::SaveConfig(env, *config);
@@ -94,7 +85,7 @@ render::Frame cliApp::syncViewport(int64_t columns, int64_t rows) {
 
   f.TreeWidth = render::treePanelWidth(*config, columns);
   if (f.TreeWidth > 0) {
-    treeView(f);
+    explorer.treeView(f);
   } else {
     s.TreeFocused = false;
     s.TreeSortFocused = false;
@@ -107,7 +98,7 @@ render::Frame cliApp::syncViewport(int64_t columns, int64_t rows) {
     f.ParentItems = std::move(parent->first);
     f.ParentIndex = parent->second;
   }
-  f.TreeMenuOnEmpty = treeMenuOnEmpty;
+  f.TreeMenuOnEmpty = explorer.treeMenuOnEmpty;
   if (!b) return f;
 
   f.Buffer = b;
@@ -123,35 +114,6 @@ render::Frame cliApp::syncViewport(int64_t columns, int64_t rows) {
   f.StatusModes = std::move(labels);
   f.StatusMode = current;
   return f;
-}
-
-void cliApp::treeView(render::Frame& f) {
-  app::State& s = *state;
-  const std::vector<filetree::Entry>& rows = treeEntriesNow();
-  const auto count = static_cast<int64_t>(rows.size());
-  if (f.TreeWidth < 15 || rows.empty() || rows.front().Rel != "..") {
-    s.TreeSortFocused = false;
-    s.TreeSortReturn = false;
-  }
-  s.TreeSelection = base::ClampTo(s.TreeSelection, 0, std::max<int64_t>(0, count - 1));
-  s.TreeScroll = base::ClampTo(s.TreeScroll, 0, std::max<int64_t>(0, count - f.BodyRows));
-  if (s.TreeFocused && s.TreeSelection != lastTreeSelection) {
-    scrollToShow(s.TreeScroll, f.BodyRows, s.TreeSelection);
-  }
-  lastTreeSelection = s.TreeSelection;
-  f.TreeRoot = displayTreeRoot();
-  f.TreeStatus = treeStatus(rows);
-  f.TreeEntries = render::EntryList(treeCache);
-  if (s.Mode == app::mode::kNewFile) {
-    filetree::Entry placeholder;
-    placeholder.Rel = std::string(1, '\0') + "new-file";
-    placeholder.Name = s.Prompt;
-    const int64_t slot = base::ClampTo(newFileSlot, 0, count);
-    render::EntryList::Rows withPlaceholder = f.TreeEntries.copy();
-    withPlaceholder.insert(withPlaceholder.begin() + slot, std::move(placeholder));
-    f.TreeEntries = std::move(withPlaceholder);
-    scrollToShow(s.TreeScroll, f.BodyRows, slot);
-  }
 }
 
 void cliApp::editorView(editor::Buffer& b, render::Frame& f) {

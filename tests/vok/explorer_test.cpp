@@ -26,7 +26,7 @@ class ExplorerTest : public AppTest {
   // The Rel of every row, in order.
   std::vector<std::string> rels() {
     std::vector<std::string> out;
-    for (const filetree::Entry& e : app->treeEntriesNow()) out.push_back(e.Rel);
+    for (const filetree::Entry& e : app->explorer.treeEntriesNow()) out.push_back(e.Rel);
     return out;
   }
   int64_t rowOf(const std::string& rel) {
@@ -59,11 +59,11 @@ TEST_F(ExplorerTest, RowsStartWithUpRowExceptAtTheFilesystemRoot) {
   fs::create_directories(path("a"));
   EXPECT_EQ(rels(), (std::vector<std::string>{"..", "a", "b.txt"}));
 
-  app->treeRoot = "/";
-  app->treeStale = true;
+  app->explorer.treeRoot = "/";
+  app->explorer.treeStale = true;
   EXPECT_NE(rels().front(), "..");
-  app->treeGoUp();
-  EXPECT_EQ(app->treeRoot, "/");
+  app->explorer.treeGoUp();
+  EXPECT_EQ(app->explorer.treeRoot, "/");
 }
 
 TEST_F(ExplorerTest, ArrowsMoveExpandCollapseAndFindTheParent) {
@@ -91,7 +91,7 @@ TEST_F(ExplorerTest, EnterOpensFilesAndMovesTheRoot) {
   writeFile(path("src/main.c"), "int main;\n");
   writeFile(path("top.txt"), "top\n");
   st().TreeExpanded = {{"src", true}, {"src/lib", true}, {"src/lib/deep", true}};
-  app->treeStale = true;
+  app->explorer.treeStale = true;
 
   select("top.txt");
   type("\r");
@@ -103,7 +103,7 @@ TEST_F(ExplorerTest, EnterOpensFilesAndMovesTheRoot) {
   st().TreeFocused = true;
   select("src");
   type("\r");
-  EXPECT_EQ(app->treeRoot, path("src"));
+  EXPECT_EQ(app->explorer.treeRoot, path("src"));
   EXPECT_EQ(st().TreeExpanded, (std::unordered_map<std::string, bool>{{"lib", true}, {"lib/deep", true}}));
   EXPECT_EQ(st().Message, "Explorer: " + path("src"));
   EXPECT_EQ(st().TreeSelection, 0);
@@ -111,7 +111,7 @@ TEST_F(ExplorerTest, EnterOpensFilesAndMovesTheRoot) {
   // ".." goes back up with src still expanded, selected, and its own
   // expansions kept.
   type("\r");
-  EXPECT_EQ(app->treeRoot, root + "/work");
+  EXPECT_EQ(app->explorer.treeRoot, root + "/work");
   EXPECT_TRUE(st().TreeExpanded["src"]);
   EXPECT_TRUE(st().TreeExpanded["src/lib/deep"]);
   EXPECT_EQ(st().TreeSelection, rowOf("src"));
@@ -160,54 +160,54 @@ TEST_F(ExplorerTest, SortControlFocusCyclesAndApplies) {
 
   // Too narrow for the control, or no ".." row: the key climbs on instead.
   app->screen = [] { return std::pair<int, int>(40, 24); };
-  EXPECT_FALSE(app->focusTreeSort());
+  EXPECT_FALSE(app->explorer.focusTreeSort());
   app->screen = [] { return std::pair<int, int>(80, 24); };
-  app->treeRoot = "/";
-  app->treeStale = true;
-  EXPECT_FALSE(app->focusTreeSort());
+  app->explorer.treeRoot = "/";
+  app->explorer.treeStale = true;
+  EXPECT_FALSE(app->explorer.focusTreeSort());
 }
 
 TEST_F(ExplorerTest, DotfilesToggle) {
   writeFile(path(".env"), "");
   writeFile(path("a.txt"), "");
-  app->toggleDotfiles();
+  app->explorer.toggleDotfiles();
   EXPECT_EQ(rels(), (std::vector<std::string>{"..", ".env", "a.txt"}));
   EXPECT_EQ(st().Message, "Dotfiles shown");
-  app->toggleDotfiles();
+  app->explorer.toggleDotfiles();
   EXPECT_EQ(rels(), (std::vector<std::string>{"..", "a.txt"}));
   EXPECT_EQ(st().Message, "Dotfiles hidden");
 }
 
 TEST_F(ExplorerTest, DiskCheckComparesFolderTimes) {
-  std::unordered_map<std::string, int64_t> times = {{app->treeRoot, 1}, {path("a"), 5}};
-  app->treeStat = [&](const std::string& p) -> base::Result<filesync::StatResult> {
+  std::unordered_map<std::string, int64_t> times = {{app->explorer.treeRoot, 1}, {path("a"), 5}};
+  app->explorer.treeStat = [&](const std::string& p) -> base::Result<filesync::StatResult> {
     auto it = times.find(p);
     if (it == times.end()) return base::Error::New("no such file");
     filesync::StatResult r;
     r.MtimeNs = it->second;
     return r;
   };
-  app->treeEntriesNow();
+  app->explorer.treeEntriesNow();
   app->fileIndexReady = true;
-  EXPECT_FALSE(app->checkTreeDisk()) << "the first check never reports a change";
-  EXPECT_FALSE(app->checkTreeDisk());
-  EXPECT_FALSE(app->treeStale);
+  EXPECT_FALSE(app->explorer.checkTreeDisk()) << "the first check never reports a change";
+  EXPECT_FALSE(app->explorer.checkTreeDisk());
+  EXPECT_FALSE(app->explorer.treeStale);
 
-  times[app->treeRoot] = 2;
-  EXPECT_TRUE(app->checkTreeDisk());
-  EXPECT_TRUE(app->treeStale);
+  times[app->explorer.treeRoot] = 2;
+  EXPECT_TRUE(app->explorer.checkTreeDisk());
+  EXPECT_TRUE(app->explorer.treeStale);
   EXPECT_FALSE(app->fileIndexReady);
-  app->treeEntriesNow();
+  app->explorer.treeEntriesNow();
 
   st().TreeExpanded["a"] = true;  // one more folder watched
-  EXPECT_TRUE(app->checkTreeDisk());
-  EXPECT_FALSE(app->checkTreeDisk());
+  EXPECT_TRUE(app->explorer.checkTreeDisk());
+  EXPECT_FALSE(app->explorer.checkTreeDisk());
   times.erase(path("a"));  // a folder that went away
-  EXPECT_TRUE(app->checkTreeDisk());
+  EXPECT_TRUE(app->explorer.checkTreeDisk());
 
   app->config->FileTree = false;
-  times[app->treeRoot] = 3;
-  EXPECT_FALSE(app->checkTreeDisk());
+  times[app->explorer.treeRoot] = 3;
+  EXPECT_FALSE(app->explorer.checkTreeDisk());
 }
 
 TEST_F(ExplorerTest, RevealExpandsAncestorsAndCentresTheFile) {
@@ -224,14 +224,14 @@ TEST_F(ExplorerTest, RevealExpandsAncestorsAndCentresTheFile) {
 
   // A file outside the root but in the workspace resets the root; one
   // outside the workspace makes its own folder the root.
-  app->treeRoot = path("a/b");
+  app->explorer.treeRoot = path("a/b");
   writeFile(path("other.txt"), "");
   ASSERT_TRUE(app->openFile(path("other.txt")));
-  EXPECT_EQ(app->treeRoot, root + "/work");
+  EXPECT_EQ(app->explorer.treeRoot, root + "/work");
   EXPECT_TRUE(st().TreeExpanded.empty());
   writeFile(root + "/elsewhere/e.txt", "");
   ASSERT_TRUE(app->openFile(root + "/elsewhere/e.txt"));
-  EXPECT_EQ(app->treeRoot, root + "/elsewhere");
+  EXPECT_EQ(app->explorer.treeRoot, root + "/elsewhere");
   EXPECT_EQ(st().TreeSelection, rowOf("e.txt"));
 }
 
@@ -239,7 +239,7 @@ TEST_F(ExplorerTest, RevealTreatsLeadingDotsAsNames) {
   app->config->ShowDotfiles = true;
   writeFile(path("..notes"), "");
   ASSERT_TRUE(app->openFile(path("..notes")));
-  EXPECT_EQ(app->treeRoot, root + "/work");
+  EXPECT_EQ(app->explorer.treeRoot, root + "/work");
   EXPECT_EQ(st().TreeSelection, rowOf("..notes"));
 }
 
@@ -248,7 +248,7 @@ TEST_F(ExplorerTest, NewFileCreatesExclusivelyAndOpens) {
   type("\x0e");  // Ctrl+N
   EXPECT_EQ(st().Mode, app::mode::kNewFile);
   EXPECT_EQ(st().PromptTitle, "New file in work");
-  EXPECT_EQ(app->newFileSlot, static_cast<int64_t>(app->treeEntriesNow().size()));
+  EXPECT_EQ(app->explorer.newFileSlot, static_cast<int64_t>(app->explorer.treeEntriesNow().size()));
   type("  my naïve file.txt \r");
   EXPECT_EQ(st().Mode, app::mode::kNormal);
   EXPECT_EQ(st().Message, "Created my naïve file.txt");
@@ -267,15 +267,15 @@ TEST_F(ExplorerTest, TypedNamesMustBePlain) {
   const std::string bad[] = {"", "   ", "a\\b", "sub/x.txt", "../escape.txt", ".", "..",
                              std::string("nul\0x", 5)};
   for (const std::string& name : bad) {
-    app->startNewFile();
+    app->explorer.startNewFile();
     st().Prompt = name;
-    app->commitNewFile();
+    app->explorer.commitNewFile();
     EXPECT_EQ(st().Message, "New file needs a plain file name") << name;
 
     select("victim.txt");
-    app->startRename();
+    app->explorer.startRename();
     st().Prompt = name;
-    app->commitRename();
+    app->explorer.commitRename();
     EXPECT_EQ(st().Message, "Rename needs a plain file name") << name;
     EXPECT_EQ(readFile(path("victim.txt")), "v");
   }
@@ -283,9 +283,9 @@ TEST_F(ExplorerTest, TypedNamesMustBePlain) {
   EXPECT_FALSE(fs::exists(root + "/escape.txt"));
   // Control characters and leading dots are ordinary names.
   for (const std::string& name : {std::string("ctl\x01name"), std::string(".hidden")}) {
-    app->startNewFile();
+    app->explorer.startNewFile();
     st().Prompt = name;
-    app->commitNewFile();
+    app->explorer.commitNewFile();
     EXPECT_EQ(st().Message, "Created " + name);
     EXPECT_TRUE(fs::exists(path(name)));
   }
@@ -300,7 +300,7 @@ TEST_F(ExplorerTest, RenameNeverOverwritesAndTabsFollow) {
   st().TreeFocused = true;
 
   select("old.txt");
-  app->startRename();
+  app->explorer.startRename();
   EXPECT_EQ(st().Mode, app::mode::kRename);
   EXPECT_EQ(st().PromptTitle, "Rename old.txt");
   EXPECT_EQ(st().Prompt, "old.txt");
@@ -311,7 +311,7 @@ TEST_F(ExplorerTest, RenameNeverOverwritesAndTabsFollow) {
   EXPECT_EQ(readFile(path("old.txt")), "old");
 
   select("old.txt");
-  app->startRename();
+  app->explorer.startRename();
   st().Prompt = "new name ü.txt";
   type("\r");
   EXPECT_EQ(st().Message, "Renamed to new name ü.txt");
@@ -319,7 +319,7 @@ TEST_F(ExplorerTest, RenameNeverOverwritesAndTabsFollow) {
   EXPECT_FALSE(fs::exists(path("old.txt")));
 
   select("dir");
-  app->startRename();
+  app->explorer.startRename();
   st().Prompt = "renamed";
   type("\r");
   EXPECT_EQ(tabFiles(),
@@ -328,7 +328,7 @@ TEST_F(ExplorerTest, RenameNeverOverwritesAndTabsFollow) {
   // The same name is no change and no message.
   st().Message.clear();
   select("renamed");
-  app->startRename();
+  app->explorer.startRename();
   type("\r");
   EXPECT_EQ(st().Message, "");
 }
@@ -346,17 +346,17 @@ TEST_F(ExplorerTest, DuplicateCountsCopiesAndNeverOverwrites) {
                {"Makefile", "Makefile copy"},
                {".env", ".env copy"}};
   for (const Case& c : cases) {
-    app->treeStale = true;
+    app->explorer.treeStale = true;
     select(c.from);
-    app->duplicateTreeSelection();
+    app->explorer.duplicateTreeSelection();
     EXPECT_EQ(st().Message, std::string("Duplicated to ") + c.copy);
     EXPECT_EQ(readFile(path(c.copy)), readFile(path(c.from)));
   }
   // A copy name taken by a folder is skipped too.
   fs::create_directories(path("Makefile copy 2"));
-  app->treeStale = true;
+  app->explorer.treeStale = true;
   select("Makefile");
-  app->duplicateTreeSelection();
+  app->explorer.duplicateTreeSelection();
   EXPECT_EQ(st().Message, "Duplicated to Makefile copy 3");
 }
 
@@ -371,10 +371,10 @@ TEST_F(ExplorerTest, CopyPathWritesOsc52) {
   app->clipboard = [](const std::string&) -> base::Status { return base::Error::New("no terminal"); };
   select("..");
   st().Message.clear();
-  app->copyTreeSelection();
+  app->explorer.copyTreeSelection();
   EXPECT_EQ(st().Message, "") << "the '..' row has no path to copy";
   select("dir");
-  app->copyTreeSelection();
+  app->explorer.copyTreeSelection();
   EXPECT_EQ(st().Message, "Copy failed: no terminal");
 }
 
@@ -387,13 +387,13 @@ TEST_F(ExplorerTest, TrashClosesCleanTabsAndKeepsDirtyOnes) {
 
   app->trashFile = [](const std::string&) -> base::Status { return base::Error::New("boom"); };
   select("gone.txt");
-  app->deleteTreeSelection();
+  app->explorer.deleteTreeSelection();
   EXPECT_EQ(st().Popup, "Could not move gone.txt to Trash: boom");
   EXPECT_TRUE(fs::exists(path("gone.txt")));
   EXPECT_EQ(tabFiles().size(), 2u);
 
   app->trashFile = [this](const std::string& p) { return trash::Move(p, app->trashEnvironment()); };
-  app->deleteTreeSelection();
+  app->explorer.deleteTreeSelection();
   EXPECT_EQ(st().Popup, "Moved gone.txt to Trash");
   EXPECT_FALSE(fs::exists(path("gone.txt")));
   std::string trash = root + "/home/.local/share/Trash";
@@ -403,7 +403,7 @@ TEST_F(ExplorerTest, TrashClosesCleanTabsAndKeepsDirtyOnes) {
   EXPECT_EQ(st().Active, 0);
 
   select("kept.txt");
-  app->deleteTreeSelection();
+  app->explorer.deleteTreeSelection();
   EXPECT_EQ(tabFiles(), std::vector<std::string>{path("kept.txt")}) << "a dirty tab stays open";
 }
 
@@ -412,16 +412,16 @@ TEST_F(ExplorerTest, ContextMenuItemsAndKeys) {
   fs::create_directories(path("d"));
   auto labels = [&] {
     std::vector<std::string> out;
-    for (const app::MenuItem& m : app->treeContextMenu()) out.push_back(m.Label);
+    for (const app::MenuItem& m : app->explorer.treeContextMenu()) out.push_back(m.Label);
     return out;
   };
   select("..");
-  app->showTreeMenu(5);
+  app->explorer.showTreeMenu(5);
   EXPECT_EQ(st().Mode, app::mode::kNormal) << "no menu for the '..' row";
   select("d");
   EXPECT_EQ(labels(), (std::vector<std::string>{"Rename…", "Copy path"}));
   select("f.txt");
-  app->showTreeMenu(7);
+  app->explorer.showTreeMenu(7);
   EXPECT_EQ(st().Mode, app::mode::kTreeMenu);
   EXPECT_EQ(st().TreeMenuRow, 7);
   EXPECT_EQ(labels(), (std::vector<std::string>{"Rename…", "Copy path", "Duplicate", "Move to Trash"}));
@@ -430,12 +430,12 @@ TEST_F(ExplorerTest, ContextMenuItemsAndKeys) {
   EXPECT_EQ(st().Message, "Duplicated to f copy.txt");
 
   select("f.txt");
-  app->showTreeMenu(7);
+  app->explorer.showTreeMenu(7);
   type("\r");  // Rename… opens the rename prompt
   EXPECT_EQ(st().Mode, app::mode::kRename);
   type("\x1b");
 
-  app->treeMenuOnEmpty = true;
+  app->explorer.treeMenuOnEmpty = true;
   EXPECT_EQ(labels(), std::vector<std::string>{"New file…"});
 }
 
@@ -462,7 +462,7 @@ TEST_F(ExplorerTest, MouseOpensMenuAndDoubleClickOpens) {
   EXPECT_EQ(st().TreeSelection, 2);
   mouse(2, 5, 12);  // right click on empty panel space
   EXPECT_EQ(st().Mode, app::mode::kTreeMenu);
-  EXPECT_TRUE(app->treeMenuOnEmpty);
+  EXPECT_TRUE(app->explorer.treeMenuOnEmpty);
   type("\x1b");
 
   mouse(0, 5, 4);  // a click on a folder flips it
@@ -491,7 +491,7 @@ TEST_F(ExplorerTest, SaveAsPicksFoldersFromThePanel) {
   st().TreeFocused = true;
   select("..");
   type("\r");  // ".." goes up and picks the new root
-  EXPECT_EQ(app->treeRoot, root);
+  EXPECT_EQ(app->explorer.treeRoot, root);
   EXPECT_EQ(st().Prompt, root + "/draft.txt");
 
   st().Prompt = "folder/";
@@ -501,10 +501,10 @@ TEST_F(ExplorerTest, SaveAsPicksFoldersFromThePanel) {
   EXPECT_EQ(st().Prompt, root + "/work/");
 
   st().TreeFocused = true;
-  EXPECT_FALSE(app->handleSaveAsTreeKey(key("text")));
+  EXPECT_FALSE(app->explorer.handleSaveAsTreeKey(key("text")));
   EXPECT_FALSE(st().TreeFocused) << "any other key goes to the prompt";
   st().TreeFocused = true;
-  EXPECT_TRUE(app->handleSaveAsTreeKey(key("escape")));
+  EXPECT_TRUE(app->explorer.handleSaveAsTreeKey(key("escape")));
   EXPECT_FALSE(st().TreeFocused);
 }
 

@@ -50,7 +50,7 @@ class AppTest : public ::testing::Test {
     auto a = std::make_unique<cliApp>();
     a->env = {{"HOME", root + "/home"}, {"XDG_CONFIG_HOME", root + "/home/.config"}};
     a->workspace = root + "/work";
-    a->treeRoot = a->workspace;
+    a->explorer.treeRoot = a->workspace;
     a->screen = [] { return std::pair<int, int>(80, 24); };
     a->writeOut = [this](const std::string& s) { output += s; };
     return a;

@@ -185,7 +185,7 @@ TEST_F(MouseTest, WheelOverTheExplorerScrollsItsList) {
   for (int i = 0; i < 40; ++i) writeFile(path("f" + std::to_string(100 + i)), "");
   app->config->FileTree = true;
   open("f100", "");
-  const auto entries = static_cast<int64_t>(app->treeEntriesNow().size());
+  const auto entries = static_cast<int64_t>(app->explorer.treeEntriesNow().size());
   wheel(1, 5, 10);
   EXPECT_EQ(st().TreeScroll, 1);
   EXPECT_EQ(buf().ScrollRow, 0);
@@ -262,7 +262,7 @@ TEST_F(MouseTest, MoveTab) {
 TEST_F(MouseTest, DraggingTheExplorerEdgeResizesAndSavesOnRelease) {
   app->config->FileTree = true;
   press(24, 10);
-  EXPECT_TRUE(app->panelResizing);
+  EXPECT_TRUE(app->explorer.panelResizing);
   struct {
     int64_t col, width;
   } steps[] = {{5, 12}, {13, 13}, {60, 40}, {30, 30}};
@@ -273,7 +273,7 @@ TEST_F(MouseTest, DraggingTheExplorerEdgeResizesAndSavesOnRelease) {
   const std::string settings = root + "/home/.config/vok/settings.json";
   EXPECT_EQ(readFile(settings).find("\"treeWidth\": 30"), std::string::npos) << "saved at release";
   release(30, 10);
-  EXPECT_FALSE(app->panelResizing);
+  EXPECT_FALSE(app->explorer.panelResizing);
   EXPECT_NE(readFile(settings).find("\"treeWidth\": 30"), std::string::npos) << readFile(settings);
   app->render();
   EXPECT_EQ(st().TreeHits.at(0).End, 29) << "the panel is drawn at the new width";
@@ -285,7 +285,7 @@ TEST_F(MouseTest, APressAfterALostReleaseEndsTheResizeFirst) {
   press(24, 10);
   drag(30, 10);
   press(40, 4);  // the release of the edge drag never arrived
-  EXPECT_FALSE(app->panelResizing);
+  EXPECT_FALSE(app->explorer.panelResizing);
   EXPECT_NE(readFile(root + "/home/.config/vok/settings.json").find("\"treeWidth\": 30"),
             std::string::npos)
       << "the width reached is kept";

@@ -143,7 +143,7 @@ TEST_F(ViewportTest, ExplorerPanelClampsAndAddsTheNewFileRow) {
 
   st().Mode = app::mode::kNewFile;
   st().Prompt = "c.txt";
-  app->newFileSlot = 7;
+  app->explorer.newFileSlot = 7;
   f = app->syncViewport(80, 24);
   ASSERT_EQ(f.TreeEntries.size(), 4u);
   EXPECT_EQ(f.TreeEntries[3].Rel, std::string(1, '\0') + "new-file");

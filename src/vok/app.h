@@ -9,9 +9,10 @@
 // in-process tests replace it with a fake. The operations are split by
 // concern over the .cpp files of this folder: keys.cpp (dispatch and focus),
 // mouse.cpp (clicks, drags and the wheel), editorkeys.cpp (the editor layer),
-// tabs.cpp (files and tabs), sessionstore.cpp (the session), render.cpp (frames).
-// Features with state of their own (the explorer, the table and hex views,
-// the about screen, the update check) are records in their own headers; the
+// sessionstore.cpp (the session), render.cpp (frames), loop.cpp (start-up,
+// the loop and quitting).
+// Features with state of their own (the tabs and files, the explorer, the
+// table and hex views, the about screen, the update check) are records in their own headers; the
 // shell owns one of each and hands it the few of its functions it needs.
 #pragma once
 
@@ -43,6 +44,7 @@
 #include "vok/explorer.h"
 #include "vok/hex.h"
 #include "vok/tableview.h"
+#include "vok/tabs.h"
 #include "vok/timer.h"
 #include "vok/updates.h"
 #include "vok/viewkind.h"
@@ -67,8 +69,6 @@ struct RunHooks {
 // The interactive editor; returns the exit status.
 int RunEditor(const std::optional<std::string>& path, const RunHooks& hooks = {});
 
-using BufferRef = std::shared_ptr<editor::Buffer>;
-
 // Per-buffer document passwords and the lock of the document shown.
 struct documentPreviewState {
   std::map<const editor::Buffer*, std::string> passwords;
@@ -78,24 +78,6 @@ struct documentPreviewState {
   // The markdown of the document shown, when its conversion succeeded.
   std::string markdown;
 };
-
-// A tab being dragged along the strip.
-struct tabDrag {
-  bool active = false;
-  int64_t index = 0;
-  bool moved = false;
-};
-
-// A recently closed tab; `text` is empty for a clean file tab, which is
-// reopened from disk.
-struct closedTab {
-  std::string filename;
-  std::string text;
-  bool dirty = false;
-  int64_t row = 0, col = 0, scroll = 0;
-};
-
-inline constexpr size_t kClosedTabsKept = 10;
 
 struct sessionJob;
 class sessionWriter;
@@ -140,8 +122,6 @@ struct cliApp {
   documentPreviewState documents;
   // Replaces the system clipboard writer when set (tests).
   std::function<base::Status(const std::string&)> clipboard;
-  tabDrag drag;
-  std::vector<closedTab> closedTabs;
   // Screen-size provider; when absent the console is asked.
   std::function<std::pair<int, int>()> screen;
   int64_t previewCursorLine = 0, previewCursorCol = 0, previewAnchorLine = -1, previewAnchorCol = 0;
@@ -203,10 +183,16 @@ struct cliApp {
   void handleInput(const std::string& chunk);
   // The flush timer's action.
   void flushInput();
+  // Asks to confirm while a tab has unsaved changes; then saves the session and ends.
+  void quit();
+  // The display form of a path for messages (workspace- or home-relative).
+  std::string displayPath(const std::string& path) const;
+  std::string home() const;
+  trash::Environment trashEnvironment() const;
 
   // --- key dispatch (keys.cpp) ---
   void handleKey(const terminal::Key& key);
-  BufferRef activeBuffer() const;
+  BufferRef activeBuffer() const { return tabs.activeBuffer(); }
   bool menuFocusLadder(terminal::KeyChord chord);
   bool cycleToolbarMenu(terminal::KeyChord chord);
   void normalKey(const terminal::Key& key);
@@ -226,30 +212,16 @@ struct cliApp {
   std::vector<int64_t> visibleRowsFor(editor::Buffer& buffer);
   int64_t pageSize() const;
 
-  // --- tabs and files (tabs.cpp) ---
-  bool openFile(const std::string& path);
-  void newBuffer();
-  void saveBuffer();
-  void reloadActiveBuffer();
-  bool syncBufferFromDisk(editor::Buffer& buffer, bool report);
-  bool checkOpenFiles();
-  bool autoSaveNow();
-  void closeTab(int64_t index);
-  void rememberClosedTab(const editor::Buffer& buffer);
-  void reopenClosedTab();
-  BufferRef restoreClosedTab(const std::string& filename, const std::string& text, bool dirty,
-                             int64_t row, int64_t col, int64_t scroll);
-  void quit();
-  void autoHexBinary(editor::Buffer& buffer, std::string_view text);
-  // The display form of a path for messages (workspace- or home-relative).
-  std::string displayPath(const std::string& path) const;
-  std::string home() const;
-  trash::Environment trashEnvironment() const;
-  // Writes the buffer's text in place and takes the new disk baseline.
-  base::Status writeBufferFile(editor::Buffer& buffer);
-  // Files may have changed: the quick-open index and the explorer listing are stale.
-  void dropFileIndex();
-  void clearPreviewCaches();
+  // --- tabs and files (tabs.h) ---
+  fileTabs tabs{*state, *config, fs,
+                tabActions{
+                    .RevealActiveFile = [this] { explorer.revealActiveFile(); },
+                    .DocumentViewOn = [this](const editor::Buffer& b) { return documentViewOn(b); },
+                    .ShowSaveAs = [this] { showSaveAs(); },
+                    .DropFileIndex = [this] { dropFileIndex(); },
+                    .DisplayPath = [this](const std::string& path) { return displayPath(path); },
+                    .ForgetTabPreview = [this](const BufferRef& b) { forgetTabPreview(b); },
+                }};
 
   // --- the session (sessionstore.cpp) ---
   bool restoreSession();
@@ -291,6 +263,8 @@ struct cliApp {
   void showQuickOpen();
   // Builds the quick-open index when it was dropped.
   void buildFileIndex();
+  // Files may have changed: the quick-open index and the explorer listing are stale.
+  void dropFileIndex();
   void showSaveAs();
   void showFind(bool replace);
   void handlePromptKey(const terminal::Key& key);
@@ -303,10 +277,6 @@ struct cliApp {
   // Puts the cursor of the active buffer under the pointer; `extend` keeps
   // the selection anchor (a drag), otherwise a new anchor starts there.
   void moveCursorFromMouse(bool extend, const terminal::Key& key);
-  // Moves the dragged tab to the tab under the pointer.
-  void dragTabTo(const terminal::Key& key);
-  // Moves tab `from` so that it ends up at index `to`; false when nothing moved.
-  bool moveTab(int64_t from, int64_t to);
   // The outline row that jumps to preview line `line`.
   void outlineJump(int64_t line);
   // The pointer in a preview body (press, or drag while selecting). Each
@@ -398,6 +368,7 @@ struct cliApp {
   void toggleImagePreview();
   // A tab closed: its password, conversion and cached preview go with it.
   void forgetTabPreview(const BufferRef& buffer);
+  void clearPreviewCaches();
   // The text of the preview selection, ordered; none without a selection.
   std::optional<std::string> previewSelection() const;
 
@@ -437,7 +408,7 @@ struct cliApp {
   fileExplorer explorer{
       *state, *config, workspace, fs,
       explorerActions{
-          .OpenFile = [this](const std::string& path) { return openFile(path); },
+          .OpenFile = [this](const std::string& path) { return tabs.openFile(path); },
           .ActiveBuffer = [this] { return activeBuffer(); },
           .ScreenSize = [this] { return screenSize(); },
           .Now = [this] { return now(); },
@@ -465,9 +436,6 @@ const std::string& bugReportAddress();
 // The shortcut list laid out for a screen this wide: three columns when they
 // fit, else one long list.
 std::vector<std::string> shortcutRows(int64_t screenColumns);
-
-// Absolute form of a path; the lexically cleaned path when that fails.
-std::string absPath(const std::string& path);
 
 // The code-point index of an escape-free preview line under screen column
 // `column` (0 is the preview's first column): the first code point whose

@@ -139,7 +139,7 @@ void cliApp::handleDroppedInput(const std::string& text) {
     return;
   }
   state->Mode = app::mode::kNormal;
-  if (openFile(path)) {
+  if (tabs.openFile(path)) {
     BufferRef b = activeBuffer();
     state->Message = "Opened " + (b ? b->Name() : path);
   }

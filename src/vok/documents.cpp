@@ -149,7 +149,7 @@ void cliApp::performDocumentExport(const std::string& path) {
 }
 
 void cliApp::openDocumentExportForEditing(const std::string& path, const std::string& message) {
-  if (!openFile(path)) return;
+  if (!tabs.openFile(path)) return;
   if (BufferRef b = activeBuffer()) b->MarkdownView = false;
   state->Message = message;
 }

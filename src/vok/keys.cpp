@@ -44,14 +44,6 @@ bool allowedWithoutTabs(terminal::KeyChord chord, bool treeFocused) {
 
 }  // namespace
 
-BufferRef cliApp::activeBuffer() const {
-  const app::State& s = *state;
-  if (s.Tabs.empty() || s.Active < 0 || s.Active >= static_cast<int64_t>(s.Tabs.size())) {
-    return nullptr;
-  }
-  return s.Tabs[static_cast<size_t>(s.Active)];
-}
-
 bool cliApp::cycleToolbarMenu(terminal::KeyChord chord) {
   app::State& s = *state;
   auto it = std::find(kToolbarMenus.begin(), kToolbarMenus.end(), s.Mode);
@@ -194,7 +186,7 @@ bool cliApp::globalKey(const terminal::Key& key) {
   };
 
   if (chord == ctrl(kS)) {
-    saveBuffer();
+    tabs.saveBuffer();
   } else if (chord == ctrl(kO)) {
     showQuickOpen();
   } else if (chord == ctrl(kF)) {
@@ -204,13 +196,13 @@ bool cliApp::globalKey(const terminal::Key& key) {
   } else if (chord == ctrl(kG)) {
     showGoToLine();
   } else if (chord == ctrl(kU)) {
-    reloadActiveBuffer();
+    tabs.reloadActiveBuffer();
   } else if (chord == ctrl(kN)) {
     explorer.startNewFile();
   } else if (chord == ctrl(kT)) {
-    newBuffer();
+    tabs.newBuffer();
   } else if (chord == ctrl(kW)) {
-    closeTab(s.Active);
+    tabs.closeTab(s.Active);
   } else if (chord == ctrl(kQ)) {
     quit();
   } else if (chord == ctrl(kZ)) {

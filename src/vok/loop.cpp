@@ -109,11 +109,38 @@ std::pair<int, int> cliApp::screenSize() const {
   return {ws.columns, ws.rows};
 }
 
+std::string cliApp::home() const { return envOr(env, "HOME"); }
+
+trash::Environment cliApp::trashEnvironment() const {
+  return {envOr(env, "XDG_DATA_HOME"), home()};
+}
+
+std::string cliApp::displayPath(const std::string& path) const {
+  return paths::DisplayPath(path, workspace, home());
+}
+
 void cliApp::cleanup() {
   // No conversion child outlives the editor.
   if (conversions) conversions->cancelAll();
   if (restoreTerm) restoreTerm();
   platform::WriteAll(STDOUT_FILENO, kRestoreTerminal);
+}
+
+void cliApp::quit() {
+  app::State& s = *state;
+  bool anyDirty = std::any_of(s.Tabs.begin(), s.Tabs.end(), [](const BufferRef& b) {
+    b->RecomputeDirty();
+    return b->Dirty;
+  });
+  if (!anyDirty || s.Confirm == app::confirm::kQuit) {
+    persistSession();
+    cleanup();
+    exitStatus = 0;
+    return;
+  }
+  s.Confirm = app::confirm::kQuit;
+  s.Message = "Unsaved changes — press Ctrl+Q again; this session will reopen";
+  render();
 }
 
 class EventLoop {
@@ -234,14 +261,14 @@ class EventLoop {
       if (app_.about.stepAbout()) app_.render();
     }
     if (diskTicker_.Take(now)) {
-      bool files = app_.checkOpenFiles();
+      bool files = app_.tabs.checkOpenFiles();
       bool tree = app_.explorer.checkTreeDisk();
       if (files) app_.scheduleSessionSave();
       if (files || tree) app_.render();
     }
     if (app_.autoSaveTimer.Due(now)) {
       app_.autoSaveTimer.Stop();
-      if (app_.autoSaveNow()) {
+      if (app_.tabs.autoSaveNow()) {
         app_.scheduleSessionSave();
         app_.render();
       }
@@ -298,7 +325,7 @@ int RunEditor(const std::optional<std::string>& path, const RunHooks& hooks) {
     app->updates.updateResults = std::move(queue.value());
 
   app->restoreSession();
-  if (fileToOpen) app->openFile(*fileToOpen);
+  if (fileToOpen) app->tabs.openFile(*fileToOpen);
   app->explorer.revealActiveFile();
   if (path && !fileToOpen) {
     app::State& s = *app->state;

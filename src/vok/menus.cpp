@@ -200,9 +200,9 @@ std::vector<MenuItem> cliApp::settingsMenu() {
 std::vector<MenuItem> cliApp::fileMenu() {
   return {
       item("New file…", "Ctrl+N", [this] { explorer.startNewFile(); }),
-      item("New tab", "Ctrl+T", [this] { newBuffer(); }),
+      item("New tab", "Ctrl+T", [this] { tabs.newBuffer(); }),
       item("Open…", "Ctrl+O", [this] { showQuickOpen(); }),
-      item("Save", "Ctrl+S", [this] { saveBuffer(); }),
+      item("Save", "Ctrl+S", [this] { tabs.saveBuffer(); }),
       item("Save as…", "",
            [this] {
              if (activeBuffer()) {
@@ -211,8 +211,8 @@ std::vector<MenuItem> cliApp::fileMenu() {
                state->Message = "No file open";
              }
            }),
-      item("Close tab", "Ctrl+W", [this] { closeTab(state->Active); }),
-      item("Reopen closed tab", "", [this] { reopenClosedTab(); }),
+      item("Close tab", "Ctrl+W", [this] { tabs.closeTab(state->Active); }),
+      item("Reopen closed tab", "", [this] { tabs.reopenClosedTab(); }),
   };
 }
 
@@ -416,7 +416,7 @@ void cliApp::resetHexChoice(const std::function<bool(const editor::Buffer&)>& co
   for (const BufferRef& b : state->Tabs) {
     if (!concerns(*b)) continue;
     b->HexView.reset();
-    if (!nowOn && b->DiskText) autoHexBinary(*b, b->DiskText->view());
+    if (!nowOn && b->DiskText) tabs.autoHexBinary(*b, b->DiskText->view());
   }
 }
 

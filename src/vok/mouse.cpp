@@ -156,14 +156,10 @@ void tabClick(cliApp& a, const terminal::Key& key) {
   if (!hit) return;
   const int64_t index = hit->Index;
   if (key.Col == hit->Close) {
-    a.closeTab(index);
+    a.tabs.closeTab(index);
     return;
   }
-  if (index < 0 || index >= static_cast<int64_t>(s.Tabs.size())) return;
-  s.Active = index;
-  s.Confirm.clear();
-  a.drag = tabDrag{true, index, false};
-  a.explorer.revealActiveFile();
+  a.tabs.pressTab(index);
 }
 
 // A left press in a mode without a popup of its own (normal mode and the
@@ -237,11 +233,18 @@ void leftPress(cliApp& a, const terminal::Key& key) {
   }
 }
 
+// Moves the dragged tab to the tab under the pointer.
+void dragTabTo(cliApp& a, const terminal::Key& key) {
+  if (key.Row != geometryOf(a).tabRow) return;
+  const app::TabHit* hit = tabUnder(a.state->TabHits, key.Col);
+  if (hit) a.tabs.dragTabTo(hit->Index);
+}
+
 void leftMotion(cliApp& a, const terminal::Key& key) {
   app::State& s = *a.state;
   if (s.Mode != app::mode::kNormal) return;
-  if (a.drag.active) {
-    a.dragTabTo(key);
+  if (a.tabs.drag.active) {
+    dragTabTo(a, key);
     return;
   }
   const Geometry g = geometryOf(a);
@@ -264,9 +267,7 @@ void leftMotion(cliApp& a, const terminal::Key& key) {
 
 void release(cliApp& a) {
   a.state->MouseSelecting = false;
-  const bool moved = a.drag.moved;
-  a.drag = tabDrag{};
-  if (moved) a.scheduleSessionSave();
+  if (a.tabs.endTabDrag()) a.scheduleSessionSave();
   a.explorer.endPanelResize();
 }
 
@@ -295,7 +296,7 @@ void cliApp::handleMouse(const terminal::Key& key) {
   } else if (button == 0) {
     // Some terminals never report a release made outside the window; a new
     // press ends that drag first, so it cannot turn into a resize or a tab move.
-    if (explorer.panelResizing || drag.active || s.MouseSelecting) release(*this);
+    if (explorer.panelResizing || tabs.drag.active || s.MouseSelecting) release(*this);
     leftPress(*this, key);
   }
 }
@@ -332,28 +333,6 @@ void cliApp::moveCursorFromMouse(bool extend, const terminal::Key& key) {
     b->SelectionAnchor = pos;
     b->SelectionMode = editor::kSelectionCharacter;
   }
-}
-
-void cliApp::dragTabTo(const terminal::Key& key) {
-  app::State& s = *state;
-  if (key.Row != geometryOf(*this).tabRow) return;
-  const app::TabHit* hit = tabUnder(s.TabHits, key.Col);
-  if (!hit || hit->Index == drag.index) return;
-  const int64_t to = hit->Index;
-  if (!moveTab(drag.index, to)) return;
-  drag.index = to;
-  drag.moved = true;
-  s.Active = to;
-}
-
-bool cliApp::moveTab(int64_t from, int64_t to) {
-  auto& tabs = state->Tabs;
-  const auto n = static_cast<int64_t>(tabs.size());
-  if (from == to || from < 0 || from >= n || to < 0 || to >= n) return false;
-  BufferRef moving = tabs[static_cast<size_t>(from)];
-  tabs.erase(tabs.begin() + from);
-  tabs.insert(tabs.begin() + to, std::move(moving));
-  return true;
 }
 
 void cliApp::handleWheel(const terminal::Key& key) {

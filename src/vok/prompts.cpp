@@ -12,8 +12,8 @@ overlays::Overlays& cliApp::overlaysNow() {
   if (overlaysCtl && overlaysCtl->Workspace() == workspace) return *overlaysCtl;
   overlays::Actions actions;
   actions.ActiveBuffer = [this] { return activeBuffer().get(); };
-  actions.OpenFile = [this](const std::string& path) { return openFile(path); };
-  actions.SaveBuffer = [this] { saveBuffer(); };
+  actions.OpenFile = [this](const std::string& path) { return tabs.openFile(path); };
+  actions.SaveBuffer = [this] { tabs.saveBuffer(); };
   actions.ApplyTheme = [](const std::string& name) { return terminal::ApplyTheme(name); };
   actions.SaveConfig = [this](config::Config& cfg) { return config::SaveConfig(env, cfg); };
   actions.VisibleRowsFor = [this](editor::Buffer& b) {
@@ -53,6 +53,13 @@ void cliApp::buildFileIndex() {
   if (fileIndexReady || o.Indexing()) return;
   o.StartFileIndex();
   fileIndexReady = o.FileIndexComplete();
+}
+
+void cliApp::dropFileIndex() {
+  if (overlaysCtl) overlaysCtl->StopFileIndex();
+  state->Files.clear();
+  fileIndexReady = false;
+  explorer.treeStale = true;
 }
 
 bool cliApp::takePromptWork() {

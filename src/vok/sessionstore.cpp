@@ -373,7 +373,7 @@ bool cliApp::restoreSession() {
     // Unsaved text is the buffer's own and comes back byte for byte; a file
     // read from disk gets the line-end rules of any opened file.
     BufferRef b = ownText ? editor::RestoreBuffer(filename, text) : editor::NewBuffer(filename, text);
-    autoHexBinary(*b, text.view());
+    tabs.autoHexBinary(*b, text.view());
     if (auto v = flag(o, "markdownView")) b->MarkdownView = v;
     if (auto v = flag(o, "tableView")) b->TableView = v;
     if (auto v = flag(o, "hexView")) b->HexView = v;

@@ -1,5 +1,5 @@
 // Tabs and the life of a file: open, save, reload, disk checks, auto-save,
-// close, reopen, quit.
+// close, reopen, and moving tabs.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -7,11 +7,9 @@
 
 #include "base/utf8.h"
 #include "filesync/filesync.h"
-#include "overlays/overlays.h"
-#include "paths/paths.h"
 #include "platform/files.h"
 #include "render/frame.h"
-#include "vok/app.h"
+#include "vok/tabs.h"
 
 namespace vok {
 
@@ -35,22 +33,6 @@ std::string absPath(const std::string& path) {
   return out;
 }
 
-std::string cliApp::home() const {
-  auto it = env.find("HOME");
-  return it == env.end() ? std::string() : it->second;
-}
-
-trash::Environment cliApp::trashEnvironment() const {
-  trash::Environment e;
-  if (auto it = env.find("XDG_DATA_HOME"); it != env.end()) e.dataHome = it->second;
-  e.home = home();
-  return e;
-}
-
-std::string cliApp::displayPath(const std::string& path) const {
-  return paths::DisplayPath(path, workspace, home());
-}
-
 // Sets the disk baseline of a buffer from a snapshot just read.
 // The text a snapshot read, as one shared block: the buffer's lines and its
 // disk baseline are then views into the same bytes, so a file is held once.
@@ -69,17 +51,25 @@ static void setBaseline(editor::Buffer& b, const std::string& signature,
   b.ExternalMissing = false;
 }
 
-bool cliApp::openFile(const std::string& rawPath) {
-  app::State& s = *state;
+BufferRef fileTabs::activeBuffer() const {
+  const app::State& s = state_;
+  if (s.Tabs.empty() || s.Active < 0 || s.Active >= static_cast<int64_t>(s.Tabs.size())) {
+    return nullptr;
+  }
+  return s.Tabs[static_cast<size_t>(s.Active)];
+}
+
+bool fileTabs::openFile(const std::string& rawPath) {
+  app::State& s = state_;
   std::string path = absPath(rawPath);
   for (size_t i = 0; i < s.Tabs.size(); ++i) {
     if (s.Tabs[i]->Filename == path) {
       s.Active = static_cast<int64_t>(i);
-      explorer.revealActiveFile();
+      actions_.RevealActiveFile();
       return true;
     }
   }
-  filesync::Snapshot snap = filesync::ReadDiskSnapshot(path, fs, "");
+  filesync::Snapshot snap = filesync::ReadDiskSnapshot(path, fs_, "");
   if (snap.err) {
     s.Message = snap.err->message();
     return false;
@@ -90,42 +80,35 @@ bool cliApp::openFile(const std::string& rawPath) {
   autoHexBinary(*b, text ? text->view() : std::string_view());
   s.Tabs.push_back(b);
   s.Active = static_cast<int64_t>(s.Tabs.size()) - 1;
-  explorer.revealActiveFile();
+  actions_.RevealActiveFile();
   return true;
 }
 
-void cliApp::autoHexBinary(editor::Buffer& buffer, std::string_view text) {
-  if (!config->OpenBinaryHex) return;
-  if (documentViewOn(buffer)) return;
-  if (config->ExperimentalImagePreview && render::isImagePreviewName(buffer.Name())) return;
+void fileTabs::autoHexBinary(editor::Buffer& buffer, std::string_view text) {
+  if (!config_.OpenBinaryHex) return;
+  if (actions_.DocumentViewOn(buffer)) return;
+  if (config_.ExperimentalImagePreview && render::isImagePreviewName(buffer.Name())) return;
   if (buffer.HexView.has_value()) return;
   if (!editor::IsBinaryText(text)) return;
   buffer.HexView = true;
-  state->Message = "Binary file — hex view (Ctrl+H forces text)";
+  state_.Message = "Binary file — hex view (Ctrl+H forces text)";
 }
 
-void cliApp::newBuffer() {
-  app::State& s = *state;
+void fileTabs::newBuffer() {
+  app::State& s = state_;
   s.Tabs.push_back(editor::NewBuffer("", editor::SharedText("")));
   s.Active = static_cast<int64_t>(s.Tabs.size()) - 1;
 }
 
-void cliApp::dropFileIndex() {
-  if (overlaysCtl) overlaysCtl->StopFileIndex();
-  state->Files.clear();
-  fileIndexReady = false;
-  explorer.treeStale = true;
-}
-
-void cliApp::saveBuffer() {
-  app::State& s = *state;
+void fileTabs::saveBuffer() {
+  app::State& s = state_;
   BufferRef b = activeBuffer();
   if (!b) {
     s.Message = "No file open";
     return;
   }
   if (b->Filename.empty()) {
-    showSaveAs();
+    actions_.ShowSaveAs();
     return;
   }
   syncBufferFromDisk(*b, false);
@@ -144,16 +127,16 @@ void cliApp::saveBuffer() {
     return;
   }
   s.Confirm.clear();
-  s.Message = "Saved " + displayPath(b->Filename);
-  dropFileIndex();
+  s.Message = "Saved " + actions_.DisplayPath(b->Filename);
+  actions_.DropFileIndex();
 }
 
-base::Status cliApp::writeBufferFile(editor::Buffer& b) {
+base::Status fileTabs::writeBufferFile(editor::Buffer& b) {
   if (base::Status st = platform::MakeDirectories(parentDir(b.Filename), 0755); !st.ok()) return st;
   std::string text = b.Text();
   if (base::Status st = platform::WriteFileInPlace(b.Filename, text, 0644); !st.ok()) return st;
   b.Dirty = false;
-  filesync::Snapshot snap = filesync::ReadDiskSnapshot(b.Filename, fs, "");
+  filesync::Snapshot snap = filesync::ReadDiskSnapshot(b.Filename, fs_, "");
   if (!snap.err) {
     // The text just written is the baseline; share it rather than keep a second copy.
     if (snap.text && *snap.text == text) snap.text = std::move(text);
@@ -162,15 +145,15 @@ base::Status cliApp::writeBufferFile(editor::Buffer& b) {
   return base::Ok();
 }
 
-void cliApp::reloadActiveBuffer() {
-  app::State& s = *state;
+void fileTabs::reloadActiveBuffer() {
+  app::State& s = state_;
   BufferRef b = activeBuffer();
   if (!b) return;
-  dropFileIndex();
+  actions_.DropFileIndex();
   std::string message = "Workspace refreshed";
   if (!b->Filename.empty()) {
     syncBufferFromDisk(*b, false);
-    filesync::Snapshot snap = filesync::ReadDiskSnapshot(b->Filename, fs, "");
+    filesync::Snapshot snap = filesync::ReadDiskSnapshot(b->Filename, fs_, "");
     if (snap.err) {
       message = "Reload failed: " + snap.err->message();
     } else if (!snap.exists) {
@@ -183,7 +166,7 @@ void cliApp::reloadActiveBuffer() {
         message = "Discard local edits? Press Ctrl+U again to reload from disk";
       } else if (local) {
         std::optional<editor::SharedText> text = takeText(snap);
-        b->ReplaceFromDisk(text.value_or(editor::SharedText()), config->TabSize);
+        b->ReplaceFromDisk(text.value_or(editor::SharedText()), config_.TabSize);
         setBaseline(*b, snap.signature, text);
         s.Confirm.clear();
         message = "Reloaded " + b->Name() + " from disk";
@@ -195,51 +178,51 @@ void cliApp::reloadActiveBuffer() {
   s.Message = message;
 }
 
-bool cliApp::syncBufferFromDisk(editor::Buffer& buffer, bool report) {
+bool fileTabs::syncBufferFromDisk(editor::Buffer& buffer, bool report) {
   if (buffer.Filename.empty()) return false;
   // While a conflict or a deletion is pending, DiskSignature is the one that
   // caused it: the file is read again only when it moves on from there (to
   // the base text, to the buffer's text, or to yet another text), never
   // whole on every check.
-  filesync::Snapshot snap = filesync::ReadDiskSnapshot(buffer.Filename, fs, buffer.DiskSignature);
-  filesync::Reconciled r = filesync::ReconcileDiskSnapshot(buffer, snap, config->TabSize);
+  filesync::Snapshot snap = filesync::ReadDiskSnapshot(buffer.Filename, fs_, buffer.DiskSignature);
+  filesync::Reconciled r = filesync::ReconcileDiskSnapshot(buffer, snap, config_.TabSize);
   BufferRef active = activeBuffer();
   if (report && active.get() == &buffer) {
     using filesync::Outcome;
     const Outcome o = r.outcome;
     if (o == Outcome::kError) {
-      state->Message = "File check failed: " + (r.err ? r.err->message() : std::string());
+      state_.Message = "File check failed: " + (r.err ? r.err->message() : std::string());
     } else if (o == Outcome::kMatched) {
-      state->Message = "File is up to date";
+      state_.Message = "File is up to date";
     } else if (o == Outcome::kDeleted) {
-      state->Message = "File deleted on disk — buffer kept; Ctrl+S twice to recreate";
+      state_.Message = "File deleted on disk — buffer kept; Ctrl+S twice to recreate";
     } else if (o == Outcome::kConflict) {
-      state->Message = "Changed on disk — local edits kept; Ctrl+U reloads or Ctrl+S overwrites";
+      state_.Message = "Changed on disk — local edits kept; Ctrl+U reloads or Ctrl+S overwrites";
     } else if (o == Outcome::kReloaded) {
-      state->Message = "Reloaded " + buffer.Name() + " from disk";
+      state_.Message = "Reloaded " + buffer.Name() + " from disk";
     } else if (o == Outcome::kReverted) {
-      state->Message = "Disk change reverted — local edits kept";
+      state_.Message = "Disk change reverted — local edits kept";
     }
   }
   return r.changed;
 }
 
-bool cliApp::checkOpenFiles() {
+bool fileTabs::checkOpenFiles() {
   bool changed = false;
   BufferRef active = activeBuffer();
   // A copy: a reload never adds or removes tabs, but keep the loop independent of that.
-  std::vector<BufferRef> tabs = state->Tabs;
+  std::vector<BufferRef> tabs = state_.Tabs;
   for (const BufferRef& b : tabs) {
     if (syncBufferFromDisk(*b, b == active)) changed = true;
   }
   return changed;
 }
 
-bool cliApp::autoSaveNow() {
-  if (!config->AutoSave) return false;
+bool fileTabs::autoSaveNow() {
+  if (!config_.AutoSave) return false;
   bool saved = false;
   BufferRef active = activeBuffer();
-  std::vector<BufferRef> tabs = state->Tabs;
+  std::vector<BufferRef> tabs = state_.Tabs;
   for (const BufferRef& b : tabs) {
     if (b->Filename.empty()) continue;
     b->RecomputeDirty();
@@ -248,7 +231,7 @@ bool cliApp::autoSaveNow() {
     // A conflict or a deleted file is never overwritten behind the user's back.
     if (b->ExternalChange || b->ExternalMissing) continue;
     if (base::Status st = writeBufferFile(*b); !st.ok()) {
-      state->Message = "Auto-save failed: " + st.error().message();
+      state_.Message = "Auto-save failed: " + st.error().message();
       continue;
     }
     saved = true;
@@ -256,8 +239,8 @@ bool cliApp::autoSaveNow() {
   return saved;
 }
 
-void cliApp::closeTab(int64_t index) {
-  app::State& s = *state;
+void fileTabs::closeTab(int64_t index) {
+  app::State& s = state_;
   if (index < 0 || index >= static_cast<int64_t>(s.Tabs.size())) return;
   s.Active = index;
   BufferRef b = s.Tabs[static_cast<size_t>(index)];
@@ -270,10 +253,10 @@ void cliApp::closeTab(int64_t index) {
   s.Tabs.erase(s.Tabs.begin() + index);
   s.Active = std::max<int64_t>(0, std::min<int64_t>(index, static_cast<int64_t>(s.Tabs.size()) - 1));
   s.Confirm.clear();
-  forgetTabPreview(b);
+  actions_.ForgetTabPreview(b);
 }
 
-void cliApp::rememberClosedTab(const editor::Buffer& buffer) {
+void fileTabs::rememberClosedTab(const editor::Buffer& buffer) {
   std::string text = buffer.Dirty || buffer.Filename.empty() ? buffer.Text() : std::string();
   if (buffer.Filename.empty() && text.empty()) return;
   closedTabs.push_back({buffer.Filename, std::move(text), buffer.Dirty, buffer.Row, buffer.Col,
@@ -283,9 +266,9 @@ void cliApp::rememberClosedTab(const editor::Buffer& buffer) {
   }
 }
 
-void cliApp::reopenClosedTab() {
+void fileTabs::reopenClosedTab() {
   if (closedTabs.empty()) {
-    state->Message = "No recently closed tab";
+    state_.Message = "No recently closed tab";
     return;
   }
   closedTab t = std::move(closedTabs.back());
@@ -296,12 +279,12 @@ void cliApp::reopenClosedTab() {
   b->Row = std::clamp<int64_t>(t.row, 0, last);
   b->Col = b->PreferredCol = std::clamp<int64_t>(t.col, 0, b->LineLength(b->Row));
   b->ScrollRow = std::clamp<int64_t>(t.scroll, 0, last);
-  explorer.revealActiveFile();
+  actions_.RevealActiveFile();
 }
 
-BufferRef cliApp::restoreClosedTab(const std::string& filename, const std::string& text, bool dirty,
-                                   int64_t, int64_t, int64_t) {
-  app::State& s = *state;
+BufferRef fileTabs::restoreClosedTab(const std::string& filename, const std::string& text,
+                                     bool dirty, int64_t, int64_t, int64_t) {
+  app::State& s = state_;
   if (!filename.empty() && !dirty) {
     if (!openFile(filename)) return nullptr;
     return activeBuffer();
@@ -317,7 +300,7 @@ BufferRef cliApp::restoreClosedTab(const std::string& filename, const std::strin
   }
   BufferRef b = editor::RestoreBuffer(filename, editor::SharedText(text));
   if (!filename.empty()) {
-    filesync::Snapshot snap = filesync::ReadDiskSnapshot(filename, fs, "");
+    filesync::Snapshot snap = filesync::ReadDiskSnapshot(filename, fs_, "");
     if (!snap.err) {
       setBaseline(*b, snap.signature, takeText(snap));
       b->ReplaceText(editor::SharedText(text));
@@ -330,21 +313,37 @@ BufferRef cliApp::restoreClosedTab(const std::string& filename, const std::strin
   return b;
 }
 
-void cliApp::quit() {
-  app::State& s = *state;
-  bool anyDirty = std::any_of(s.Tabs.begin(), s.Tabs.end(), [](const BufferRef& b) {
-    b->RecomputeDirty();
-    return b->Dirty;
-  });
-  if (!anyDirty || s.Confirm == app::confirm::kQuit) {
-    persistSession();
-    cleanup();
-    exitStatus = 0;
-    return;
-  }
-  s.Confirm = app::confirm::kQuit;
-  s.Message = "Unsaved changes — press Ctrl+Q again; this session will reopen";
-  render();
+void fileTabs::pressTab(int64_t index) {
+  app::State& s = state_;
+  if (index < 0 || index >= static_cast<int64_t>(s.Tabs.size())) return;
+  s.Active = index;
+  s.Confirm.clear();
+  drag = tabDrag{true, index, false};
+  actions_.RevealActiveFile();
+}
+
+void fileTabs::dragTabTo(int64_t index) {
+  if (index == drag.index) return;
+  if (!moveTab(drag.index, index)) return;
+  drag.index = index;
+  drag.moved = true;
+  state_.Active = index;
+}
+
+bool fileTabs::endTabDrag() {
+  const bool moved = drag.moved;
+  drag = tabDrag{};
+  return moved;
+}
+
+bool fileTabs::moveTab(int64_t from, int64_t to) {
+  auto& tabs = state_.Tabs;
+  const auto n = static_cast<int64_t>(tabs.size());
+  if (from == to || from < 0 || from >= n || to < 0 || to >= n) return false;
+  BufferRef moving = tabs[static_cast<size_t>(from)];
+  tabs.erase(tabs.begin() + from);
+  tabs.insert(tabs.begin() + to, std::move(moving));
+  return true;
 }
 
 }  // namespace vok

@@ -120,7 +120,7 @@ TEST_F(ExplorerTest, EnterOpensFilesAndMovesTheRoot) {
 
 TEST_F(ExplorerTest, FocusKeys) {
   writeFile(path("a.txt"), "");
-  ASSERT_TRUE(app->openFile(path("a.txt")));
+  ASSERT_TRUE(app->tabs.openFile(path("a.txt")));
   st().TreeFocused = true;
   type("\x1b");  // Escape gives the focus back to the editor
   EXPECT_FALSE(st().TreeFocused);
@@ -212,25 +212,25 @@ TEST_F(ExplorerTest, DiskCheckComparesFolderTimes) {
 
 TEST_F(ExplorerTest, RevealExpandsAncestorsAndCentresTheFile) {
   for (int i = 0; i < 60; ++i) writeFile(path("a/b/f" + std::to_string(100 + i) + ".txt"), "");
-  ASSERT_TRUE(app->openFile(path("a/b/f130.txt")));
+  ASSERT_TRUE(app->tabs.openFile(path("a/b/f130.txt")));
   EXPECT_TRUE(st().TreeExpanded["a"]);
   EXPECT_TRUE(st().TreeExpanded["a/b"]);
   EXPECT_EQ(st().TreeSelection, rowOf("a/b/f130.txt"));
   // 21 body rows at 24 lines: the file sits 10 rows below the top...
   EXPECT_EQ(st().TreeScroll, st().TreeSelection - 10);
   // ...unless that would scroll past the last row (63 rows in all).
-  ASSERT_TRUE(app->openFile(path("a/b/f155.txt")));
+  ASSERT_TRUE(app->tabs.openFile(path("a/b/f155.txt")));
   EXPECT_EQ(st().TreeScroll, 63 - 21);
 
   // A file outside the root but in the workspace resets the root; one
   // outside the workspace makes its own folder the root.
   app->explorer.treeRoot = path("a/b");
   writeFile(path("other.txt"), "");
-  ASSERT_TRUE(app->openFile(path("other.txt")));
+  ASSERT_TRUE(app->tabs.openFile(path("other.txt")));
   EXPECT_EQ(app->explorer.treeRoot, root + "/work");
   EXPECT_TRUE(st().TreeExpanded.empty());
   writeFile(root + "/elsewhere/e.txt", "");
-  ASSERT_TRUE(app->openFile(root + "/elsewhere/e.txt"));
+  ASSERT_TRUE(app->tabs.openFile(root + "/elsewhere/e.txt"));
   EXPECT_EQ(app->explorer.treeRoot, root + "/elsewhere");
   EXPECT_EQ(st().TreeSelection, rowOf("e.txt"));
 }
@@ -238,7 +238,7 @@ TEST_F(ExplorerTest, RevealExpandsAncestorsAndCentresTheFile) {
 TEST_F(ExplorerTest, RevealTreatsLeadingDotsAsNames) {
   app->config->ShowDotfiles = true;
   writeFile(path("..notes"), "");
-  ASSERT_TRUE(app->openFile(path("..notes")));
+  ASSERT_TRUE(app->tabs.openFile(path("..notes")));
   EXPECT_EQ(app->explorer.treeRoot, root + "/work");
   EXPECT_EQ(st().TreeSelection, rowOf("..notes"));
 }
@@ -295,8 +295,8 @@ TEST_F(ExplorerTest, RenameNeverOverwritesAndTabsFollow) {
   writeFile(path("old.txt"), "old");
   writeFile(path("other.txt"), "other");
   writeFile(path("dir/inner.txt"), "inner");
-  ASSERT_TRUE(app->openFile(path("old.txt")));
-  ASSERT_TRUE(app->openFile(path("dir/inner.txt")));
+  ASSERT_TRUE(app->tabs.openFile(path("old.txt")));
+  ASSERT_TRUE(app->tabs.openFile(path("dir/inner.txt")));
   st().TreeFocused = true;
 
   select("old.txt");
@@ -381,8 +381,8 @@ TEST_F(ExplorerTest, CopyPathWritesOsc52) {
 TEST_F(ExplorerTest, TrashClosesCleanTabsAndKeepsDirtyOnes) {
   writeFile(path("gone.txt"), "bye");
   writeFile(path("kept.txt"), "stay");
-  ASSERT_TRUE(app->openFile(path("gone.txt")));
-  ASSERT_TRUE(app->openFile(path("kept.txt")));
+  ASSERT_TRUE(app->tabs.openFile(path("gone.txt")));
+  ASSERT_TRUE(app->tabs.openFile(path("kept.txt")));
   type("edit");
 
   app->trashFile = [](const std::string&) -> base::Status { return base::Error::New("boom"); };

@@ -82,7 +82,7 @@ class AppTest : public ::testing::Test {
   // Writes a file into the workspace and opens it as the active tab.
   editor::Buffer& open(const std::string& rel, const std::string& bytes) {
     writeFile(path(rel), bytes);
-    EXPECT_TRUE(app->openFile(path(rel)));
+    EXPECT_TRUE(app->tabs.openFile(path(rel)));
     return *app->activeBuffer();
   }
 

@@ -38,7 +38,7 @@ TEST_F(FramesTest, ChangesLeaveTheScreenTheWholeFrameWouldHaveDrawn) {
   testvt::Terminal diffed(columns, rows), whole(columns, rows);
   app->writeOut = [&](const std::string& s) { diffed.Feed(s); };
   app->frameTap = [&](const std::string& s) { whole.Feed("\033[0m" + s); };
-  ASSERT_TRUE(app->openFile(path("code.js")));
+  ASSERT_TRUE(app->tabs.openFile(path("code.js")));
   app->render();
 
   // Keys with their weights: mostly typing and moving, now and then a

@@ -11,7 +11,7 @@ class HexTest : public AppTest {
  protected:
   editor::Buffer& open(const std::string& bytes) {
     writeFile(path("data.bin"), bytes);
-    EXPECT_TRUE(app->openFile(path("data.bin")));
+    EXPECT_TRUE(app->tabs.openFile(path("data.bin")));
     app->hex.hexSel = 0;
     app->hex.hexNibble = -1;
     return buf();

@@ -37,7 +37,7 @@ TEST_F(AppTest, CtrlQInsideAPromptLeavesItAndAsksAboutUnsavedText) {
 
 TEST_F(AppTest, PlainMovementFirstDropsTheSelection) {
   writeFile(path("t.txt"), "hello\nworld");
-  ASSERT_TRUE(app->openFile(path("t.txt")));
+  ASSERT_TRUE(app->tabs.openFile(path("t.txt")));
   type("\x1b[1;2C\x1b[1;2C");  // Shift+Right twice
   EXPECT_TRUE(buf().HasSelection());
   type(kLeft);
@@ -49,7 +49,7 @@ TEST_F(AppTest, PlainMovementFirstDropsTheSelection) {
 
 TEST_F(AppTest, EdgesOfTheFileAndOfLines) {
   writeFile(path("t.txt"), "abc\ndefg");
-  ASSERT_TRUE(app->openFile(path("t.txt")));
+  ASSERT_TRUE(app->tabs.openFile(path("t.txt")));
   type(kRight);
   type(kUp);
   EXPECT_EQ(buf().Col, 0) << "Up on the first line goes to its start";
@@ -67,7 +67,7 @@ TEST_F(AppTest, EdgesOfTheFileAndOfLines) {
 
 TEST_F(AppTest, FoldedLinesAreSkippedByEveryMovement) {
   writeFile(path("t.txt"), "head\n  a\n  b\ntail\nlast");
-  ASSERT_TRUE(app->openFile(path("t.txt")));
+  ASSERT_TRUE(app->tabs.openFile(path("t.txt")));
   buf().ToggleFold(0, app->config->TabSize);
   type(std::string(kDown));
   EXPECT_EQ(buf().Row, 3);
@@ -82,7 +82,7 @@ TEST_F(AppTest, FoldedLinesAreSkippedByEveryMovement) {
 
 TEST_F(AppTest, HeldArrowAcceleratesAfterTenKeysAndAPauseResetsIt) {
   writeFile(path("t.txt"), numberedLines(200));
-  ASSERT_TRUE(app->openFile(path("t.txt")));
+  ASSERT_TRUE(app->tabs.openFile(path("t.txt")));
   SystemTime t = SystemTime() + std::chrono::hours(1);
   app->now = [&] { return t; };
   for (int i = 0; i < 10; ++i) {
@@ -103,7 +103,7 @@ TEST_F(AppTest, HeldArrowAcceleratesAfterTenKeysAndAPauseResetsIt) {
 
 TEST_F(AppTest, PageKeysMoveByTheBodyHeight) {
   writeFile(path("t.txt"), numberedLines(100));
-  ASSERT_TRUE(app->openFile(path("t.txt")));
+  ASSERT_TRUE(app->tabs.openFile(path("t.txt")));
   type("\x1b[6~");
   EXPECT_EQ(buf().Row, 19) << "24 rows: a page is 24 - 4 - 1 lines";
   app->config->PowerUser = true;

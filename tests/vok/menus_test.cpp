@@ -65,7 +65,7 @@ TEST_F(MenusTest, TheToolbarRingAndTheLadderOut) {
 TEST_F(MenusTest, ElevenClosesAndReopensThroughTheFileMenu) {
   for (int i = 0; i < 11; ++i) {
     writeFile(path("f" + std::to_string(i) + ".txt"), std::to_string(i));
-    ASSERT_TRUE(app->openFile(path("f" + std::to_string(i) + ".txt")));
+    ASSERT_TRUE(app->tabs.openFile(path("f" + std::to_string(i) + ".txt")));
   }
   for (int i = 0; i < 11; ++i) type("\x17");  // Ctrl+W, clean tabs close at once
   ASSERT_TRUE(st().Tabs.empty());

@@ -40,7 +40,7 @@ class MouseTest : public AppTest {
   }
   void open(const std::string& rel, const std::string& text) {
     writeFile(path(rel), text);
-    ASSERT_TRUE(app->openFile(path(rel)));
+    ASSERT_TRUE(app->tabs.openFile(path(rel)));
   }
   std::vector<std::string> tabNames() {
     std::vector<std::string> out;
@@ -121,7 +121,7 @@ TEST_F(MouseTest, ClicksFollowFoldsAndWrappedRows) {
       click(7, 5);
       EXPECT_EQ(buf().Col, 52);
     }
-    app->closeTab(st().Active);
+    app->tabs.closeTab(st().Active);
   }
 }
 
@@ -204,7 +204,7 @@ TEST_F(MouseTest, TabClickSwitchesAndCloseMarkClosesWithConfirmation) {
   click(first.Start + 1, 2);
   EXPECT_EQ(st().Active, 0);
   EXPECT_TRUE(st().Confirm.empty());
-  EXPECT_FALSE(app->drag.active) << "the release ends the drag";
+  EXPECT_FALSE(app->tabs.drag.active) << "the release ends the drag";
   EXPECT_FALSE(app->sessionTimer.Armed()) << "nothing moved";
 
   type("!");  // a.txt unsaved
@@ -213,7 +213,7 @@ TEST_F(MouseTest, TabClickSwitchesAndCloseMarkClosesWithConfirmation) {
   click(close, 2);
   EXPECT_EQ(st().Message, "Unsaved changes — close again to discard");
   EXPECT_EQ(st().Tabs.size(), 3u);
-  EXPECT_FALSE(app->drag.active);
+  EXPECT_FALSE(app->tabs.drag.active);
   click(close, 2);
   EXPECT_EQ(tabNames(), (std::vector<std::string>{"b.txt", "c.txt"}));
 
@@ -237,8 +237,8 @@ TEST_F(MouseTest, DraggingATabReordersLiveAndSavesTheSessionOnce) {
   EXPECT_FALSE(app->sessionTimer.Armed());
   release(st().TabHits[2].Start, 2);
   EXPECT_TRUE(app->sessionTimer.Armed());
-  EXPECT_FALSE(app->drag.active);
-  EXPECT_FALSE(app->drag.moved);
+  EXPECT_FALSE(app->tabs.drag.active);
+  EXPECT_FALSE(app->tabs.drag.moved);
 }
 
 TEST_F(MouseTest, MoveTab) {
@@ -252,7 +252,7 @@ TEST_F(MouseTest, MoveTab) {
   for (const auto& c : cases) {
     st().Tabs.clear();
     for (const char* n : {"a", "b", "c", "d"}) st().Tabs.push_back(editor::NewBuffer(n, editor::SharedText("")));
-    EXPECT_EQ(app->moveTab(c.from, c.to), c.moved) << c.from << " to " << c.to;
+    EXPECT_EQ(app->tabs.moveTab(c.from, c.to), c.moved) << c.from << " to " << c.to;
     std::string order;
     for (const BufferRef& b : st().Tabs) order += b->Filename;
     EXPECT_EQ(order, c.order) << c.from << " to " << c.to;

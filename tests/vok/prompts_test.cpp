@@ -58,7 +58,7 @@ TEST_F(AppTest, ClosingQuickOpenStopsTheWalkAndLeavesNoHalfIndex) {
 
 TEST_F(AppTest, FindCyclesAndReplaceAllReportsTheCount) {
   writeFile(path("t.txt"), "a x a\ny a");
-  ASSERT_TRUE(app->openFile(path("t.txt")));
+  ASSERT_TRUE(app->tabs.openFile(path("t.txt")));
   type("\x06" "a");  // Ctrl+F
   ASSERT_EQ(st().Mode, app::mode::kFind);
   ASSERT_EQ(st().FindTotal, 3);
@@ -84,7 +84,7 @@ TEST_F(AppTest, FindCyclesAndReplaceAllReportsTheCount) {
 
 TEST_F(AppTest, FindSeedsFromAOneLineSelection) {
   writeFile(path("t.txt"), "alpha beta\nbeta");
-  ASSERT_TRUE(app->openFile(path("t.txt")));
+  ASSERT_TRUE(app->tabs.openFile(path("t.txt")));
   type("\x1b[1;2C\x1b[1;2C\x1b[1;2C\x1b[1;2C\x1b[1;2C");  // Shift+Right ×5
   type("\x06");
   EXPECT_EQ(st().Prompt, "alpha");

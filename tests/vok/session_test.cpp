@@ -18,7 +18,7 @@ TEST_F(SessionTest, WrittenFormIsSortedIndentedAndKeepsOtherWorkspaces) {
   writeFile(sessionPath(),
             "{\"version\": 1, \"workspaces\": {\"/elsewhere\": {\"active\": 0, \"tabs\": []}}}");
   writeFile(path("clean.txt"), "c");
-  ASSERT_TRUE(app->openFile(path("clean.txt")));
+  ASSERT_TRUE(app->tabs.openFile(path("clean.txt")));
   type("\x14" "draft");
   app->persistSession();
   std::string text = readFile(sessionPath());
@@ -38,7 +38,7 @@ TEST_F(SessionTest, WrittenFormIsSortedIndentedAndKeepsOtherWorkspaces) {
 // end: it must survive the session, a closed tab and the save unchanged.
 TEST_F(SessionTest, EveryByteOfUnsavedTextComesBack) {
   writeFile(path("t.txt"), "ab\ncd");
-  ASSERT_TRUE(app->openFile(path("t.txt")));
+  ASSERT_TRUE(app->tabs.openFile(path("t.txt")));
   ASSERT_TRUE(buf().SetByte(1, '\r'));
   const std::string text = "a\r\ncd";
   ASSERT_EQ(buf().Text(), text);
@@ -49,12 +49,12 @@ TEST_F(SessionTest, EveryByteOfUnsavedTextComesBack) {
   EXPECT_EQ(buf().Text(), text);
   EXPECT_TRUE(buf().Dirty);
 
-  app->closeTab(0);
-  app->closeTab(0);
+  app->tabs.closeTab(0);
+  app->tabs.closeTab(0);
   ASSERT_TRUE(st().Tabs.empty());
-  app->reopenClosedTab();
+  app->tabs.reopenClosedTab();
   EXPECT_EQ(buf().Text(), text);
-  app->saveBuffer();
+  app->tabs.saveBuffer();
   EXPECT_EQ(readFile(path("t.txt")), text);
   buf().RecomputeDirty();
   EXPECT_FALSE(buf().Dirty);

@@ -9,7 +9,7 @@ namespace {
 
 TEST_F(AppTest, TypeSaveWritesBytesAndReportsDisplayPath) {
   writeFile(path("notes.txt"), "hello\n");
-  ASSERT_TRUE(app->openFile(path("notes.txt")));
+  ASSERT_TRUE(app->tabs.openFile(path("notes.txt")));
   type("\x1b[F");  // End
   type("!");
   EXPECT_TRUE(buf().Dirty);
@@ -21,7 +21,7 @@ TEST_F(AppTest, TypeSaveWritesBytesAndReportsDisplayPath) {
 
 TEST_F(AppTest, CrlfFileStaysDirtyAfterTypeAndDelete) {
   writeFile(path("dos.txt"), "a\r\nb\r\n");
-  ASSERT_TRUE(app->openFile(path("dos.txt")));
+  ASSERT_TRUE(app->tabs.openFile(path("dos.txt")));
   type("x");
   type("\x7f");  // Backspace
   app->render();
@@ -29,7 +29,7 @@ TEST_F(AppTest, CrlfFileStaysDirtyAfterTypeAndDelete) {
 }
 
 TEST_F(AppTest, SaveCreatesMissingFoldersAndFailureKeepsDirty) {
-  ASSERT_TRUE(app->openFile(path("new/deeper/file.txt")));
+  ASSERT_TRUE(app->tabs.openFile(path("new/deeper/file.txt")));
   type("abc\x13");
   EXPECT_EQ(readFile(path("new/deeper/file.txt")), "abc");
 
@@ -53,9 +53,9 @@ TEST_F(AppTest, FullDiskLeavesTheOldContentIntact) {
   std::string old(100 * 1024, 'o');
   writeFile(file, old);
   writeFile(mnt + "/filler", std::string(120 * 1024, 'f'));  // leaves about 36 KiB free
-  ASSERT_TRUE(app->openFile(file));
+  ASSERT_TRUE(app->tabs.openFile(file));
   app->activeBuffer()->ReplaceText(editor::SharedText(std::string(200 * 1024, 'n')));
-  app->saveBuffer();
+  app->tabs.saveBuffer();
   EXPECT_EQ(st().Message.rfind("Save failed: ", 0), 0u) << st().Message;
   EXPECT_TRUE(buf().Dirty);
   EXPECT_EQ(readFile(file), old);
@@ -78,13 +78,13 @@ TEST_F(AppTest, CloseDirtyTabNeedsSecondPressWithNoKeyBetween) {
 TEST_F(AppTest, ElevenClosesThenReopensBringBackTheNewestTen) {
   for (int i = 0; i < 11; ++i) {
     writeFile(path("f" + std::to_string(i)), "x");
-    ASSERT_TRUE(app->openFile(path("f" + std::to_string(i))));
+    ASSERT_TRUE(app->tabs.openFile(path("f" + std::to_string(i))));
   }
-  for (int i = 0; i < 11; ++i) app->closeTab(static_cast<int64_t>(st().Tabs.size()) - 1);
+  for (int i = 0; i < 11; ++i) app->tabs.closeTab(static_cast<int64_t>(st().Tabs.size()) - 1);
   EXPECT_TRUE(st().Tabs.empty());
   std::vector<std::string> names;
   for (int i = 0; i < 11; ++i) {
-    app->reopenClosedTab();
+    app->tabs.reopenClosedTab();
     if (auto b = app->activeBuffer()) names.push_back(b->Name());
   }
   ASSERT_EQ(st().Tabs.size(), 10u);
@@ -95,15 +95,15 @@ TEST_F(AppTest, ElevenClosesThenReopensBringBackTheNewestTen) {
 
 TEST_F(AppTest, ExternalChangeReloadsCleanAndGuardsDirty) {
   writeFile(path("a.txt"), "one");
-  ASSERT_TRUE(app->openFile(path("a.txt")));
+  ASSERT_TRUE(app->tabs.openFile(path("a.txt")));
   writeFile(path("a.txt"), "two, longer");
-  EXPECT_TRUE(app->checkOpenFiles());
+  EXPECT_TRUE(app->tabs.checkOpenFiles());
   EXPECT_EQ(buf().Text(), "two, longer");
   EXPECT_EQ(st().Message, "Reloaded a.txt from disk");
 
   type("!");
   writeFile(path("a.txt"), "three is longer still");
-  app->checkOpenFiles();
+  app->tabs.checkOpenFiles();
   EXPECT_EQ(st().Message, "Changed on disk — local edits kept; Ctrl+U reloads or Ctrl+S overwrites");
   type("\x13");
   EXPECT_EQ(st().Message, "File changed on disk — press Ctrl+S again to overwrite it");
@@ -127,18 +127,18 @@ TEST_F(AppTest, AFileInConflictIsReadAgainOnlyWhenItChanges) {
   auto disk = std::make_shared<CountingDisk>();
   app->fs.disk = disk;
   writeFile(path("a.txt"), "base");
-  ASSERT_TRUE(app->openFile(path("a.txt")));
+  ASSERT_TRUE(app->tabs.openFile(path("a.txt")));
   type("mine ");
   writeFile(path("a.txt"), "theirs, longer");
-  EXPECT_TRUE(app->checkOpenFiles());
+  EXPECT_TRUE(app->tabs.checkOpenFiles());
   ASSERT_TRUE(buf().ExternalChange);
 
   disk->reads = 0;
-  for (int i = 0; i < 3; ++i) EXPECT_FALSE(app->checkOpenFiles());
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(app->tabs.checkOpenFiles());
   EXPECT_EQ(disk->reads, 0) << "an unchanged file in conflict is not read again";
 
   writeFile(path("a.txt"), "base");  // back to what the edits started from
-  EXPECT_TRUE(app->checkOpenFiles());
+  EXPECT_TRUE(app->tabs.checkOpenFiles());
   EXPECT_EQ(disk->reads, 1);
   EXPECT_EQ(st().Message, "Disk change reverted — local edits kept");
   EXPECT_FALSE(buf().ExternalChange);
@@ -148,7 +148,7 @@ TEST_F(AppTest, GoToLine) {
   std::string text;
   for (int i = 1; i <= 40; ++i) text += "line " + std::to_string(i) + "\n";
   writeFile(path("forty.txt"), text.substr(0, text.size() - 1));
-  ASSERT_TRUE(app->openFile(path("forty.txt")));
+  ASSERT_TRUE(app->tabs.openFile(path("forty.txt")));
   for (const char* bad : {"0", "-3", "abc", ""}) {
     type("\x07");  // Ctrl+G
     ASSERT_EQ(st().Mode, app::mode::kGoto);

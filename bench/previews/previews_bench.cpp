@@ -41,7 +41,7 @@ void BM_FirstPreviewFrame(benchmark::State& bs) {
   for (auto _ : bs) {
     std::unique_ptr<vok::cliApp> app = previewApp(bs.range(0) != 0, bytes);
     app->render();
-    lines = static_cast<int64_t>(app->previewLines->size());
+    lines = static_cast<int64_t>(app->previews.previewLines->size());
   }
   bs.counters["source_bytes"] = static_cast<double>(text(bs.range(0) != 0).size());
   bs.counters["preview_lines"] = static_cast<double>(lines);
@@ -55,7 +55,8 @@ void BM_CursorKeyFrame(benchmark::State& bs) {
   size_t bytes = 0;
   std::unique_ptr<vok::cliApp> app = previewApp(bs.range(0) != 0, bytes);
   app->render();
-  if (bs.range(1) != 0) app->previewCursorLine = static_cast<int64_t>(app->previewLines->size()) / 2;
+  if (bs.range(1) != 0)
+    app->previews.previewCursorLine = static_cast<int64_t>(app->previews.previewLines->size()) / 2;
   app->render();
   bool down = true;
   for (auto _ : bs) {

@@ -12,15 +12,15 @@
 // sessionstore.cpp (the session), render.cpp (frames), loop.cpp (start-up,
 // the loop and quitting).
 // Features with state of their own (the tabs and files, the explorer, the
-// table and hex views, the about screen, the update check) are records in their own headers; the
-// shell owns one of each and hands it the few of its functions it needs.
+// previews with their table and hex views, the about screen, the update
+// check) are records in their own headers; the shell owns one of each and
+// hands it the few of its functions it needs.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,17 +32,15 @@
 #include "config/config.h"
 #include "editor/buffer.h"
 #include "filesync/filesync.h"
-#include "markdown/markdown.h"
 #include "platform/wakepipe.h"
 #include "render/frame.h"
 #include "render/writer.h"
-#include "table/table.h"
 #include "terminal/input.h"
 #include "trash/trash.h"
 #include "vok/about.h"
-#include "vok/conversions.h"
 #include "vok/explorer.h"
 #include "vok/hex.h"
+#include "vok/previews.h"
 #include "vok/tableview.h"
 #include "vok/tabs.h"
 #include "vok/timer.h"
@@ -69,16 +67,6 @@ struct RunHooks {
 // The interactive editor; returns the exit status.
 int RunEditor(const std::optional<std::string>& path, const RunHooks& hooks = {});
 
-// Per-buffer document passwords and the lock of the document shown.
-struct documentPreviewState {
-  std::map<const editor::Buffer*, std::string> passwords;
-  bool locked = false;
-  // The document shown is still being converted.
-  bool converting = false;
-  // The markdown of the document shown, when its conversion succeeded.
-  std::string markdown;
-};
-
 struct sessionJob;
 class sessionWriter;
 }  // namespace vok
@@ -99,34 +87,10 @@ struct cliApp {
     return trash::Move(path, trashEnvironment());
   };
   bool fileIndexReady = false;
-  int64_t lastPreviewFindRow = -1;
-
-  // The inputs the cached preview was built for, and the cache itself. The
-  // text is identified by the buffer's version, never by joining it, so a
-  // frame of a 10 MB markdown file checks its cache in O(1).
-  uint64_t previewVersion = 0;
-  int64_t previewWidth = 0;
-  std::string previewTheme;
-  viewKind previewKindIs = viewKind::kNone;
-  std::string previewPassword;
-  // Shared with the frames that draw it, so a long preview is not copied per frame.
-  std::shared_ptr<const std::vector<std::string>> previewLines;
-  // Headings of the shown preview, for the outline panel, with the rows the
-  // panel draws for them and the width their widest row needs (both made
-  // once per build: a frame must not walk every heading of a long document).
-  std::vector<markdown::Heading> previewOutline;
-  std::shared_ptr<const std::vector<app::OutlineEntry>> previewOutlineRows;
-  int64_t previewOutlineNeed = 0;
-  int64_t outlineScroll = 0;
-  int64_t previewScroll = 0;
-  documentPreviewState documents;
   // Replaces the system clipboard writer when set (tests).
   std::function<base::Status(const std::string&)> clipboard;
   // Screen-size provider; when absent the console is asked.
   std::function<std::pair<int, int>()> screen;
-  int64_t previewCursorLine = 0, previewCursorCol = 0, previewAnchorLine = -1, previewAnchorCol = 0;
-  int64_t lastPreviewCursorLine = 0;
-  BufferRef previewBuffer;
   // Reads and stats of open files; tests put a spy in `disk`.
   struct appFileSystem final : filesync::FileSystem {
     std::shared_ptr<const filesync::FileSystem> disk = std::make_shared<filesync::OSFileSystem>();
@@ -213,15 +177,16 @@ struct cliApp {
   int64_t pageSize() const;
 
   // --- tabs and files (tabs.h) ---
-  fileTabs tabs{*state, *config, fs,
-                tabActions{
-                    .RevealActiveFile = [this] { explorer.revealActiveFile(); },
-                    .DocumentViewOn = [this](const editor::Buffer& b) { return documentViewOn(b); },
-                    .ShowSaveAs = [this] { showSaveAs(); },
-                    .DropFileIndex = [this] { dropFileIndex(); },
-                    .DisplayPath = [this](const std::string& path) { return displayPath(path); },
-                    .ForgetTabPreview = [this](const BufferRef& b) { forgetTabPreview(b); },
-                }};
+  fileTabs tabs{
+      *state, *config, fs,
+      tabActions{
+          .RevealActiveFile = [this] { explorer.revealActiveFile(); },
+          .DocumentViewOn = [this](const editor::Buffer& b) { return previews.documentViewOn(b); },
+          .ShowSaveAs = [this] { showSaveAs(); },
+          .DropFileIndex = [this] { dropFileIndex(); },
+          .DisplayPath = [this](const std::string& path) { return displayPath(path); },
+          .ForgetTabPreview = [this](const BufferRef& b) { previews.forgetTabPreview(b); },
+      }};
 
   // --- the session (sessionstore.cpp) ---
   bool restoreSession();
@@ -277,19 +242,6 @@ struct cliApp {
   // Puts the cursor of the active buffer under the pointer; `extend` keeps
   // the selection anchor (a drag), otherwise a new anchor starts there.
   void moveCursorFromMouse(bool extend, const terminal::Key& key);
-  // The outline row that jumps to preview line `line`.
-  void outlineJump(int64_t line);
-  // The pointer in a preview body (press, or drag while selecting). Each
-  // view maps screen cells to its own positions.
-  void previewPress(viewKind kind, const terminal::Key& key);
-  void previewDrag(const terminal::Key& key);
-  // The rendered-markdown line and code point under the pointer; false when
-  // the active tab shows no such preview.
-  bool previewCursorAt(const terminal::Key& key, int64_t& line, int64_t& col) const;
-  // The view-mode switch of the status bar (it comes with the previews): its
-  // labels and the current one's index, and switching the active tab's view.
-  std::pair<std::vector<std::string>, int64_t> statusModes();
-  void setStatusMode(const std::string& label);
 
   // --- the viewport pass and view switches (viewport.cpp) ---
   // Clamps every scroll position, follows the cursors and fills the frame record.
@@ -298,10 +250,6 @@ struct cliApp {
   // Folds or unfolds the block under `row` of the active buffer; false when there is none.
   bool toggleFold(int64_t row);
   void toggleOutline();
-  int64_t outlineWidthFor(viewKind kind, int64_t columns) const;
-  // The outline rows, shared with the frame (null when the panel is closed).
-  std::shared_ptr<const std::vector<app::OutlineEntry>> outlineEntries(viewKind kind,
-                                                                       int64_t columns) const;
   // The items of the open popup menu, rebuilt for every frame and key.
   std::vector<app::MenuItem> viewMenuItems();
   void toggleWordWrap();
@@ -332,77 +280,39 @@ struct cliApp {
   void showPreferencesMenu();
   void showExperimentalMenu();
   void toggleAutoSave();
-  void resetHexChoice(const std::function<bool(const editor::Buffer&)>& concerns, bool nowOn);
-
-  // --- previews (previews.cpp, previewinput.cpp, documents.cpp) ---
-  // The preview a buffer shows (kNone: its text); previewKind() is the
-  // active tab's.
-  viewKind previewKind(const editor::Buffer& buffer) const;
-  viewKind previewKind() const;
-  bool previewActive() const { return previewKind() != viewKind::kNone; }
-  // Documents open rendered and the converters know the extension.
-  bool documentViewOn(const editor::Buffer& buffer) const;
-  // Builds previewLines and the outline for the buffer unless the cache holds them.
-  void ensurePreview(const BufferRef& buffer, viewKind kind, int64_t width);
-  markdown::RenderResult renderMarkdownLines(std::string_view text, int64_t width) const;
-  void setPreviewMarkdown(markdown::RenderResult rendered);
-  // Makes the outline rows of previewOutline.
-  void setPreviewOutline();
-  // The document's lines: its kept conversion rendered, or the line saying
-  // the conversion is under way (and starting it), locked or failed.
-  void documentPreview(const BufferRef& buffer, const conversionKey& key, int64_t width);
-  // The bytes a preview reads: the file's bytes exactly as read while the
-  // tab is clean, else the lines joined with "\n".
-  editor::SharedText previewBytes(const editor::Buffer& buffer) const;
-  // The viewport pass of a preview: builds its lines and clamps its cursors.
-  void previewView(const BufferRef& buffer, viewKind kind, render::Frame& frame);
-  std::string previewReadOnlyHint() const;
-  // Both show the hint and return true when a preview refuses the command;
-  // the edit guard lets undo and redo through in the hex editor.
-  bool previewGuard();
-  bool previewEditGuard();
-  // The preview layer of the keys; true when the key was used.
-  bool previewKey(const terminal::Key& key);
-  void toggleMarkdownRender();
   void toggleDocumentPreview();
   void toggleImagePreview();
-  // A tab closed: its password, conversion and cached preview go with it.
-  void forgetTabPreview(const BufferRef& buffer);
-  void clearPreviewCaches();
-  // The text of the preview selection, ordered; none without a selection.
-  std::optional<std::string> previewSelection() const;
+  void resetHexChoice(const std::function<bool(const editor::Buffer&)>& concerns, bool nowOn);
 
-  // Document conversions (documents.cpp). The converter runs on a worker;
-  // convertDocument replaces the conversion child in tests.
-  convertFunc convertDocument;
-  std::unique_ptr<documentConversions> conversions;
-  documentConversions& conversionsNow();
-  // The loop's conversion source: files finished conversions; true when the
-  // shown preview changed.
-  bool takeConversionResults();
-  void exportDocumentMarkdown();
-  std::string documentExportTarget() const;
-  void commitDocumentExport();
-  void performDocumentExport(const std::string& path);
-  void openDocumentExportForEditing(const std::string& path, const std::string& message);
-  void commitDocumentPassword();
+  // --- previews, with the table and hex views (previews.h) ---
+  // The previews own the scroll the table and hex views share, so they come first.
+  previewPane previews{
+      *state, *config, fs, hex, table,
+      previewActions{
+          .ActiveBuffer = [this] { return activeBuffer(); },
+          .PageSize = [this] { return pageSize(); },
+          .ArrowStep = [this](terminal::KeyChord c) { return arrowStep(c); },
+          .ScreenColumns = [this] { return int64_t{screenSize().first}; },
+          .ShowPrompt = [this](app::InputMode mode,
+                               const std::string& title) { showPrompt(mode, title); },
+          .OpenFile = [this](const std::string& path) { return tabs.openFile(path); },
+          .DropFileIndex = [this] { dropFileIndex(); },
+      }};
 
-  // --- the hex view (hex.h) ---
-  hexEditor hex{*state, previewScroll,
+  hexEditor hex{*state, previews.previewScroll,
                 hexActions{
                     .ActiveBuffer = [this] { return activeBuffer(); },
                     .PageSize = [this] { return pageSize(); },
                 }};
-  // A click in the dump.
-  void hexPress(const terminal::Key& key);
 
   // --- the table view (tableview.h) ---
-  tableViewer table{*state, *config, previewScroll,
-                    tableActions{
-                        .PageSize = [this] { return pageSize(); },
-                        .ScreenColumns = [this] { return int64_t{screenSize().first}; },
-                        .Follows = [this](const BufferRef& b) { return previewFollows(b); },
-                    }};
+  tableViewer table{
+      *state, *config, previews.previewScroll,
+      tableActions{
+          .PageSize = [this] { return pageSize(); },
+          .ScreenColumns = [this] { return int64_t{screenSize().first}; },
+          .Follows = [this](const BufferRef& b) { return previews.previewFollows(b); },
+      }};
 
   // --- the explorer (explorer.h) ---
   fileExplorer explorer{
@@ -417,17 +327,13 @@ struct cliApp {
           .DropFileIndex = [this] { dropFileIndex(); },
           .WriteClipboard = [this](const std::string& text) { return writeClipboard(text); },
           .MoveToTrash = [this](const std::string& path) { return trashFile(path); },
-          .ForgetTabPreview = [this](const BufferRef& b) { forgetTabPreview(b); },
+          .ForgetTabPreview = [this](const BufferRef& b) { previews.forgetTabPreview(b); },
           .UpdatePromptResults = [this] { updatePromptResults(); },
           .MenuKey = [this](const std::vector<app::MenuItem>& items,
                             const terminal::Key& key) { fileMenuKey(items, key); },
       }};
   // The keys of a popup menu of these items (the prompts' controller has them).
   void fileMenuKey(const std::vector<app::MenuItem>& items, const terminal::Key& key);
-
-  // The preview now shows `buffer`: a different tab starts at the top with
-  // its cursors reset. False when it already showed it.
-  bool previewFollows(const BufferRef& buffer);
 };
 
 // The address "Report a Bug" shows and copies; fixed when the program is built.
@@ -436,22 +342,6 @@ const std::string& bugReportAddress();
 // The shortcut list laid out for a screen this wide: three columns when they
 // fit, else one long list.
 std::vector<std::string> shortcutRows(int64_t screenColumns);
-
-// The code-point index of an escape-free preview line under screen column
-// `column` (0 is the preview's first column): the first code point whose
-// cells reach past the column; past the end the last one (0 when empty).
-int64_t previewColToIndex(std::string_view plainLine, int64_t column);
-
-// The text from line s, code point a, to line e, code point b (inclusive) of
-// rendered preview lines: escape sequences removed, each line's trailing
-// spaces dropped, lines joined with "\n".
-std::string previewSelectionText(const std::vector<std::string>& lines, int64_t s, int64_t a,
-                                 int64_t e, int64_t b);
-
-// The conversion child as every document preview runs it: the program's own
-// executable, an empty environment, the 30-second limit; cancelFd kills it.
-base::Result<std::string> runConverter(const std::string& ext, const std::string& password,
-                                       std::string_view document, int cancelFd);
 
 // The terminal modes entered at start, in one write.
 inline constexpr char kEnterTerminalModes[] =

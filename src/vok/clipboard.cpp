@@ -53,15 +53,15 @@ void cliApp::copySelection() {
   }
   // A rendered preview copies what it shows: the preview selection, or a
   // whole document's text; without either, the source's own selection.
-  const viewKind kind = previewKind(*b);
+  const viewKind kind = previews.previewKind(*b);
   std::optional<std::string> text;
-  if (isRenderedKind(kind)) text = previewSelection();
+  if (isRenderedKind(kind)) text = previews.previewSelection();
   if (!text && kind == viewKind::kDocument) {
-    if (documents.markdown.empty() || previewBuffer != b) {
+    if (previews.documents.markdown.empty() || previews.previewBuffer != b) {
       state->Message = "No text to copy";
       return;
     }
-    base::Status st = writeClipboard(documents.markdown);
+    base::Status st = writeClipboard(previews.documents.markdown);
     state->Message = st.ok() ? "Document text copied (Shift+arrows or drag to select)"
                              : "Copy failed: " + st.error().message();
     return;
@@ -84,7 +84,7 @@ void cliApp::cutSelection() {
     state->Message = "No file open";
     return;
   }
-  if (previewGuard()) return;
+  if (previews.previewGuard()) return;
   std::string text = b->SelectedText();
   if (text.empty()) {
     state->Message = "No selection";
@@ -100,7 +100,7 @@ void cliApp::cutSelection() {
 }
 
 void cliApp::pasteClipboard() {
-  if (previewGuard()) return;
+  if (previews.previewGuard()) return;
   // The terminal does the pasting; a program cannot read its clipboard.
   state->Message = "Use your terminal paste shortcut";
 }
@@ -114,11 +114,11 @@ void cliApp::handlePaste(const std::string& text) {
       return;
     }
     // Hex digits pasted into the hex view set bytes as typed ones do.
-    if (previewKind(*b) == viewKind::kHex) {
+    if (previews.previewKind(*b) == viewKind::kHex) {
       hex.hexTypeDigit(text);
       return;
     }
-    if (previewGuard()) return;
+    if (previews.previewGuard()) return;
     b->RevealRow(b->Row, config->TabSize);
     b->ScrollDetached = false;
     b->InsertText(text);

@@ -12,7 +12,7 @@
 #include "platform/files.h"
 #include "render/frame.h"
 #include "terminal/text.h"
-#include "vok/app.h"
+#include "vok/previews.h"
 
 namespace vok {
 
@@ -23,7 +23,7 @@ base::Result<std::string> runConverter(const std::string& ext, const std::string
   return runner.Convert(ext, password, document);
 }
 
-documentConversions& cliApp::conversionsNow() {
+documentConversions& previewPane::conversionsNow() {
   if (!conversions) {
     conversions = std::make_unique<documentConversions>(convertDocument ? convertDocument
                                                                         : convertFunc(runConverter));
@@ -31,7 +31,8 @@ documentConversions& cliApp::conversionsNow() {
   return *conversions;
 }
 
-void cliApp::documentPreview(const BufferRef& buffer, const conversionKey& key, int64_t width) {
+void previewPane::documentPreview(const BufferRef& buffer, const conversionKey& key,
+                                  int64_t width) {
   documentConversions& jobs = conversionsNow();
   const conversionState* known = jobs.find(buffer.get(), key);
   if (!known) {
@@ -64,7 +65,7 @@ void cliApp::documentPreview(const BufferRef& buffer, const conversionKey& key, 
   previewLines = std::make_shared<const std::vector<std::string>>(1, std::move(line));
 }
 
-bool cliApp::takeConversionResults() {
+bool previewPane::takeConversionResults() {
   if (!conversions) return false;
   bool shown = false;
   for (const void* tab : conversions->takeFinished()) {
@@ -77,37 +78,38 @@ bool cliApp::takeConversionResults() {
   return shown;
 }
 
-void cliApp::commitDocumentPassword() {
-  app::State& s = *state;
-  if (BufferRef b = activeBuffer()) {
+void previewPane::commitDocumentPassword() {
+  app::State& s = state_;
+  if (BufferRef b = actions_.ActiveBuffer()) {
     documents.passwords[b.get()] = s.Prompt;
     s.Prompt.clear();
   }
   s.Mode = app::mode::kNormal;
 }
 
-void cliApp::exportDocumentMarkdown() {
-  BufferRef b = activeBuffer();
+void previewPane::exportDocumentMarkdown() {
+  BufferRef b = actions_.ActiveBuffer();
   if (!b || b->Filename.empty()) return;
   if (documents.markdown.empty() || previewBuffer != b) {
-    state->Message = "No text to export from this document";
+    state_.Message = "No text to export from this document";
     return;
   }
-  showPrompt(app::mode::kDocumentExport, "Export document as markdown — Enter creates, Esc cancels");
-  state->Prompt = documentExportTarget();
-  state->Message = "Documents are read-only — edit a markdown copy instead";
+  actions_.ShowPrompt(app::mode::kDocumentExport,
+                      "Export document as markdown — Enter creates, Esc cancels");
+  state_.Prompt = documentExportTarget();
+  state_.Message = "Documents are read-only — edit a markdown copy instead";
 }
 
-std::string cliApp::documentExportTarget() const {
-  BufferRef b = activeBuffer();
+std::string previewPane::documentExportTarget() const {
+  BufferRef b = actions_.ActiveBuffer();
   if (!b) return std::string();
   const std::string& name = b->Filename;
   return name.substr(0, name.size() - render::ExtensionAsWritten(name).size()) + ".md";
 }
 
-void cliApp::commitDocumentExport() {
-  app::State& s = *state;
-  BufferRef b = activeBuffer();
+void previewPane::commitDocumentExport() {
+  app::State& s = state_;
+  BufferRef b = actions_.ActiveBuffer();
   if (!b) {
     s.Mode = app::mode::kNormal;
     return;
@@ -124,16 +126,16 @@ void cliApp::commitDocumentExport() {
   }
   s.Mode = app::mode::kNormal;
   const std::string path = paths::Join({folder, name});
-  if (fs.Stat(path).ok()) {
+  if (fs_.Stat(path).ok()) {
     openDocumentExportForEditing(path, paths::Base(path) + " already exists — editing it");
     return;
   }
   performDocumentExport(path);
 }
 
-void cliApp::performDocumentExport(const std::string& path) {
+void previewPane::performDocumentExport(const std::string& path) {
   if (documents.markdown.empty()) {
-    state->Message = "No text to export from this document";
+    state_.Message = "No text to export from this document";
     return;
   }
   base::Status st = platform::MakeDirectories(paths::Dir(path), 0755);
@@ -141,17 +143,18 @@ void cliApp::performDocumentExport(const std::string& path) {
   // check is not overwritten either.
   if (st.ok()) st = platform::WriteFileExclusive(path, documents.markdown, 0644);
   if (!st.ok()) {
-    state->Message = "Export failed: " + st.error().message();
+    state_.Message = "Export failed: " + st.error().message();
     return;
   }
-  dropFileIndex();
+  actions_.DropFileIndex();
   openDocumentExportForEditing(path, "Created " + paths::Base(path) + " — edit away");
 }
 
-void cliApp::openDocumentExportForEditing(const std::string& path, const std::string& message) {
-  if (!tabs.openFile(path)) return;
-  if (BufferRef b = activeBuffer()) b->MarkdownView = false;
-  state->Message = message;
+void previewPane::openDocumentExportForEditing(const std::string& path,
+                                               const std::string& message) {
+  if (!actions_.OpenFile(path)) return;
+  if (BufferRef b = actions_.ActiveBuffer()) b->MarkdownView = false;
+  state_.Message = message;
 }
 
 }  // namespace vok

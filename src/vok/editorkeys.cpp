@@ -137,7 +137,7 @@ void cliApp::showGoToLine() {
     state->Message = "No file open";
     return;
   }
-  if (previewGuard()) return;
+  if (previews.previewGuard()) return;
   showPrompt(app::mode::kGoto, "Go to line");
 }
 
@@ -171,7 +171,7 @@ void cliApp::historyStep(bool undo) {
     state->Message = "No file open";
     return;
   }
-  if (previewEditGuard()) return;
+  if (previews.previewEditGuard()) return;
   b->ScrollDetached = false;
   if (!(undo ? b->Undo() : b->Redo())) state->Message = undo ? "Nothing to undo" : "Nothing to redo";
 }

@@ -81,7 +81,7 @@ void cliApp::handleKey(const terminal::Key& key) {
   if (chord == kHWheel) {
     BufferRef b = activeBuffer();
     if (s.Mode == kNormal && !s.TreeFocused && b) {
-      viewKind kind = previewKind(*b);
+      viewKind kind = previews.previewKind(*b);
       if (isTableKind(kind)) table.tableScrollCol += key.Direction;
     }
     return;
@@ -129,11 +129,11 @@ void cliApp::handleKey(const terminal::Key& key) {
       return;
     }
     if (s.Mode == app::mode::kDocumentExport) {
-      commitDocumentExport();
+      previews.commitDocumentExport();
       return;
     }
     if (s.Mode == app::mode::kDocumentPassword) {
-      commitDocumentPassword();
+      previews.commitDocumentPassword();
       return;
     }
   }
@@ -170,7 +170,9 @@ void cliApp::normalKey(const terminal::Key& key) {
   if (s.Tabs.empty() && !allowedWithoutTabs(chord, s.TreeFocused)) return;
 
   BufferRef b = activeBuffer();
-  if (b && !s.TreeFocused && previewKind(*b) != viewKind::kNone && previewKey(key)) return;
+  if (b && !s.TreeFocused && previews.previewKind(*b) != viewKind::kNone &&
+      previews.previewKey(key))
+    return;
   if (s.TreeFocused && explorer.treeKey(key)) return;
   if (globalKey(key)) return;
   if (b) editorKey(key);
@@ -218,7 +220,7 @@ bool cliApp::globalKey(const terminal::Key& key) {
   } else if (chord == ctrl(kE) || chord == ctrl(kB)) {
     explorer.toggleFileTree();
   } else if (chord == ctrl(kD)) {
-    toggleMarkdownRender();
+    previews.toggleMarkdownRender();
   } else if (chord == ctrl(kK)) {
     if (needTab()) table.toggleTableView(*b);
   } else if (chord == ctrl(kH)) {
@@ -231,7 +233,7 @@ bool cliApp::globalKey(const terminal::Key& key) {
     if (b) b->ClearSelection();
   } else if (chord == ctrl(kLeft) || chord == ctrl(kRight) || chord == ctrlShift(kLeft) ||
              chord == ctrlShift(kRight)) {
-    if (b && previewKind(*b) == viewKind::kNone) {
+    if (b && previews.previewKind(*b) == viewKind::kNone) {
       bool right = chord == ctrl(kRight) || chord == ctrlShift(kRight);
       moveEditorCursor(right ? kEnd : kHome, (chord.Mods & kShift) != 0);
     }

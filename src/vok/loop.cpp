@@ -121,7 +121,7 @@ std::string cliApp::displayPath(const std::string& path) const {
 
 void cliApp::cleanup() {
   // No conversion child outlives the editor.
-  if (conversions) conversions->cancelAll();
+  if (previews.conversions) previews.conversions->cancelAll();
   if (restoreTerm) restoreTerm();
   platform::WriteAll(STDOUT_FILENO, kRestoreTerminal);
 }
@@ -169,7 +169,7 @@ class EventLoop {
 
     // The result pipes are polled only while they exist; -1 makes poll skip the slot.
     const int updateFd = app_.updates.updateResults ? app_.updates.updateResults->Fd() : -1;
-    const int conversionFd = app_.conversions ? app_.conversions->Fd() : -1;
+    const int conversionFd = app_.previews.conversions ? app_.previews.conversions->Fd() : -1;
     const int promptFd = app_.promptWake ? app_.promptWake->Fd() : -1;
     pollfd fds[5] = {{signalFd_, POLLIN, 0},
                      {STDIN_FILENO, POLLIN, 0},
@@ -192,7 +192,7 @@ class EventLoop {
       if (app_.updates.takeUpdateResult()) app_.render();
     }
     if (n > 0 && (fds[3].revents & POLLIN)) {
-      if (app_.takeConversionResults()) app_.render();
+      if (app_.previews.takeConversionResults()) app_.render();
     }
     if (n > 0 && (fds[4].revents & POLLIN)) {
       if (app_.takePromptWork()) app_.render();

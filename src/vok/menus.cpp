@@ -229,7 +229,7 @@ std::vector<MenuItem> cliApp::editMenu() {
   };
   // Find opens only where the text can be searched: a read-only preview
   // refuses with its own hint.
-  auto findable = [this](editor::Buffer&) { return !previewGuard(); };
+  auto findable = [this](editor::Buffer&) { return !previews.previewGuard(); };
   return {
       item("Undo", "Ctrl+Z", withTab([this](editor::Buffer&) { undoActive(); })),
       item("Redo", "Ctrl+Y", withTab([this](editor::Buffer&) { redoActive(); })),
@@ -249,7 +249,7 @@ std::vector<MenuItem> cliApp::editMenu() {
 
 std::vector<MenuItem> cliApp::viewMenu() {
   BufferRef b = activeBuffer();
-  const bool markdownOn = b ? previewKind(*b) == viewKind::kDocument ||
+  const bool markdownOn = b ? previews.previewKind(*b) == viewKind::kDocument ||
                                   b->MarkdownView.value_or(config->OpenMarkdownRendered)
                             : config->OpenMarkdownRendered;
   const bool tableOn = b ? b->TableView.value_or(config->OpenCsvTable) : config->OpenCsvTable;
@@ -269,7 +269,8 @@ std::vector<MenuItem> cliApp::viewMenu() {
       item(mark(config->ShowDotfiles) + "Toggle Dot Files", "",
            [this] { explorer.toggleDotfiles(); }),
       separator(),
-      item(mark(markdownOn) + "Toggle Markdown", "Ctrl+D", [this] { toggleMarkdownRender(); }),
+      item(mark(markdownOn) + "Toggle Markdown", "Ctrl+D",
+           [this] { previews.toggleMarkdownRender(); }),
       item(mark(tableOn) + "Toggle Table View", "Ctrl+K",
            onTab([this](editor::Buffer& t) { table.toggleTableView(t); })),
       item(mark(hexOn) + "Toggle Hex Editor", "Ctrl+H",

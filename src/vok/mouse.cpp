@@ -143,9 +143,9 @@ bool statusModeClick(cliApp& a, const terminal::Key& key) {
   const app::MenuHit* hit = firstHit(a.state->StatusModeHits, key);
   if (!hit) return false;
   const int64_t index = hit->Index;
-  const std::vector<std::string> labels = a.statusModes().first;
+  const std::vector<std::string> labels = a.previews.statusModes().first;
   if (index >= 0 && index < static_cast<int64_t>(labels.size())) {
-    a.setStatusMode(labels[static_cast<size_t>(index)]);
+    a.previews.setStatusMode(labels[static_cast<size_t>(index)]);
   }
   return true;
 }
@@ -185,7 +185,7 @@ void plainClick(cliApp& a, const terminal::Key& key) {
     return;
   }
   if (const app::OutlineHit* hit = firstHit(s.OutlineHits, key)) {
-    a.outlineJump(hit->Line);
+    a.previews.outlineJump(hit->Line);
     return;
   }
   if (key.Row == g.tabRow) {
@@ -209,9 +209,9 @@ void plainClick(cliApp& a, const terminal::Key& key) {
     return;
   }
   if (!g.textRow(key.Row) || key.Col <= g.treeWidth) return;
-  const viewKind kind = a.previewKind(*b);
+  const viewKind kind = a.previews.previewKind(*b);
   if (kind != viewKind::kNone) {
-    a.previewPress(kind, key);
+    a.previews.previewPress(kind, key);
     return;
   }
   s.TreeFocused = false;
@@ -255,10 +255,11 @@ void leftMotion(cliApp& a, const terminal::Key& key) {
   if (!s.MouseSelecting || !g.textRow(key.Row)) return;
   BufferRef b = a.activeBuffer();
   if (!b) return;
-  const viewKind kind = a.previewKind(*b);
-  if (key.Col <= g.treeWidth || key.Col > g.columns - a.outlineWidthFor(kind, g.columns)) return;
+  const viewKind kind = a.previews.previewKind(*b);
+  if (key.Col <= g.treeWidth || key.Col > g.columns - a.previews.outlineWidthFor(kind, g.columns))
+    return;
   if (isRenderedKind(kind)) {
-    a.previewDrag(key);
+    a.previews.previewDrag(key);
     return;
   }
   a.moveCursorFromMouse(true, key);
@@ -351,8 +352,8 @@ void cliApp::handleWheel(const terminal::Key& key) {
   if (s.Mode == app::mode::kSaveAs) return;
   BufferRef b = activeBuffer();
   if (!b) return;
-  if (previewKind(*b) != viewKind::kNone) {
-    previewScroll += amount;  // the viewport keeps it inside the preview
+  if (previews.previewKind(*b) != viewKind::kNone) {
+    previews.previewScroll += amount;  // the viewport keeps it inside the preview
     return;
   }
   const int64_t tab = config->TabSize;
@@ -369,70 +370,6 @@ void cliApp::handleWheel(const terminal::Key& key) {
   }
   // The view stays where the wheel left it instead of following the cursor.
   b->ScrollDetached = true;
-}
-
-void cliApp::outlineJump(int64_t line) {
-  if (!previewLines || previewLines->empty()) return;
-  const int64_t at = base::ClampTo(line, 0, static_cast<int64_t>(previewLines->size()) - 1);
-  previewScroll = at;
-  previewCursorLine = at;
-  lastPreviewCursorLine = at;
-  previewCursorCol = 0;
-  previewAnchorLine = -1;
-}
-
-// The preview bodies map the pointer through their own geometry: hex cells
-// to byte offsets and table cells to records and columns (each view answers
-// for itself), rendered markdown and documents to their cursor, measured on
-// the line with its colour sequences removed.
-bool cliApp::previewCursorAt(const terminal::Key& key, int64_t& line, int64_t& col) const {
-  BufferRef b = activeBuffer();
-  if (!b || !previewLines || previewLines->empty() || previewBuffer != b) return false;
-  const viewKind kind = previewKind(*b);
-  if (kind != viewKind::kMarkdown &&
-      (kind != viewKind::kDocument || documents.locked || documents.converting)) {
-    return false;
-  }
-  const Geometry g = geometryOf(*this);
-  const auto last = static_cast<int64_t>(previewLines->size()) - 1;
-  line = base::ClampTo(key.Row - g.textTop + previewScroll, 0, last);
-  const std::string plain = terminal::StripANSI((*previewLines)[static_cast<size_t>(line)]);
-  col = previewColToIndex(plain, key.Col - g.treeWidth - 1);
-  return true;
-}
-
-void cliApp::hexPress(const terminal::Key& key) {
-  const Geometry g = geometryOf(*this);
-  hex.hexClick(key.Col - g.treeWidth - 1, key.Row - g.textTop + previewScroll);
-}
-
-void cliApp::previewPress(viewKind kind, const terminal::Key& key) {
-  if (kind == viewKind::kHex) {
-    hexPress(key);
-    return;
-  }
-  if (isTableKind(kind)) {
-    table.tablePress(key);
-    return;
-  }
-  int64_t line = 0, col = 0;
-  if (!previewCursorAt(key, line, col)) return;
-  previewCursorLine = lastPreviewCursorLine = line;
-  previewCursorCol = col;
-  previewAnchorLine = -1;
-  state->MouseSelecting = true;
-  state->TreeFocused = false;
-}
-
-void cliApp::previewDrag(const terminal::Key& key) {
-  int64_t line = 0, col = 0;
-  if (!previewCursorAt(key, line, col)) return;
-  if (previewAnchorLine < 0) {
-    previewAnchorLine = previewCursorLine;
-    previewAnchorCol = previewCursorCol;
-  }
-  previewCursorLine = lastPreviewCursorLine = line;
-  previewCursorCol = col;
 }
 
 }  // namespace vok

@@ -1,4 +1,4 @@
-// Keys of a preview, and the text a preview selection copies.
+// Keys and the pointer in a preview, and the text a preview selection copies.
 //
 // Rendered markdown and documents have a cursor and a selection of their own
 // over the drawn lines (columns count code points of a line with its colour
@@ -8,10 +8,11 @@
 // pass clamps them.
 #include <algorithm>
 
+#include "base/numeric.h"
 #include "base/utf8.h"
 #include "terminal/text.h"
 #include "textwidth/textwidth.h"
-#include "vok/app.h"
+#include "vok/previews.h"
 
 namespace vok {
 
@@ -51,8 +52,8 @@ std::string runeSlice(std::string_view s, int64_t from, int64_t to) {
 
 }  // namespace
 
-bool cliApp::previewKey(const terminal::Key& key) {
-  BufferRef b = activeBuffer();
+bool previewPane::previewKey(const terminal::Key& key) {
+  BufferRef b = actions_.ActiveBuffer();
   if (!b) return false;
   const viewKind kind = previewKind(*b);
   const terminal::KeyChord chord = key.Chord;
@@ -63,11 +64,11 @@ bool cliApp::previewKey(const terminal::Key& key) {
 
   if (locked) {
     if (chord == kEnter) {
-      showPrompt(app::mode::kDocumentPassword, "Document password");
+      actions_.ShowPrompt(app::mode::kDocumentPassword, "Document password");
       return true;
     }
     if (chord == ctrl(kD)) {
-      state->Message = "Unlock the document first — press Enter";
+      state_.Message = "Unlock the document first — press Enter";
       return true;
     }
   } else if (kind == viewKind::kMarkdown || (kind == viewKind::kDocument && !converting)) {
@@ -93,40 +94,40 @@ bool cliApp::previewKey(const terminal::Key& key) {
       if (move == kDown) previewCursorLine += 1;
       if (move == kLeft) previewCursorCol = std::max<int64_t>(0, previewCursorCol - 1);
       if (move == kRight) previewCursorCol += 1;
-      if (move == kPageUp) previewCursorLine -= pageSize();
-      if (move == kPageDown) previewCursorLine += pageSize();
+      if (move == kPageUp) previewCursorLine -= actions_.PageSize();
+      if (move == kPageDown) previewCursorLine += actions_.PageSize();
       if (move == kHome || move == kDocumentStart) previewCursorLine = previewCursorCol = 0;
       if (move == kEnd || move == kDocumentEnd) previewCursorLine = kFarEnd;
       previewCursorLine = std::max<int64_t>(0, previewCursorLine);
       return true;
     }
   } else if (isTableKind(kind)) {
-    if (table.tableKey(key)) return true;
+    if (table_.tableKey(key)) return true;
   } else if (kind == viewKind::kHex) {
-    if (hex.hexKey(key)) return true;
+    if (hex_.hexKey(key)) return true;
   } else if (kind == viewKind::kImage && isCursorKey(chord) && chord != kLeft && chord != kRight) {
     // An image only scrolls.
     if (chord == kUp || chord == kDown) {
-      const int64_t step = arrowStep(chord);
+      const int64_t step = actions_.ArrowStep(chord);
       previewScroll += chord == kUp ? -step : step;
     }
-    if (chord == kPageUp) previewScroll -= pageSize();
-    if (chord == kPageDown) previewScroll += pageSize();
+    if (chord == kPageUp) previewScroll -= actions_.PageSize();
+    if (chord == kPageDown) previewScroll += actions_.PageSize();
     if (chord == kHome || chord == kDocumentStart) previewScroll = 0;
     if (chord == kEnd || chord == kDocumentEnd) previewScroll = kFarEnd;
     return true;
   }
 
   if (refusedInPreview(chord, kind)) {
-    state->Message = previewReadOnlyHint();
+    state_.Message = previewReadOnlyHint();
     return true;
   }
   return false;
 }
 
-std::optional<std::string> cliApp::previewSelection() const {
+std::optional<std::string> previewPane::previewSelection() const {
   if (previewAnchorLine < 0 || !previewLines || previewLines->empty()) return std::nullopt;
-  if (previewBuffer != activeBuffer()) return std::nullopt;
+  if (previewBuffer != actions_.ActiveBuffer()) return std::nullopt;
   const int64_t last = static_cast<int64_t>(previewLines->size()) - 1;
   int64_t sl = std::clamp<int64_t>(previewAnchorLine, 0, last), sc = previewAnchorCol;
   int64_t el = std::clamp<int64_t>(previewCursorLine, 0, last), ec = previewCursorCol;
@@ -164,6 +165,72 @@ std::string previewSelectionText(const std::vector<std::string>& lines, int64_t 
     out += piece;
   }
   return out;
+}
+
+int64_t previewPane::textTop() const {
+  return config_.PowerUser ? 2 : 3;
+}
+
+int64_t previewPane::treeWidth() const {
+  return render::treePanelWidth(config_, actions_.ScreenColumns());
+}
+
+void previewPane::outlineJump(int64_t line) {
+  if (!previewLines || previewLines->empty()) return;
+  const int64_t at = base::ClampTo(line, 0, static_cast<int64_t>(previewLines->size()) - 1);
+  previewScroll = at;
+  previewCursorLine = at;
+  lastPreviewCursorLine = at;
+  previewCursorCol = 0;
+  previewAnchorLine = -1;
+}
+
+// The preview bodies map the pointer through their own geometry: hex cells
+// to byte offsets and table cells to records and columns (each view answers
+// for itself), rendered markdown and documents to their cursor, measured on
+// the line with its colour sequences removed.
+bool previewPane::previewCursorAt(const terminal::Key& key, int64_t& line, int64_t& col) const {
+  BufferRef b = actions_.ActiveBuffer();
+  if (!b || !previewLines || previewLines->empty() || previewBuffer != b) return false;
+  const viewKind kind = previewKind(*b);
+  if (kind != viewKind::kMarkdown &&
+      (kind != viewKind::kDocument || documents.locked || documents.converting)) {
+    return false;
+  }
+  const auto last = static_cast<int64_t>(previewLines->size()) - 1;
+  line = base::ClampTo(key.Row - textTop() + previewScroll, 0, last);
+  const std::string plain = terminal::StripANSI((*previewLines)[static_cast<size_t>(line)]);
+  col = previewColToIndex(plain, key.Col - treeWidth() - 1);
+  return true;
+}
+
+void previewPane::previewPress(viewKind kind, const terminal::Key& key) {
+  if (kind == viewKind::kHex) {
+    hex_.hexClick(key.Col - treeWidth() - 1, key.Row - textTop() + previewScroll);
+    return;
+  }
+  if (isTableKind(kind)) {
+    table_.tablePress(key);
+    return;
+  }
+  int64_t line = 0, col = 0;
+  if (!previewCursorAt(key, line, col)) return;
+  previewCursorLine = lastPreviewCursorLine = line;
+  previewCursorCol = col;
+  previewAnchorLine = -1;
+  state_.MouseSelecting = true;
+  state_.TreeFocused = false;
+}
+
+void previewPane::previewDrag(const terminal::Key& key) {
+  int64_t line = 0, col = 0;
+  if (!previewCursorAt(key, line, col)) return;
+  if (previewAnchorLine < 0) {
+    previewAnchorLine = previewCursorLine;
+    previewAnchorCol = previewCursorCol;
+  }
+  previewCursorLine = lastPreviewCursorLine = line;
+  previewCursorCol = col;
 }
 
 }  // namespace vok

@@ -20,7 +20,7 @@
 #include "terminal/text.h"
 #include "terminal/theme.h"
 #include "textwidth/textwidth.h"
-#include "vok/app.h"
+#include "vok/previews.h"
 #include "vok/scroll.h"
 
 namespace vok {
@@ -60,54 +60,55 @@ std::string_view viewKindName(viewKind kind) {
 
 std::ostream& operator<<(std::ostream& os, viewKind kind) { return os << '"' << viewKindName(kind) << '"'; }
 
-viewKind cliApp::previewKind() const {
-  BufferRef b = activeBuffer();
+viewKind previewPane::previewKind() const {
+  BufferRef b = actions_.ActiveBuffer();
   return b ? previewKind(*b) : viewKind::kNone;
 }
 
-viewKind cliApp::previewKind(const editor::Buffer& b) const {
-  if (b.HexView.value_or(false)) return hex.hexViewBuilt() ? viewKind::kHex : viewKind::kNone;
+viewKind previewPane::previewKind(const editor::Buffer& b) const {
+  if (b.HexView.value_or(false)) return hex_.hexViewBuilt() ? viewKind::kHex : viewKind::kNone;
   if (b.Filename.empty()) return viewKind::kNone;
-  if (isTableName(b.Filename) && table.tableViewBuilt() &&
-      b.TableView.value_or(config->OpenCsvTable)) {
+  if (isTableName(b.Filename) && table_.tableViewBuilt() &&
+      b.TableView.value_or(config_.OpenCsvTable)) {
     return render::FileExtension(b.Filename) == ".tsv" ? viewKind::kTsv : viewKind::kCsv;
   }
-  if (isMarkdownName(b.Filename) && b.MarkdownView.value_or(config->OpenMarkdownRendered)) {
+  if (isMarkdownName(b.Filename) && b.MarkdownView.value_or(config_.OpenMarkdownRendered)) {
     return viewKind::kMarkdown;
   }
   if (documentViewOn(b)) return viewKind::kDocument;
-  if (config->ExperimentalImagePreview && render::isImagePreviewName(b.Filename)) {
+  if (config_.ExperimentalImagePreview && render::isImagePreviewName(b.Filename)) {
     return viewKind::kImage;
   }
   return viewKind::kNone;
 }
 
-bool cliApp::documentViewOn(const editor::Buffer& b) const {
-  return config->OpenDocumentRendered && render::isDocumentPreviewName(b.Filename);
+bool previewPane::documentViewOn(const editor::Buffer& b) const {
+  return config_.OpenDocumentRendered && render::isDocumentPreviewName(b.Filename);
 }
 
-editor::SharedText cliApp::previewBytes(const editor::Buffer& b) const {
+editor::SharedText previewPane::previewBytes(const editor::Buffer& b) const {
   // A document or image file is binary: splitting it into lines turned any
   // "\r\n" into "\n", so only the bytes read from disk are the file.
   if (!b.Dirty && b.DiskText) return *b.DiskText;
   return editor::SharedText(b.Text());
 }
 
-markdown::RenderResult cliApp::renderMarkdownLines(std::string_view text, int64_t width) const {
-  const config::Config& cfg = *config;
+markdown::RenderResult previewPane::renderMarkdownLines(std::string_view text,
+                                                        int64_t width) const {
+  const config::Config& cfg = config_;
   return markdown::Render(text, width, [&cfg](std::string_view code, std::string_view ext) {
     return render::SyntaxLine(code, ext, cfg, terminal::Current());
   });
 }
 
-bool cliApp::previewFollows(const BufferRef& buffer) {
+bool previewPane::previewFollows(const BufferRef& buffer) {
   if (previewBuffer == buffer) return false;
   previewBuffer = buffer;
   previewLines.reset();
   previewScroll = 0;
-  hex.hexSel = 0;
-  hex.hexNibble = -1;
-  hex.lastHexSel = 0;
+  hex_.hexSel = 0;
+  hex_.hexNibble = -1;
+  hex_.lastHexSel = 0;
   previewCursorLine = 0;
   previewCursorCol = 0;
   previewAnchorLine = -1;
@@ -116,7 +117,7 @@ bool cliApp::previewFollows(const BufferRef& buffer) {
   return true;
 }
 
-void cliApp::ensurePreview(const BufferRef& buffer, viewKind kind, int64_t width) {
+void previewPane::ensurePreview(const BufferRef& buffer, viewKind kind, int64_t width) {
   previewFollows(buffer);
   const uint64_t version = buffer->Version();
   auto pw = documents.passwords.find(buffer.get());
@@ -157,12 +158,12 @@ void cliApp::ensurePreview(const BufferRef& buffer, viewKind kind, int64_t width
   setPreviewOutline();
 }
 
-void cliApp::setPreviewMarkdown(markdown::RenderResult rendered) {
+void previewPane::setPreviewMarkdown(markdown::RenderResult rendered) {
   previewLines = std::make_shared<const std::vector<std::string>>(std::move(rendered.Lines));
   previewOutline = std::move(rendered.Headings);
 }
 
-void cliApp::setPreviewOutline() {
+void previewPane::setPreviewOutline() {
   auto rows = std::make_shared<std::vector<app::OutlineEntry>>();
   rows->reserve(previewOutline.size());
   int64_t need = 0;
@@ -178,11 +179,11 @@ void cliApp::setPreviewOutline() {
   previewOutlineNeed = need;
 }
 
-void cliApp::previewView(const BufferRef& b, viewKind kind, render::Frame& f) {
+void previewPane::previewView(const BufferRef& b, viewKind kind, render::Frame& f) {
   const bool outline = isRenderedKind(kind);
   if (isTableKind(kind)) {
     // The table fills the frame itself, with the lines on screen only.
-    table.tableView(b, kind, f);
+    table_.tableView(b, kind, f);
     return;
   }
   if (kind == viewKind::kHex) {
@@ -190,7 +191,7 @@ void cliApp::previewView(const BufferRef& b, viewKind kind, render::Frame& f) {
     // buffer's bytes, the rows on screen only, and has no cursor lines,
     // selection or outline of the kind below.
     ensurePreview(b, kind, f.TextWidth);
-    hex.hexView(*b, f);
+    hex_.hexView(*b, f);
     return;
   } else {
     // The outline's width follows the headings of the preview it sits beside;
@@ -206,7 +207,7 @@ void cliApp::previewView(const BufferRef& b, viewKind kind, render::Frame& f) {
   // A document has its cursor once its text is there.
   const bool cursor = outline && !documents.locked && !documents.converting && lines > 0;
 
-  if (kind == viewKind::kMarkdown && state->Mode == app::mode::kFind) {
+  if (kind == viewKind::kMarkdown && state_.Mode == app::mode::kFind) {
     if (b->Row != lastPreviewFindRow) {
       lastPreviewFindRow = b->Row;
       previewScroll = base::ClampTo(b->Row * lines / std::max<int64_t>(b->LineCount(), 1) - f.BodyRows / 3, 0,
@@ -259,13 +260,13 @@ void cliApp::previewView(const BufferRef& b, viewKind kind, render::Frame& f) {
   }
 }
 
-int64_t cliApp::outlineWidthFor(viewKind kind, int64_t columns) const {
-  if (!config->Outline || !isRenderedKind(kind)) return 0;
+int64_t previewPane::outlineWidthFor(viewKind kind, int64_t columns) const {
+  if (!config_.Outline || !isRenderedKind(kind)) return 0;
   const int64_t w = std::min<int64_t>(std::max<int64_t>(16, previewOutlineNeed), 30);
-  return columns - render::treePanelWidth(*config, columns) - w > 29 ? w : 0;
+  return columns - render::treePanelWidth(config_, columns) - w > 29 ? w : 0;
 }
 
-std::shared_ptr<const std::vector<app::OutlineEntry>> cliApp::outlineEntries(
+std::shared_ptr<const std::vector<app::OutlineEntry>> previewPane::outlineEntries(
     viewKind kind, int64_t columns) const {
   if (outlineWidthFor(kind, columns) == 0 || !previewOutlineRows || previewOutlineRows->empty()) {
     return nullptr;
@@ -273,7 +274,7 @@ std::shared_ptr<const std::vector<app::OutlineEntry>> cliApp::outlineEntries(
   return previewOutlineRows;
 }
 
-std::string cliApp::previewReadOnlyHint() const {
+std::string previewPane::previewReadOnlyHint() const {
   const viewKind kind = previewKind();
   if (kind == viewKind::kHex) return "Hex editor — type hex digits to edit · Ctrl+H for text";
   if (kind == viewKind::kImage) return "Read-only ASCII image preview — Ctrl+H for bytes";
@@ -283,41 +284,41 @@ std::string cliApp::previewReadOnlyHint() const {
   return "";
 }
 
-bool cliApp::previewGuard() {
+bool previewPane::previewGuard() {
   if (!previewActive()) return false;
-  state->Message = previewReadOnlyHint();
+  state_.Message = previewReadOnlyHint();
   return true;
 }
 
-bool cliApp::previewEditGuard() {
+bool previewPane::previewEditGuard() {
   if (previewKind() == viewKind::kHex) return false;
   return previewGuard();
 }
 
-void cliApp::toggleMarkdownRender() {
-  BufferRef b = activeBuffer();
+void previewPane::toggleMarkdownRender() {
+  BufferRef b = actions_.ActiveBuffer();
   if (!b) {
-    state->Message = "No file open";
+    state_.Message = "No file open";
     return;
   }
   if (previewKind(*b) == viewKind::kDocument) {
     exportDocumentMarkdown();
     return;
   }
-  const bool on = !b->MarkdownView.value_or(config->OpenMarkdownRendered);
+  const bool on = !b->MarkdownView.value_or(config_.OpenMarkdownRendered);
   b->MarkdownView = on;
-  state->Message = on ? "Markdown: rendered" : "Markdown: source";
+  state_.Message = on ? "Markdown: rendered" : "Markdown: source";
 }
 
-void cliApp::forgetTabPreview(const BufferRef& buffer) {
+void previewPane::forgetTabPreview(const BufferRef& buffer) {
   documents.passwords.erase(buffer.get());
   if (conversions) conversions->forget(buffer.get());
   if (previewBuffer == buffer) clearPreviewCaches();
   // The table may still hold what it read from this tab while another shows.
-  if (table.tableVersion == buffer->Version()) table.clearTable();
+  if (table_.tableVersion == buffer->Version()) table_.clearTable();
 }
 
-void cliApp::clearPreviewCaches() {
+void previewPane::clearPreviewCaches() {
   previewBuffer.reset();
   previewVersion = 0;
   previewWidth = 0;
@@ -331,23 +332,23 @@ void cliApp::clearPreviewCaches() {
   documents.locked = false;
   documents.converting = false;
   documents.markdown.clear();
-  table.clearTable();
+  table_.clearTable();
 }
 
-std::pair<std::vector<std::string>, int64_t> cliApp::statusModes() {
-  BufferRef b = activeBuffer();
+std::pair<std::vector<std::string>, int64_t> previewPane::statusModes() const {
+  BufferRef b = actions_.ActiveBuffer();
   if (!b) return {{}, 0};
   std::vector<std::string> labels;
-  const bool rendered = documentViewOn(*b) ||
-                        (config->ExperimentalImagePreview && render::isImagePreviewName(b->Filename));
-  const bool hexBuilt = hex.hexViewBuilt();
+  const bool rendered = documentViewOn(*b) || (config_.ExperimentalImagePreview &&
+                                               render::isImagePreviewName(b->Filename));
+  const bool hexBuilt = hex_.hexViewBuilt();
   if (rendered) {
     labels = {"Preview"};
     if (hexBuilt) labels.push_back("Hex");
   } else {
     labels = {"Text"};
     if (isMarkdownName(b->Filename)) labels.push_back("Preview");
-    if (isTableName(b->Filename) && table.tableViewBuilt()) labels.push_back("Spreadsheet");
+    if (isTableName(b->Filename) && table_.tableViewBuilt()) labels.push_back("Spreadsheet");
     if (hexBuilt && b->HexView.has_value()) labels.push_back("Hex");
   }
   if (labels.size() < 2) return {{}, 0};
@@ -360,8 +361,8 @@ std::pair<std::vector<std::string>, int64_t> cliApp::statusModes() {
   return {labels, at == labels.end() ? 0 : at - labels.begin()};
 }
 
-void cliApp::setStatusMode(const std::string& label) {
-  BufferRef b = activeBuffer();
+void previewPane::setStatusMode(const std::string& label) {
+  BufferRef b = actions_.ActiveBuffer();
   if (!b) return;
   if (label == "Hex") {
     b->HexView = true;
@@ -372,7 +373,7 @@ void cliApp::setStatusMode(const std::string& label) {
     if (isMarkdownName(b->Filename)) b->MarkdownView = false;
     if (isTableName(b->Filename)) b->TableView = false;
   } else if (label == "Preview") {
-    const bool rendered = documentViewOn(*b) || (config->ExperimentalImagePreview &&
+    const bool rendered = documentViewOn(*b) || (config_.ExperimentalImagePreview &&
                                                  render::isImagePreviewName(b->Filename));
     if (!rendered) b->MarkdownView = true;
   } else if (label == "Spreadsheet") {

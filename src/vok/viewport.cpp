@@ -102,15 +102,15 @@ render::Frame cliApp::syncViewport(int64_t columns, int64_t rows) {
   if (!b) return f;
 
   f.Buffer = b;
-  const viewKind kind = previewKind(*b);
+  const viewKind kind = previews.previewKind(*b);
   if (!isTableKind(kind)) table.releaseTableText();
   if (kind != viewKind::kNone) {
     f.Gutter = 0;
-    previewView(b, kind, f);
+    previews.previewView(b, kind, f);
   } else {
     editorView(*b, f);
   }
-  auto [labels, current] = statusModes();
+  auto [labels, current] = previews.statusModes();
   f.StatusModes = std::move(labels);
   f.StatusMode = current;
   return f;

@@ -65,15 +65,15 @@ class DocumentTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    app->convertDocument = converter.func();
+    app->previews.convertDocument = converter.func();
   }
   // Waits (as the loop does) for a finished conversion and files it.
   void settle() {
     app->render();  // a frame asks for the conversion
-    ASSERT_TRUE(app->conversions);
-    pollfd p{app->conversions->Fd(), POLLIN, 0};
+    ASSERT_TRUE(app->previews.conversions);
+    pollfd p{app->previews.conversions->Fd(), POLLIN, 0};
     ASSERT_EQ(::poll(&p, 1, 10000), 1) << "no conversion finished";
-    app->takeConversionResults();
+    app->previews.takeConversionResults();
     app->render();
   }
   void openGate() { converter.gate->Wake(); }
@@ -155,7 +155,7 @@ TEST_F(DocumentTest, PasswordLockWrongPasswordThenTheRightOne) {
   EXPECT_EQ(converter.calls.back().password, "sécret");
 
   type(kCtrlW);
-  EXPECT_TRUE(app->documents.passwords.empty()) << "the password goes with its tab";
+  EXPECT_TRUE(app->previews.documents.passwords.empty()) << "the password goes with its tab";
 }
 
 // An outcome for a text that changed meanwhile, or for a tab that closed, is
@@ -168,7 +168,7 @@ TEST_F(DocumentTest, StaleConversionsAreCancelledAndDropped) {
   app->render();  // asks for the new text: the old job is cancelled
   openGate();
   // Both jobs end: the cancelled one and the one for the new text.
-  for (int i = 0; i < 2 && app->conversions->running() > 0; ++i) settle();
+  for (int i = 0; i < 2 && app->previews.conversions->running() > 0; ++i) settle();
   EXPECT_EQ(converter.count(), 2u);
   EXPECT_EQ(converter.cancelled, 1);
   const std::vector<std::string> lines = shown();
@@ -182,10 +182,11 @@ TEST_F(DocumentTest, StaleConversionsAreCancelledAndDropped) {
   app->render();
   type(kCtrlW);
   app->render();
-  app->conversions->cancelAll();  // as quitting does: every child killed, every worker joined
+  app->previews.conversions
+      ->cancelAll();  // as quitting does: every child killed, every worker joined
   EXPECT_EQ(converter.count(), 4u);
   EXPECT_EQ(converter.cancelled, 3);
-  EXPECT_EQ(app->conversions->running(), 0u);
+  EXPECT_EQ(app->previews.conversions->running(), 0u);
 }
 
 TEST_F(DocumentTest, TypingInAnotherTabWhileAConversionRuns) {
@@ -240,7 +241,7 @@ TEST_F(DocumentTest, ExportCreatesAnEditableCopyAndNeverOverwrites) {
   EXPECT_EQ(st().Message, "Created Report.md — edit away");
   EXPECT_EQ(buf().Filename, path("Report.md"));
   EXPECT_EQ(buf().MarkdownView, false);
-  EXPECT_EQ(app->previewKind(), vok::viewKind::kNone);
+  EXPECT_EQ(app->previews.previewKind(), vok::viewKind::kNone);
 
   writeFile(path("notes.md"), "mine\n");
   st().Active = 0;
@@ -266,7 +267,8 @@ TEST_F(DocumentTest, ImagesShowAsTextArtOrTheirFailure) {
   const std::string white = image("white-pixel.png");
   ASSERT_FALSE(white.empty());
   open("off.png", white);
-  EXPECT_EQ(app->previewKind(), vok::viewKind::kHex) << "the image preview is experimental and off: a binary file";
+  EXPECT_EQ(app->previews.previewKind(), vok::viewKind::kHex)
+      << "the image preview is experimental and off: a binary file";
   app->toggleImagePreview();
   EXPECT_EQ(shown(), (std::vector<std::string>{"┌─┐", "│@│", "└─┘"}));
   type("x");

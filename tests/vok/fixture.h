@@ -90,8 +90,8 @@ class AppTest : public ::testing::Test {
   std::vector<std::string> shown() {
     app->render();
     std::vector<std::string> out;
-    if (!app->previewLines) return out;
-    for (const std::string& l : *app->previewLines) out.push_back(terminal::StripANSI(l));
+    if (!app->previews.previewLines) return out;
+    for (const std::string& l : *app->previews.previewLines) out.push_back(terminal::StripANSI(l));
     return out;
   }
   app::State& st() { return *app->state; }

@@ -89,16 +89,16 @@ TEST_F(HexTest, KeysMoveAndTheFrameClampsAndFollows) {
   render::Frame f = frame();
   EXPECT_EQ(f.HexStatus, "0x000003E7 · byte 1000 / 1000 ");
   // 63 lines on 21 rows: the last byte's line is the bottom row.
-  EXPECT_EQ(app->previewScroll, 63 - 21);
+  EXPECT_EQ(app->previews.previewScroll, 63 - 21);
   EXPECT_EQ(f.PreviewLines->size(), 21u);
   EXPECT_NE(f.PreviewLines->back().find("\033[0m"), std::string::npos) << "cursor cell on the last row";
   // The wheel may scroll away; the view follows the cursor again only when it moves.
-  app->previewScroll = 0;
+  app->previews.previewScroll = 0;
   frame();
-  EXPECT_EQ(app->previewScroll, 0);
+  EXPECT_EQ(app->previews.previewScroll, 0);
   app->hex.hexKey(key("left"));
   frame();
-  EXPECT_EQ(app->previewScroll, 63 - 21);
+  EXPECT_EQ(app->previews.previewScroll, 63 - 21);
 }
 
 TEST_F(HexTest, ClicksLandOnBytesInsideTheText) {

@@ -53,10 +53,11 @@ TEST_F(PreviewTest, KindFollowsTheFlagsTheSettingsAndTheName) {
     app->config->OpenMarkdownRendered = c.openMarkdown;
     app->config->OpenDocumentRendered = c.documents;
     app->config->ExperimentalImagePreview = c.images;
-    EXPECT_EQ(vok::viewKindName(app->previewKind(*b)), c.want) << c.name;
+    EXPECT_EQ(vok::viewKindName(app->previews.previewKind(*b)), c.want) << c.name;
   }
-  EXPECT_EQ(app->previewKind(*editor::NewBuffer("", "# x")), vok::viewKind::kNone) << "untitled";
-  EXPECT_EQ(app->previewKind(), vok::viewKind::kNone) << "no tab";
+  EXPECT_EQ(app->previews.previewKind(*editor::NewBuffer("", "# x")), vok::viewKind::kNone)
+      << "untitled";
+  EXPECT_EQ(app->previews.previewKind(), vok::viewKind::kNone) << "no tab";
 }
 
 // The cache is keyed by the version, width, theme, kind and password: a
@@ -65,31 +66,31 @@ TEST_F(PreviewTest, RebuildsOnlyWhenAnInputChanges) {
   editor::Buffer& b = open("doc.md", kDoc);
   b.MarkdownView = true;
   app->render();
-  auto first = app->previewLines;
+  auto first = app->previews.previewLines;
   ASSERT_TRUE(first);
   type(kDown);
   app->render();
-  EXPECT_EQ(app->previewLines, first) << "a cursor move reuses the lines";
+  EXPECT_EQ(app->previews.previewLines, first) << "a cursor move reuses the lines";
 
   b.InsertText("x");
   app->render();
-  auto edited = app->previewLines;
+  auto edited = app->previews.previewLines;
   EXPECT_NE(edited, first) << "an edit rebuilds";
   ASSERT_TRUE(b.Undo());
   app->render();
-  EXPECT_NE(app->previewLines, edited) << "undo rebuilds";
+  EXPECT_NE(app->previews.previewLines, edited) << "undo rebuilds";
 
-  auto beforeResize = app->previewLines;
+  auto beforeResize = app->previews.previewLines;
   app->screen = [] { return std::pair<int, int>(100, 24); };
   app->render();
-  EXPECT_NE(app->previewLines, beforeResize) << "a new width rebuilds";
+  EXPECT_NE(app->previews.previewLines, beforeResize) << "a new width rebuilds";
 
-  auto beforeTheme = app->previewLines;
+  auto beforeTheme = app->previews.previewLines;
   const std::string original = terminal::Current().Name;
   const std::string other = original == "paper" ? "gruvbox" : "paper";
   terminal::ApplyTheme(other);
   app->render();
-  EXPECT_NE(app->previewLines, beforeTheme) << "a theme change rebuilds";
+  EXPECT_NE(app->previews.previewLines, beforeTheme) << "a theme change rebuilds";
   terminal::ApplyTheme(original);
 }
 
@@ -97,13 +98,13 @@ TEST_F(PreviewTest, TogglingWithCtrlDSwitchesBetweenSourceAndRendered) {
   editor::Buffer& b = open("doc.md", kDoc);
   type(kCtrlD);
   EXPECT_EQ(st().Message, "Markdown: rendered");
-  EXPECT_EQ(app->previewKind(), vok::viewKind::kMarkdown);
+  EXPECT_EQ(app->previews.previewKind(), vok::viewKind::kMarkdown);
   EXPECT_EQ(shown().front(), "Title");
   type(kCtrlD);
   EXPECT_EQ(st().Message, "Markdown: source");
   EXPECT_FALSE(b.MarkdownView.value_or(true));
   app->render();
-  EXPECT_EQ(app->previewKind(), vok::viewKind::kNone);
+  EXPECT_EQ(app->previews.previewKind(), vok::viewKind::kNone);
 }
 
 // Typing, pasting, cutting, undo and go to line are refused with the hint; the
@@ -146,7 +147,7 @@ TEST_F(PreviewTest, ShiftArrowsSelectAndCtrlCCopiesExactlyTheSelection) {
   // Escape first drops only the preview selection; without one, Ctrl+C copies
   // the source's own selection.
   type(kEscape);
-  EXPECT_EQ(app->previewAnchorLine, -1);
+  EXPECT_EQ(app->previews.previewAnchorLine, -1);
   b.SelectAll();
   type(kEscape);
   EXPECT_FALSE(b.HasSelection());
@@ -161,22 +162,24 @@ TEST_F(PreviewTest, CursorIsClampedAndTheViewFollowsIt) {
   editor::Buffer& b = open("long.md", text);
   b.MarkdownView = true;
   app->render();
-  const auto count = static_cast<int64_t>(app->previewLines->size());
+  const auto count = static_cast<int64_t>(app->previews.previewLines->size());
   type(kEnd);
   app->render();
-  EXPECT_EQ(app->previewCursorLine, count - 1);
-  EXPECT_EQ(app->previewScroll, count - 21) << "the last line at the bottom of 21 rows";
+  EXPECT_EQ(app->previews.previewCursorLine, count - 1);
+  EXPECT_EQ(app->previews.previewScroll, count - 21) << "the last line at the bottom of 21 rows";
   type(std::string(kRight) + kRight + kRight + kRight + kRight + kRight + kRight + kRight + kRight);
   app->render();
-  EXPECT_EQ(app->previewCursorCol,
-            static_cast<int64_t>(terminal::StripANSI((*app->previewLines)[count - 1]).size()) - 1);
+  EXPECT_EQ(
+      app->previews.previewCursorCol,
+      static_cast<int64_t>(terminal::StripANSI((*app->previews.previewLines)[count - 1]).size()) -
+          1);
   type("\x1b[H");  // Home
   app->render();
-  EXPECT_EQ(app->previewCursorLine, 0);
-  EXPECT_EQ(app->previewScroll, 0);
+  EXPECT_EQ(app->previews.previewCursorLine, 0);
+  EXPECT_EQ(app->previews.previewScroll, 0);
   type(kPageDown);
   app->render();
-  EXPECT_EQ(app->previewCursorLine, app->pageSize());
+  EXPECT_EQ(app->previews.previewCursorLine, app->pageSize());
 }
 
 TEST_F(PreviewTest, FindScrollsThePreviewAlongWithTheSourceCursor) {
@@ -189,13 +192,13 @@ TEST_F(PreviewTest, FindScrollsThePreviewAlongWithTheSourceCursor) {
   type(kCtrlF);
   type("needle");
   app->render();
-  const auto lines = static_cast<int64_t>(app->previewLines->size());
+  const auto lines = static_cast<int64_t>(app->previews.previewLines->size());
   const int64_t want = std::min(b.Row * lines / b.LineCount() - 21 / 3, lines - 21);
-  EXPECT_EQ(app->previewScroll, want);
-  EXPECT_EQ(app->lastPreviewFindRow, b.Row);
+  EXPECT_EQ(app->previews.previewScroll, want);
+  EXPECT_EQ(app->previews.lastPreviewFindRow, b.Row);
   type(kEscape);
   app->render();
-  EXPECT_EQ(app->lastPreviewFindRow, -1);
+  EXPECT_EQ(app->previews.lastPreviewFindRow, -1);
 }
 
 TEST(PreviewSelectionText, CutsTheColumnsOfTheFirstAndLastLine) {
@@ -243,10 +246,10 @@ TEST_F(PreviewTest, OutlineWidthEntriesAndTheCurrentHeading) {
   EXPECT_EQ((*f.Outline)[1].Indent, 2);
   EXPECT_EQ(f.OutlineCurrent, 0);
 
-  app->previewScroll = (*f.Outline)[3].Line;
+  app->previews.previewScroll = (*f.Outline)[3].Line;
   f = app->syncViewport(120, 24);
   EXPECT_EQ(f.OutlineCurrent, 3) << "the heading at the top line";
-  app->previewScroll = (*f.Outline)[3].Line + 1;
+  app->previews.previewScroll = (*f.Outline)[3].Line + 1;
   EXPECT_EQ(app->syncViewport(120, 24).OutlineCurrent, 3) << "or the last one above it";
 
   app->config->FileTree = true;
@@ -264,10 +267,11 @@ TEST_F(PreviewTest, OutlineClickJumpsAndTheToggleClosesThePanel) {
   ASSERT_EQ(st().OutlineHits.size(), 2u);
   const app::OutlineHit bottom = st().OutlineHits[1];
   type("\033[<0;" + std::to_string(bottom.Start) + ";" + std::to_string(bottom.Row) + "M");
-  EXPECT_EQ(app->previewCursorLine, bottom.Line);
-  EXPECT_EQ(terminal::StripANSI((*app->previewLines)[bottom.Line]), "Bottom");
+  EXPECT_EQ(app->previews.previewCursorLine, bottom.Line);
+  EXPECT_EQ(terminal::StripANSI((*app->previews.previewLines)[bottom.Line]), "Bottom");
   app->render();
-  EXPECT_EQ(app->previewScroll, static_cast<int64_t>(app->previewLines->size()) - 21)
+  EXPECT_EQ(app->previews.previewScroll,
+            static_cast<int64_t>(app->previews.previewLines->size()) - 21)
       << "as near the heading as the end of the preview allows";
 
   const app::MenuHit toggle = st().OutlineToggleHit;
@@ -280,17 +284,17 @@ TEST_F(PreviewTest, OutlineClickJumpsAndTheToggleClosesThePanel) {
 
 TEST_F(PreviewTest, StatusLabelsSwitchTheView) {
   editor::Buffer& md = open("doc.md", kDoc);
-  auto [labels, current] = app->statusModes();
+  auto [labels, current] = app->previews.statusModes();
   EXPECT_EQ(labels, (std::vector<std::string>{"Text", "Preview"}));
   EXPECT_EQ(current, 0);
-  app->setStatusMode("Preview");
+  app->previews.setStatusMode("Preview");
   EXPECT_EQ(md.MarkdownView, true);
-  EXPECT_EQ(app->statusModes().second, 1);
-  app->setStatusMode("Text");
+  EXPECT_EQ(app->previews.statusModes().second, 1);
+  app->previews.setStatusMode("Text");
   EXPECT_EQ(md.MarkdownView, false);
 
   open("plain.txt", "x");
-  EXPECT_TRUE(app->statusModes().first.empty()) << "a text file offers no other view";
+  EXPECT_TRUE(app->previews.statusModes().first.empty()) << "a text file offers no other view";
 }
 
 }  // namespace

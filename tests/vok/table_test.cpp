@@ -125,7 +125,7 @@ TEST_F(TableTest, KeysMoveTheSelectionAndTheViewFollowsIt) {
   std::vector<std::string> lines = table();
   // 21 body rows: the last record's line (100) is the last one shown.
   EXPECT_EQ(app->table.tableSelRow, 99);
-  EXPECT_EQ(app->previewScroll, 100 - 21 + 1);
+  EXPECT_EQ(app->previews.previewScroll, 100 - 21 + 1);
   ASSERT_EQ(lines.size(), 21u);
   EXPECT_EQ(lines.back(), "100   99 │ row 99");
 
@@ -138,7 +138,7 @@ TEST_F(TableTest, KeysMoveTheSelectionAndTheViewFollowsIt) {
   type("\x1b[1;6A");  // Ctrl+Shift+Up
   lines = table();
   EXPECT_EQ(app->table.tableSelRow, 0);
-  EXPECT_EQ(app->previewScroll, 0);
+  EXPECT_EQ(app->previews.previewScroll, 0);
   type(kUp);  // clamped at the header
   table();
   EXPECT_EQ(app->table.tableSelRow, 0);

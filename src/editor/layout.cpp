@@ -152,7 +152,7 @@ void WrapLayout::Sync(const LineList& lines, const std::vector<LineRange>& hidde
             std::vector<int64_t> wide;
             wide.reserve(chunk.lines + 1);
             wide.push_back(0);
-            const std::string_view* ls = lines.ChunkLines(g, c);
+            const LineList::ChunkLinesView ls = lines.ChunkLines(g, c);
             for (size_t k = 0; k < chunk.lines; ++k) {
               wide.push_back(wide.back() + WrapCount(ls[k], width, tabSize));
             }
@@ -315,10 +315,10 @@ void RuneTotals::Sync(const LineList& lines) {
         total = found->second;
       } else if (const std::string_view span = lines.ChunkSpan(g, c); !span.empty() && base::IsAscii(span)) {
         // All ASCII: a code point per byte, without a call per line.
-        const std::string_view* ls = lines.ChunkLines(g, c);
+        const LineList::ChunkLinesView ls = lines.ChunkLines(g, c);
         for (size_t k = 0; k < node.lines; ++k) total += static_cast<int64_t>(ls[k].size());
       } else {
-        const std::string_view* ls = lines.ChunkLines(g, c);
+        const LineList::ChunkLinesView ls = lines.ChunkLines(g, c);
         for (size_t k = 0; k < node.lines; ++k) total += detail::runeCount(ls[k]);
       }
       chunks.push_back(Chunk{node.id, g, c, node.first, node.lines});
@@ -342,7 +342,7 @@ int64_t RuneTotals::before(int64_t line) const {
   const size_t inside = std::min(static_cast<size_t>(line) - c.first, c.lines);
   int64_t n = totalBefore_[k];
   // Count whichever part of the chunk is shorter.
-  const std::string_view* ls = lines_.ChunkLines(c.group, c.index);
+  const LineList::ChunkLinesView ls = lines_.ChunkLines(c.group, c.index);
   if (inside * 2 <= c.lines) {
     for (size_t i = 0; i < inside; ++i) n += detail::runeCount(ls[i]);
   } else {

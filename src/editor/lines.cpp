@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace editor {
 
@@ -13,10 +14,30 @@ namespace lines_detail {
 
 using Block = std::shared_ptr<const std::string>;
 
+// Where the empty lines of a chunk without bytes point.
+inline constexpr char kNoBytes[1] = "";
+
 struct Chunk {
-  std::vector<std::string_view> lines;
-  std::vector<Block> owners;  // blocks that own the bytes of `lines`
+  // The compact form: line k is the bytes [base + off, + len) of spans[k].
+  bool compact = true;
+  const char* base = kNoBytes;
+  std::vector<LineSpan> spans;
+  // The general form: one view per line.
+  std::vector<std::string_view> wide;
+  std::vector<Block> owners;  // blocks that own the bytes of the lines
   int64_t bytes = 0;
+
+  size_t count() const { return compact ? spans.size() : wide.size(); }
+  std::string_view at(size_t k) const {
+    return compact ? std::string_view(base + spans[k].off, spans[k].len) : wide[k];
+  }
+  std::vector<std::string_view> views() const {
+    if (!compact) return wide;
+    std::vector<std::string_view> out;
+    out.reserve(spans.size());
+    for (const LineSpan& sp : spans) out.emplace_back(base + sp.off, sp.len);
+    return out;
+  }
 };
 using ChunkPtr = std::shared_ptr<const Chunk>;
 
@@ -89,11 +110,42 @@ std::vector<Block> liveOwners(const std::vector<std::string_view>& lines, std::v
   return live;
 }
 
+// Stores the lines in the compact form when one block owns them all and they
+// lie within 4 GiB of each other (every chunk of a file as read), else as views.
+void storeLines(Chunk& c, std::vector<std::string_view> lines) {
+  c.bytes = sumBytes(lines);
+  c.spans.clear();
+  c.wide.clear();
+  if (c.owners.size() <= 1) {
+    // Every non-empty line lies in the one owner, so these are distances
+    // within one block.
+    const char* lo = nullptr;
+    const char* hi = nullptr;
+    for (std::string_view l : lines) {
+      if (l.empty()) continue;
+      if (lo == nullptr || l.data() < lo) lo = l.data();
+      if (hi == nullptr || l.data() + l.size() > hi) hi = l.data() + l.size();
+    }
+    if (lo == nullptr || static_cast<uint64_t>(hi - lo) <= std::numeric_limits<uint32_t>::max()) {
+      c.compact = true;
+      c.base = lo != nullptr ? lo : kNoBytes;
+      c.spans.reserve(lines.size());
+      for (std::string_view l : lines) {
+        c.spans.push_back(l.empty() ? LineSpan{0, 0}
+                                    : LineSpan{static_cast<uint32_t>(l.data() - lo), static_cast<uint32_t>(l.size())});
+      }
+      return;
+    }
+  }
+  c.compact = false;
+  c.base = kNoBytes;
+  c.wide = std::move(lines);
+}
+
 ChunkPtr makeChunk(std::vector<std::string_view> lines, std::vector<Block> owners, bool collect) {
   auto c = std::make_shared<Chunk>();
-  c->bytes = sumBytes(lines);
   c->owners = collect ? liveOwners(lines, std::move(owners)) : std::move(owners);
-  c->lines = std::move(lines);
+  storeLines(*c, std::move(lines));
   return c;
 }
 
@@ -101,7 +153,7 @@ GroupPtr makeGroup(std::vector<ChunkPtr> chunks) {
   auto g = std::make_shared<Group>();
   g->ends.reserve(chunks.size());
   for (const ChunkPtr& c : chunks) {
-    g->lines += c->lines.size();
+    g->lines += c->count();
     g->bytes += c->bytes;
     g->ends.push_back(g->lines);
   }
@@ -225,13 +277,14 @@ LineList::ByteLocation LineList::Locate(int64_t offset) const {
       continue;
     }
     for (const ChunkPtr& c : g->chunks) {
-      const size_t cspan = static_cast<size_t>(c->bytes) + c->lines.size();
+      const size_t cspan = static_cast<size_t>(c->bytes) + c->count();
       if (left >= cspan) {
         left -= cspan;
-        line += c->lines.size();
+        line += c->count();
         continue;
       }
-      for (std::string_view l : c->lines) {
+      for (size_t k = 0; k < c->count(); ++k) {
+        const std::string_view l = c->at(k);
         if (left <= l.size()) return {line, left};
         left -= l.size() + 1;
         ++line;
@@ -243,7 +296,7 @@ LineList::ByteLocation LineList::Locate(int64_t offset) const {
 
 std::string_view LineList::operator[](size_t i) const {
   const Loc l = locate(*root_, i);
-  return root_->groups[l.g]->chunks[l.c]->lines[l.k];
+  return root_->groups[l.g]->chunks[l.c]->at(l.k);
 }
 
 size_t LineList::GroupCount() const { return root_ ? root_->groups.size() : 0; }
@@ -258,11 +311,20 @@ size_t LineList::ChunkCount(size_t g) const { return root_->groups[g]->chunks.si
 LineList::Node LineList::ChunkAt(size_t g, size_t c) const {
   const Group& grp = *root_->groups[g];
   const size_t first = (g == 0 ? 0 : root_->ends[g - 1]) + (c == 0 ? 0 : grp.ends[c - 1]);
-  return {grp.chunks[c], first, grp.chunks[c]->lines.size()};
+  return {grp.chunks[c], first, grp.chunks[c]->count()};
 }
 
-const std::string_view* LineList::ChunkLines(size_t g, size_t c) const {
-  return root_->groups[g]->chunks[c]->lines.data();
+LineList::ChunkLinesView LineList::ChunkLines(size_t g, size_t c) const {
+  const Chunk& ch = *root_->groups[g]->chunks[c];
+  ChunkLinesView v;
+  v.n_ = ch.count();
+  if (ch.compact) {
+    v.base_ = ch.base;
+    v.spans_ = ch.spans.data();
+  } else {
+    v.wide_ = ch.wide.data();
+  }
+  return v;
 }
 
 std::string_view LineList::ChunkSpan(size_t g, size_t c) const {
@@ -272,7 +334,8 @@ std::string_view LineList::ChunkSpan(size_t g, size_t c) const {
   if (ch.owners.size() != 1) return {};
   const char* from = nullptr;
   const char* to = nullptr;
-  for (std::string_view line : ch.lines) {
+  for (size_t k = 0; k < ch.count(); ++k) {
+    const std::string_view line = ch.at(k);
     if (line.empty()) continue;
     if (to != nullptr && line.data() < to) return {};
     if (from == nullptr) from = line.data();
@@ -297,13 +360,13 @@ LineList::const_iterator LineList::end() const {
 }
 
 std::string_view LineList::const_iterator::operator*() const {
-  return root_->groups[group_]->chunks[chunk_]->lines[line_];
+  return root_->groups[group_]->chunks[chunk_]->at(line_);
 }
 
 LineList::const_iterator& LineList::const_iterator::operator++() {
   ++index_;
   const Group& g = *root_->groups[group_];
-  if (++line_ == g.chunks[chunk_]->lines.size()) {
+  if (++line_ == g.chunks[chunk_]->count()) {
     line_ = 0;
     if (++chunk_ == g.chunks.size()) {
       chunk_ = 0;
@@ -320,7 +383,8 @@ std::string LineList::Join(std::string_view sep) const {
   bool first = true;
   for (const GroupPtr& g : root_->groups) {
     for (const ChunkPtr& c : g->chunks) {
-      for (std::string_view l : c->lines) {
+      for (size_t k = 0; k < c->count(); ++k) {
+        const std::string_view l = c->at(k);
         if (!first) out.append(sep);
         first = false;
         out.append(l);
@@ -341,18 +405,20 @@ void LineList::Set(size_t i, std::string line) {
   const Loc l = locate(*root_, i);
   const Group& oldGroup = *root_->groups[l.g];
   const Chunk& oldChunk = *oldGroup.chunks[l.c];
-  auto c = std::make_shared<Chunk>(oldChunk);
+  auto c = std::make_shared<Chunk>();
+  c->owners = oldChunk.owners;
+  std::vector<std::string_view> views = oldChunk.views();
   std::string_view view;
   if (!line.empty()) {
     Block b = std::make_shared<const std::string>(std::move(line));
     view = *b;
     c->owners.push_back(std::move(b));
   }
-  const int64_t delta = static_cast<int64_t>(view.size()) - static_cast<int64_t>(c->lines[l.k].size());
-  c->lines[l.k] = view;
-  c->bytes += delta;
+  const int64_t delta = static_cast<int64_t>(view.size()) - static_cast<int64_t>(views[l.k].size());
+  views[l.k] = view;
   // Old versions of edited lines linger until there are more owners than lines.
-  if (c->owners.size() > c->lines.size() + 1) c->owners = liveOwners(c->lines, std::move(c->owners));
+  if (c->owners.size() > views.size() + 1) c->owners = liveOwners(views, std::move(c->owners));
+  storeLines(*c, std::move(views));
   auto g = std::make_shared<Group>(oldGroup);
   g->chunks[l.c] = std::move(c);
   g->bytes += delta;
@@ -377,7 +443,7 @@ void LineList::SetMany(std::vector<std::pair<size_t, std::string>> updates) {
     size_t cStart = gStart;
     for (size_t c = 0; c < grp->chunks.size() && u < updates.size(); ++c) {
       const Chunk& oldChunk = *grp->chunks[c];
-      const size_t cEnd = cStart + oldChunk.lines.size();
+      const size_t cEnd = cStart + oldChunk.count();
       if (updates[u].first >= cEnd) {
         cStart = cEnd;
         continue;
@@ -389,17 +455,18 @@ void LineList::SetMany(std::vector<std::pair<size_t, std::string>> updates) {
       auto block = std::make_shared<std::string>();
       block->reserve(bytes);
       for (size_t k = u; k < v; ++k) block->append(updates[k].second);
-      auto ch = std::make_shared<Chunk>(oldChunk);
+      auto ch = std::make_shared<Chunk>();
+      ch->owners = oldChunk.owners;
+      std::vector<std::string_view> views = oldChunk.views();
       size_t off = 0;
       for (; u < v; ++u) {
         const size_t len = updates[u].second.size();
-        std::string_view& slot = ch->lines[updates[u].first - cStart];
-        ch->bytes += static_cast<int64_t>(len) - static_cast<int64_t>(slot.size());
-        slot = len ? std::string_view(block->data() + off, len) : std::string_view();
+        views[updates[u].first - cStart] = len ? std::string_view(block->data() + off, len) : std::string_view();
         off += len;
       }
       ch->owners.push_back(std::move(block));
-      ch->owners = liveOwners(ch->lines, std::move(ch->owners));
+      ch->owners = liveOwners(views, std::move(ch->owners));
+      storeLines(*ch, std::move(views));
       grp->bytes += ch->bytes - oldChunk.bytes;
       grp->chunks[c] = std::move(ch);
       cStart = cEnd;
@@ -442,7 +509,7 @@ void LineList::Replace(size_t from, size_t to, const LineList& with) {
     for (const ChunkPtr& c : r.groups[g]->chunks) {
       flat.push_back(c);
       starts.push_back(pos);
-      pos += c->lines.size();
+      pos += c->count();
     }
   }
   auto chunkOf = [&](size_t line) {
@@ -450,7 +517,7 @@ void LineList::Replace(size_t from, size_t to, const LineList& with) {
   };
   size_t ca = from == pos ? flat.size() - 1 : chunkOf(from);
   size_t cb = to > from ? chunkOf(to - 1) : ca;
-  const size_t run = (from - starts[ca]) + with.size() + (starts[cb] + flat[cb]->lines.size() - to);
+  const size_t run = (from - starts[ca]) + with.size() + (starts[cb] + flat[cb]->count() - to);
   if (run < kChunkMin) {
     if (cb + 1 < flat.size()) {
       ++cb;
@@ -464,12 +531,12 @@ void LineList::Replace(size_t from, size_t to, const LineList& with) {
   auto takeOwners = [&](const Chunk& c) { owners.insert(owners.end(), c.owners.begin(), c.owners.end()); };
   for (size_t c = ca; c <= cb; ++c) {
     const Chunk& ch = *flat[c];
-    for (size_t k = 0; k < ch.lines.size() && starts[c] + k < from; ++k) views.push_back(ch.lines[k]);
+    for (size_t k = 0; k < ch.count() && starts[c] + k < from; ++k) views.push_back(ch.at(k));
   }
   if (keepWith) {
     for (const GroupPtr& g : keepWith->groups) {
       for (const ChunkPtr& c : g->chunks) {
-        views.insert(views.end(), c->lines.begin(), c->lines.end());
+        for (size_t k = 0; k < c->count(); ++k) views.push_back(c->at(k));
         takeOwners(*c);
       }
     }
@@ -477,8 +544,8 @@ void LineList::Replace(size_t from, size_t to, const LineList& with) {
   for (size_t c = ca; c <= cb; ++c) {
     const Chunk& ch = *flat[c];
     takeOwners(ch);
-    for (size_t k = 0; k < ch.lines.size(); ++k) {
-      if (starts[c] + k >= to) views.push_back(ch.lines[k]);
+    for (size_t k = 0; k < ch.count(); ++k) {
+      if (starts[c] + k >= to) views.push_back(ch.at(k));
     }
   }
   std::sort(owners.begin(), owners.end());
@@ -518,7 +585,7 @@ bool LineList::Equals(const LineList& other) const {
       if (++c == grp().chunks.size()) ++g, c = 0;
     }
     void nextLine() {
-      if (++k == chk().lines.size()) nextChunk();
+      if (++k == chk().count()) nextChunk();
     }
   };
   Walk a{root_.get()}, b{other.root_.get()};
@@ -533,7 +600,7 @@ bool LineList::Equals(const LineList& other) const {
         continue;
       }
     }
-    if (a.chk().lines[a.k] != b.chk().lines[b.k]) return false;
+    if (a.chk().at(a.k) != b.chk().at(b.k)) return false;
     a.nextLine(), b.nextLine();
   }
   return true;
@@ -546,7 +613,8 @@ bool LineList::EqualsText(std::string_view text) const {
   bool first = true;
   for (const GroupPtr& g : root_->groups) {
     for (const ChunkPtr& c : g->chunks) {
-      for (std::string_view l : c->lines) {
+      for (size_t k = 0; k < c->count(); ++k) {
+        const std::string_view l = c->at(k);
         if (!first) {
           if (text[pos] != '\n') return false;
           ++pos;

@@ -2,9 +2,9 @@
 //
 // SharedText is an immutable byte string held by reference: copying it never
 // copies bytes. A file is read into one SharedText, and the lines split from it
-// are views into that same block, so a loaded buffer costs the file's bytes plus
-// one 16-byte view per line (CRLF and CR files too: a line simply ends before
-// its "\r").
+// point into that same block, so a loaded buffer costs the file's bytes plus
+// eight bytes per line (CRLF and CR files too: a line simply ends before its
+// "\r").
 //
 // LineList is a persistent list of such views. It is a three-level tree: a root
 // holds groups, a group holds chunks, a chunk holds a few hundred line views
@@ -53,6 +53,10 @@ class SharedText {
 };
 
 namespace lines_detail {
+struct LineSpan {
+  uint32_t off;
+  uint32_t len;
+};
 struct Chunk;
 struct Group;
 struct Root;
@@ -129,7 +133,24 @@ class LineList {
   Node GroupAt(size_t g) const;
   size_t ChunkCount(size_t g) const;
   Node ChunkAt(size_t g, size_t c) const;
-  const std::string_view* ChunkLines(size_t g, size_t c) const;
+  // The lines of one chunk, for loops that visit every line of a chunk
+  // without finding each one in the tree.
+  class ChunkLinesView {
+   public:
+    ChunkLinesView() = default;
+    size_t size() const { return n_; }
+    std::string_view operator[](size_t k) const {
+      return wide_ != nullptr ? wide_[k] : std::string_view(base_ + spans_[k].off, spans_[k].len);
+    }
+
+   private:
+    friend class LineList;
+    const char* base_ = nullptr;
+    const lines_detail::LineSpan* spans_ = nullptr;
+    const std::string_view* wide_ = nullptr;
+    size_t n_ = 0;
+  };
+  ChunkLinesView ChunkLines(size_t g, size_t c) const;
   // The bytes from the chunk's first non-empty line to the end of its last,
   // when its lines lie in order in one block (as a file's lines do); empty
   // otherwise. One pass over it replaces one per line.

@@ -47,7 +47,7 @@ std::optional<MatchIndex> MatchIndex::Count(const LineList& lines, const Query& 
     if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return std::nullopt;
     const size_t k = (start + step) % n;
     const Chunk& ch = idx.chunks_[k];
-    const std::string_view* ls = lines.ChunkLines(ch.group, ch.chunk);
+    const LineList::ChunkLinesView ls = lines.ChunkLines(ch.group, ch.chunk);
     if (found) {
       counts[k] = query.Count(ls, ch.lines);
       continue;

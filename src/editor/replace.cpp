@@ -101,7 +101,7 @@ int64_t Buffer::ReplaceAll(std::string_view query, std::string_view replacement)
   for (size_t g = 0; g < Lines.GroupCount(); ++g) {
     for (size_t c = 0; c < Lines.ChunkCount(g); ++c) {
       const LineList::Node node = Lines.ChunkAt(g, c);
-      const std::string_view* ls = Lines.ChunkLines(g, c);
+      const LineList::ChunkLinesView ls = Lines.ChunkLines(g, c);
       for (size_t r = 0; r < node.lines; ++r) {
         hits.clear();
         const auto row = static_cast<int64_t>(node.first + r);

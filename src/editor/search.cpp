@@ -172,7 +172,7 @@ bool Query::line(std::string_view text, int64_t row, Emit&& emit) const {
 }
 
 template <class Emit>
-bool Query::lines(const std::string_view* ls, size_t n, int64_t firstRow, Emit&& emit) const {
+bool Query::lines(const LineList::ChunkLinesView& ls, size_t n, int64_t firstRow, Emit&& emit) const {
   const size_t m = runes_.size();
   size_t k = 0;
   while (k < n) {
@@ -256,12 +256,12 @@ void Query::InWindow(std::string_view text, int64_t row, int64_t from, int64_t t
   appendGeneral(buf.data(), buf.size(), runes_, row, start, out, from, to);
 }
 
-bool Query::Scan(const std::string_view* ls, size_t n, int64_t firstRow,
+bool Query::Scan(const LineList::ChunkLinesView& ls, size_t n, int64_t firstRow,
                  const std::function<bool(const Match&)>& emit) const {
   return lines(ls, n, firstRow, emit);
 }
 
-int64_t Query::Count(const std::string_view* ls, size_t n) const {
+int64_t Query::Count(const LineList::ChunkLinesView& ls, size_t n) const {
   int64_t count = 0;
   lines(ls, n, 0, [&count](const Match&) {
     ++count;

@@ -46,17 +46,17 @@ class Query {
                 std::vector<Match>& out) const;
   // Calls `emit` for each match of lines [0, n) of a chunk (row numbers from
   // `firstRow`) in order, until it returns false; false then.
-  bool Scan(const std::string_view* lines, size_t n, int64_t firstRow,
+  bool Scan(const LineList::ChunkLinesView& lines, size_t n, int64_t firstRow,
             const std::function<bool(const Match&)>& emit) const;
   // The number of matches of lines [0, n).
-  int64_t Count(const std::string_view* lines, size_t n) const;
+  int64_t Count(const LineList::ChunkLinesView& lines, size_t n) const;
 
  private:
   struct Ascii;
   template <class Emit>
   bool line(std::string_view text, int64_t row, Emit&& emit) const;
   template <class Emit>
-  bool lines(const std::string_view* ls, size_t n, int64_t firstRow, Emit&& emit) const;
+  bool lines(const LineList::ChunkLinesView& ls, size_t n, int64_t firstRow, Emit&& emit) const;
 
   std::vector<char32_t> runes_;
   std::unique_ptr<Ascii> ascii_;  // set when every rune is ASCII

@@ -26,7 +26,7 @@ class lineSource final : public table::Source {
 
   std::string_view line(int64_t i) const override {
     const auto k = static_cast<size_t>(i);
-    if (!chunk_ || k < first_ || k >= first_ + count_) locate(k);
+    if (count_ == 0 || k < first_ || k >= first_ + count_) locate(k);
     return chunk_[k - first_];
   }
 
@@ -41,7 +41,7 @@ class lineSource final : public table::Source {
   }
 
   void locate(size_t k) const {
-    if (chunk_ && k == first_ + count_) {
+    if (count_ != 0 && k == first_ + count_) {
       if (c_ + 1 < lines_.ChunkCount(g_)) {
         use(g_, c_ + 1);
         return;
@@ -68,7 +68,7 @@ class lineSource final : public table::Source {
 
   editor::LineList lines_;
   mutable size_t g_ = 0, c_ = 0, first_ = 0, count_ = 0;
-  mutable const std::string_view* chunk_ = nullptr;
+  mutable editor::LineList::ChunkLinesView chunk_;  // none while count_ is 0
 };
 
 char32_t separatorOf(viewKind kind) { return kind == viewKind::kTsv ? U'\t' : U','; }

@@ -103,6 +103,22 @@ TEST(LineList, JoinAndEqualsTextRoundTrip) {
 
 // Random edits against a plain vector: the tree must hold the same lines and
 // byte total through splits, merges and regrouping.
+// The lines as the per-chunk loops read them (search, layout, the table).
+Lines byChunk(const LineList& list) {
+  Lines out;
+  for (size_t g = 0; g < list.GroupCount(); ++g) {
+    for (size_t c = 0; c < list.ChunkCount(g); ++c) {
+      const LineList::ChunkLinesView ls = list.ChunkLines(g, c);
+      EXPECT_EQ(ls.size(), list.ChunkAt(g, c).lines);
+      for (size_t k = 0; k < ls.size(); ++k) out.emplace_back(ls[k]);
+    }
+  }
+  return out;
+}
+
+// Chunks change form as they are edited (offsets into one block, views into
+// several blocks, and back when a rebuild leaves one owner); every reader
+// must see the same lines in every form.
 TEST(LineList, RandomEditsMatchVector) {
   std::mt19937 rng(7);
   Lines model;
@@ -143,12 +159,16 @@ TEST(LineList, RandomEditsMatchVector) {
     }
   }
   ASSERT_EQ(list.ToVector(), model);
+  EXPECT_EQ(byChunk(list), model);
   int64_t bytes = 0;
   for (const std::string& s : model) bytes += static_cast<int64_t>(s.size());
   EXPECT_EQ(list.ByteSize(), bytes);
   for (size_t i = 0; i < model.size(); i += 37) EXPECT_EQ(list[i], model[i]);
   // Older versions are untouched by later edits.
-  for (size_t h = 0; h < history.size(); ++h) EXPECT_EQ(history[h].ToVector(), models[h]);
+  for (size_t h = 0; h < history.size(); ++h) {
+    EXPECT_EQ(history[h].ToVector(), models[h]);
+    EXPECT_EQ(byChunk(history[h]), models[h]);
+  }
 }
 
 TEST(LineList, EqualsComparesLinesNotStructure) {

@@ -4,7 +4,7 @@
 //
 // Key decision: the lines are a persistent tree of immutable chunks of line
 // views into shared text blocks (lines.h). Loading a file costs its bytes plus
-// 16 bytes per line, an edit copies a few kilobytes whatever the file size,
+// 8 bytes per line, an edit copies a few kilobytes whatever the file size,
 // and an undo snapshot is a pointer copy. The rejected alternative, a plain
 // vector of strings copied per snapshot, costs a full copy of the line list
 // on every keystroke and doubles memory on load — unusable on logs of

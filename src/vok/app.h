@@ -12,9 +12,9 @@
 // sessionstore.cpp (the session), render.cpp (frames), loop.cpp (start-up,
 // the loop and quitting).
 // Features with state of their own (the tabs and files, the explorer, the
-// previews with their table and hex views, the about screen, the update
-// check) are records in their own headers; the shell owns one of each and
-// hands it the few of its functions it needs.
+// previews with their table and hex views, the menus, the about screen, the
+// update check) are records in their own headers; the shell owns one of each
+// and hands it the few of its functions it needs.
 #pragma once
 
 #include <chrono>
@@ -40,6 +40,7 @@
 #include "vok/about.h"
 #include "vok/explorer.h"
 #include "vok/hex.h"
+#include "vok/menus.h"
 #include "vok/previews.h"
 #include "vok/tableview.h"
 #include "vok/tabs.h"
@@ -157,8 +158,6 @@ struct cliApp {
   // --- key dispatch (keys.cpp) ---
   void handleKey(const terminal::Key& key);
   BufferRef activeBuffer() const { return tabs.activeBuffer(); }
-  bool menuFocusLadder(terminal::KeyChord chord);
-  bool cycleToolbarMenu(terminal::KeyChord chord);
   void normalKey(const terminal::Key& key);
   bool globalKey(const terminal::Key& key);
   void focusLadder(terminal::KeyChord chord);
@@ -234,6 +233,7 @@ struct cliApp {
   void showFind(bool replace);
   void handlePromptKey(const terminal::Key& key);
   void updatePromptResults();
+  void showThemeMenu();
   void handleThemeMenu(const terminal::Key& key);
 
   // --- mouse and wheel (mouse.cpp) ---
@@ -250,39 +250,9 @@ struct cliApp {
   // Folds or unfolds the block under `row` of the active buffer; false when there is none.
   bool toggleFold(int64_t row);
   void toggleOutline();
-  // The items of the open popup menu, rebuilt for every frame and key.
-  std::vector<app::MenuItem> viewMenuItems();
   void toggleWordWrap();
   // Writes the settings; shows `message`, or the error.
   void saveEditorConfig(const std::string& message);
-
-  // --- menus and the settings switches behind them (menus.cpp) ---
-  std::vector<app::MenuItem> settingsMenu();
-  std::vector<app::MenuItem> fileMenu();
-  std::vector<app::MenuItem> editMenu();
-  std::vector<app::MenuItem> viewMenu();
-  std::vector<app::MenuItem> helpMenu();
-  std::vector<app::MenuItem> preferencesMenu();
-  std::vector<app::MenuItem> experimentalMenu();
-  std::vector<app::MenuItem> shortcutsMenu();
-  std::vector<app::MenuItem> terminalMappingsMenu();
-  // The menu drawn behind an open submenu, with the row that opened it.
-  std::optional<std::pair<std::vector<app::MenuItem>, int64_t>> parentMenuFor();
-  // Keys of every popup menu but the theme list and the explorer's.
-  void handleMenuKey(const terminal::Key& key);
-  void copyMappingSequence(const std::string& text);
-  void copySelectedMapping();
-  void reportBug();
-  void togglePowerUser();
-  void showMenu(app::InputMode mode);
-  void showShortcutsMenu();
-  void showTerminalMappings();
-  void showPreferencesMenu();
-  void showExperimentalMenu();
-  void toggleAutoSave();
-  void toggleDocumentPreview();
-  void toggleImagePreview();
-  void resetHexChoice(const std::function<bool(const editor::Buffer&)>& concerns, bool nowOn);
 
   // --- previews, with the table and hex views (previews.h) ---
   // The previews own the scroll the table and hex views share, so they come first.
@@ -334,14 +304,52 @@ struct cliApp {
       }};
   // The keys of a popup menu of these items (the prompts' controller has them).
   void fileMenuKey(const std::vector<app::MenuItem>& items, const terminal::Key& key);
+
+  // --- the popup menus (menus.h): the commands their rows run ---
+  menuBar menus{
+      *state, *config,
+      menuActions{
+          .ActiveBuffer = [this] { return activeBuffer(); },
+          .ScreenSize = [this] { return screenSize(); },
+          .WriteClipboard = [this](const std::string& text) { return writeClipboard(text); },
+          .SaveEditorConfig = [this](const std::string& message) { saveEditorConfig(message); },
+          .MenuKey = [this](const std::vector<app::MenuItem>& items,
+                            const terminal::Key& key) { fileMenuKey(items, key); },
+          .FocusTreeSort = [this] { return explorer.focusTreeSort(); },
+          .ShowAbout = [this] { about.showAbout(); },
+          .CheckForUpdates = [this] { updates.checkForUpdates(env); },
+          .ShowThemeMenu = [this] { showThemeMenu(); },
+          .Quit = [this] { quit(); },
+          .NewFile = [this] { explorer.startNewFile(); },
+          .NewTab = [this] { tabs.newBuffer(); },
+          .ShowQuickOpen = [this] { showQuickOpen(); },
+          .Save = [this] { tabs.saveBuffer(); },
+          .ShowSaveAs = [this] { showSaveAs(); },
+          .CloseTab = [this] { tabs.closeTab(state->Active); },
+          .ReopenClosedTab = [this] { tabs.reopenClosedTab(); },
+          .Undo = [this] { undoActive(); },
+          .Redo = [this] { redoActive(); },
+          .Cut = [this] { cutSelection(); },
+          .Copy = [this] { copySelection(); },
+          .Paste = [this] { pasteClipboard(); },
+          .SelectAll = [this] { selectAllActive(); },
+          .ShowPrompt = [this](app::InputMode mode,
+                               const std::string& title) { showPrompt(mode, title); },
+          .ShowFind = [this](bool replace) { showFind(replace); },
+          .PreviewGuard = [this] { return previews.previewGuard(); },
+          .PreviewKind = [this](const editor::Buffer& b) { return previews.previewKind(b); },
+          .ToggleFileTree = [this] { explorer.toggleFileTree(); },
+          .ToggleDotfiles = [this] { explorer.toggleDotfiles(); },
+          .ToggleMarkdown = [this] { previews.toggleMarkdownRender(); },
+          .ToggleOutline = [this] { toggleOutline(); },
+          .ToggleWordWrap = [this] { toggleWordWrap(); },
+          .ToggleTableView = [this](editor::Buffer& b) { table.toggleTableView(b); },
+          .ToggleHexView = [this](editor::Buffer& b) { hex.toggleHexView(b); },
+          .TreeContextMenu = [this] { return explorer.treeContextMenu(); },
+          .AutoHexBinary = [this](editor::Buffer& b,
+                                  std::string_view bytes) { tabs.autoHexBinary(b, bytes); },
+      }};
 };
-
-// The address "Report a Bug" shows and copies; fixed when the program is built.
-const std::string& bugReportAddress();
-
-// The shortcut list laid out for a screen this wide: three columns when they
-// fit, else one long list.
-std::vector<std::string> shortcutRows(int64_t screenColumns);
 
 // The terminal modes entered at start, in one write.
 inline constexpr char kEnterTerminalModes[] =

@@ -1,6 +1,5 @@
 // Key dispatch: which layer gets a key, and the keyboard focus ladder.
 #include <algorithm>
-#include <array>
 
 #include "render/menus.h"
 #include "terminal/theme.h"
@@ -11,19 +10,8 @@ namespace vok {
 namespace {
 
 using namespace terminal::keys;
-using app::mode::kEditMenu;
-using app::mode::kFileMenu;
-using app::mode::kHelpMenu;
 using app::mode::kNormal;
 using app::mode::kSettings;
-using app::mode::kViewMenu;
-
-constexpr std::array<app::InputMode, 5> kToolbarMenus = {kSettings, kFileMenu, kEditMenu, kViewMenu,
-                                                       kHelpMenu};
-
-bool isToolbarMenu(app::InputMode mode) {
-  return std::find(kToolbarMenus.begin(), kToolbarMenus.end(), mode) != kToolbarMenus.end();
-}
 
 bool isLadderKey(terminal::KeyChord chord) {
   return chord == ctrlAlt(kUp) || chord == ctrlAlt(kDown) || chord == ctrlAlt(kLeft) ||
@@ -43,31 +31,6 @@ bool allowedWithoutTabs(terminal::KeyChord chord, bool treeFocused) {
 }
 
 }  // namespace
-
-bool cliApp::cycleToolbarMenu(terminal::KeyChord chord) {
-  app::State& s = *state;
-  auto it = std::find(kToolbarMenus.begin(), kToolbarMenus.end(), s.Mode);
-  if (it == kToolbarMenus.end()) return false;
-  int64_t i = it - kToolbarMenus.begin();
-  int64_t n = static_cast<int64_t>(kToolbarMenus.size());
-  i = chord == kLeft ? (i + n - 1) % n : (i + 1) % n;
-  s.Mode = kToolbarMenus[static_cast<size_t>(i)];
-  s.FileMenuIndex = 0;
-  return true;
-}
-
-bool cliApp::menuFocusLadder(terminal::KeyChord chord) {
-  app::State& s = *state;
-  if (!isToolbarMenu(s.Mode)) return false;
-  if (chord != ctrlAlt(kDown)) return true;
-  s.Mode = kNormal;
-  if (!s.Tabs.empty()) {
-    s.TabsFocused = true;
-  } else if (s.TreeSortReturn) {
-    if (!explorer.focusTreeSort()) s.TreeSortReturn = false;
-  }
-  return true;
-}
 
 void cliApp::handleKey(const terminal::Key& key) {
   app::State& s = *state;
@@ -105,14 +68,14 @@ void cliApp::handleKey(const terminal::Key& key) {
     }
     return;
   }
-  if ((chord == kLeft || chord == kRight) && cycleToolbarMenu(chord)) return;
-  if ((chord == ctrlAlt(kDown) || chord == ctrlAlt(kUp)) && menuFocusLadder(chord)) return;
+  if ((chord == kLeft || chord == kRight) && menus.cycleToolbarMenu(chord)) return;
+  if ((chord == ctrlAlt(kDown) || chord == ctrlAlt(kUp)) && menus.menuFocusLadder(chord)) return;
   if (s.Mode == app::mode::kTreeMenu) {
     explorer.treeMenuKey(key);
     return;
   }
   if (render::IsMenuMode(s.Mode)) {
-    handleMenuKey(key);
+    menus.handleMenuKey(key);
     return;
   }
   if (chord == kEnter) {
@@ -228,7 +191,7 @@ bool cliApp::globalKey(const terminal::Key& key) {
   } else if (chord == ctrl(kL)) {
     toggleWordWrap();
   } else if (chord == ctrl(kP)) {
-    togglePowerUser();
+    menus.togglePowerUser();
   } else if (chord == kEscape) {
     if (b) b->ClearSelection();
   } else if (chord == ctrl(kLeft) || chord == ctrl(kRight) || chord == ctrlShift(kLeft) ||

@@ -1,15 +1,13 @@
-// Popup menus: what each menu lists, which operation each row runs, and the
-// settings switches behind them. Menus are rebuilt from the current state for
-// every frame and key, so check marks and value labels never go stale.
+// Popup menus: the rows of each menu, the toolbar's menu keys, and the
+// settings switches behind them.
 #include <algorithm>
 #include <array>
 #include <utility>
 
-#include "overlays/overlays.h"
 #include "render/frame.h"
 #include "terminal/text.h"
 #include "textwidth/textwidth.h"
-#include "vok/app.h"
+#include "vok/menus.h"
 #include "vok/version.h"
 
 #ifndef VOK_BUG_REPORT_ADDRESS
@@ -34,6 +32,15 @@ MenuItem separator() { return MenuItem{}; }
 void nothing() {}
 
 std::string mark(bool on) { return on ? "◉ " : "○ "; }
+
+// The menus of the toolbar, left to right.
+constexpr std::array<app::InputMode, 5> kToolbarMenus = {app::mode::kSettings, app::mode::kFileMenu,
+                                                         app::mode::kEditMenu, app::mode::kViewMenu,
+                                                         app::mode::kHelpMenu};
+
+bool isToolbarMenu(app::InputMode mode) {
+  return std::find(kToolbarMenus.begin(), kToolbarMenus.end(), mode) != kToolbarMenus.end();
+}
 
 struct shortcut {
   const char* key;
@@ -169,8 +176,8 @@ std::vector<std::string> shortcutRows(int64_t screenColumns) {
   return rows;
 }
 
-std::vector<MenuItem> cliApp::viewMenuItems() {
-  const app::InputMode m = state->Mode;
+std::vector<MenuItem> menuBar::viewMenuItems() {
+  const app::InputMode m = state_.Mode;
   if (m == app::mode::kSettings) return settingsMenu();
   if (m == app::mode::kEditMenu) return editMenu();
   if (m == app::mode::kViewMenu) return viewMenu();
@@ -179,49 +186,49 @@ std::vector<MenuItem> cliApp::viewMenuItems() {
   if (m == app::mode::kExperimental) return experimentalMenu();
   if (m == app::mode::kShortcuts) return shortcutsMenu();
   if (m == app::mode::kTerminalMap) return terminalMappingsMenu();
-  if (m == app::mode::kTreeMenu) return explorer.treeContextMenu();
+  if (m == app::mode::kTreeMenu) return actions_.TreeContextMenu();
   return fileMenu();
 }
 
-std::vector<MenuItem> cliApp::settingsMenu() {
+std::vector<MenuItem> menuBar::settingsMenu() {
   return {
-      item("About VOK v" + Version() + " · Build " + Build(), "", [this] { about.showAbout(); }),
-      item("Check for updates", "", [this] { updates.checkForUpdates(env); }),
+      item("About VOK v" + Version() + " · Build " + Build(), "", [this] { actions_.ShowAbout(); }),
+      item("Check for updates", "", [this] { actions_.CheckForUpdates(); }),
       separator(),
-      item("Theme…", "", [this] { overlaysNow().ShowThemeMenu(); }),
+      item("Theme…", "", [this] { actions_.ShowThemeMenu(); }),
       item("Preferences…", "", [this] { showPreferencesMenu(); }),
       separator(),
       item("Experimental…", "", [this] { showExperimentalMenu(); }),
       separator(),
-      item("Quit", "Ctrl+Q", [this] { quit(); }),
+      item("Quit", "Ctrl+Q", [this] { actions_.Quit(); }),
   };
 }
 
-std::vector<MenuItem> cliApp::fileMenu() {
+std::vector<MenuItem> menuBar::fileMenu() {
   return {
-      item("New file…", "Ctrl+N", [this] { explorer.startNewFile(); }),
-      item("New tab", "Ctrl+T", [this] { tabs.newBuffer(); }),
-      item("Open…", "Ctrl+O", [this] { showQuickOpen(); }),
-      item("Save", "Ctrl+S", [this] { tabs.saveBuffer(); }),
+      item("New file…", "Ctrl+N", [this] { actions_.NewFile(); }),
+      item("New tab", "Ctrl+T", [this] { actions_.NewTab(); }),
+      item("Open…", "Ctrl+O", [this] { actions_.ShowQuickOpen(); }),
+      item("Save", "Ctrl+S", [this] { actions_.Save(); }),
       item("Save as…", "",
            [this] {
-             if (activeBuffer()) {
-               showSaveAs();
+             if (actions_.ActiveBuffer()) {
+               actions_.ShowSaveAs();
              } else {
-               state->Message = "No file open";
+               state_.Message = "No file open";
              }
            }),
-      item("Close tab", "Ctrl+W", [this] { tabs.closeTab(state->Active); }),
-      item("Reopen closed tab", "", [this] { tabs.reopenClosedTab(); }),
+      item("Close tab", "Ctrl+W", [this] { actions_.CloseTab(); }),
+      item("Reopen closed tab", "", [this] { actions_.ReopenClosedTab(); }),
   };
 }
 
-std::vector<MenuItem> cliApp::editMenu() {
+std::vector<MenuItem> menuBar::editMenu() {
   auto withTab = [this](auto run) {
     return [this, run] {
-      BufferRef b = activeBuffer();
+      std::shared_ptr<editor::Buffer> b = actions_.ActiveBuffer();
       if (!b) {
-        state->Message = "No file open";
+        state_.Message = "No file open";
         return;
       }
       run(*b);
@@ -229,59 +236,60 @@ std::vector<MenuItem> cliApp::editMenu() {
   };
   // Find opens only where the text can be searched: a read-only preview
   // refuses with its own hint.
-  auto findable = [this](editor::Buffer&) { return !previews.previewGuard(); };
+  auto findable = [this](editor::Buffer&) { return !actions_.PreviewGuard(); };
   return {
-      item("Undo", "Ctrl+Z", withTab([this](editor::Buffer&) { undoActive(); })),
-      item("Redo", "Ctrl+Y", withTab([this](editor::Buffer&) { redoActive(); })),
-      item("Cut", "Ctrl+X", [this] { cutSelection(); }),
-      item("Copy", "Ctrl+C", [this] { copySelection(); }),
-      item("Paste", "Ctrl+V", [this] { pasteClipboard(); }),
-      item("Select all", "Ctrl+A", withTab([this](editor::Buffer&) { selectAllActive(); })),
+      item("Undo", "Ctrl+Z", withTab([this](editor::Buffer&) { actions_.Undo(); })),
+      item("Redo", "Ctrl+Y", withTab([this](editor::Buffer&) { actions_.Redo(); })),
+      item("Cut", "Ctrl+X", [this] { actions_.Cut(); }),
+      item("Copy", "Ctrl+C", [this] { actions_.Copy(); }),
+      item("Paste", "Ctrl+V", [this] { actions_.Paste(); }),
+      item("Select all", "Ctrl+A", withTab([this](editor::Buffer&) { actions_.SelectAll(); })),
       separator(),
       item("Find…", "Ctrl+F", withTab([this, findable](editor::Buffer& b) {
-             if (findable(b)) showPrompt(app::mode::kFind, "Find in file");
+             if (findable(b)) actions_.ShowPrompt(app::mode::kFind, "Find in file");
            })),
       item("Find and Replace…", "Ctrl+R", withTab([this, findable](editor::Buffer& b) {
-             if (findable(b)) showFind(true);
+             if (findable(b)) actions_.ShowFind(true);
            })),
   };
 }
 
-std::vector<MenuItem> cliApp::viewMenu() {
-  BufferRef b = activeBuffer();
-  const bool markdownOn = b ? previews.previewKind(*b) == viewKind::kDocument ||
-                                  b->MarkdownView.value_or(config->OpenMarkdownRendered)
-                            : config->OpenMarkdownRendered;
-  const bool tableOn = b ? b->TableView.value_or(config->OpenCsvTable) : config->OpenCsvTable;
+std::vector<MenuItem> menuBar::viewMenu() {
+  std::shared_ptr<editor::Buffer> b = actions_.ActiveBuffer();
+  const bool markdownOn = b ? actions_.PreviewKind(*b) == viewKind::kDocument ||
+                                  b->MarkdownView.value_or(config_.OpenMarkdownRendered)
+                            : config_.OpenMarkdownRendered;
+  const bool tableOn = b ? b->TableView.value_or(config_.OpenCsvTable) : config_.OpenCsvTable;
   const bool hexOn = b && b->HexView.value_or(false);
   auto onTab = [this](std::function<void(editor::Buffer&)> toggle) {
     return [this, toggle = std::move(toggle)] {
-      if (BufferRef t = activeBuffer()) {
+      if (std::shared_ptr<editor::Buffer> t = actions_.ActiveBuffer()) {
         toggle(*t);
       } else {
-        state->Message = "No file open";
+        state_.Message = "No file open";
       }
     };
   };
   return {
-      item(mark(config->FileTree) + "Toggle Explorer Panel", "Ctrl+E",
-           [this] { explorer.toggleFileTree(); }),
-      item(mark(config->ShowDotfiles) + "Toggle Dot Files", "",
-           [this] { explorer.toggleDotfiles(); }),
+      item(mark(config_.FileTree) + "Toggle Explorer Panel", "Ctrl+E",
+           [this] { actions_.ToggleFileTree(); }),
+      item(mark(config_.ShowDotfiles) + "Toggle Dot Files", "",
+           [this] { actions_.ToggleDotfiles(); }),
       separator(),
-      item(mark(markdownOn) + "Toggle Markdown", "Ctrl+D",
-           [this] { previews.toggleMarkdownRender(); }),
+      item(mark(markdownOn) + "Toggle Markdown", "Ctrl+D", [this] { actions_.ToggleMarkdown(); }),
       item(mark(tableOn) + "Toggle Table View", "Ctrl+K",
-           onTab([this](editor::Buffer& t) { table.toggleTableView(t); })),
+           onTab([this](editor::Buffer& t) { actions_.ToggleTableView(t); })),
       item(mark(hexOn) + "Toggle Hex Editor", "Ctrl+H",
-           onTab([this](editor::Buffer& t) { hex.toggleHexView(t); })),
-      item(mark(config->Outline) + "Toggle Outline Panel", "", [this] { toggleOutline(); }),
+           onTab([this](editor::Buffer& t) { actions_.ToggleHexView(t); })),
+      item(mark(config_.Outline) + "Toggle Outline Panel", "",
+           [this] { actions_.ToggleOutline(); }),
       separator(),
-      item(mark(config->WordWrap) + "Toggle Soft Wrap", "Ctrl+L", [this] { toggleWordWrap(); }),
+      item(mark(config_.WordWrap) + "Toggle Soft Wrap", "Ctrl+L",
+           [this] { actions_.ToggleWordWrap(); }),
   };
 }
 
-std::vector<MenuItem> cliApp::helpMenu() {
+std::vector<MenuItem> menuBar::helpMenu() {
   return {
       item("Show Shortcuts…", "", [this] { showShortcutsMenu(); }),
       item("Terminal Mappings…", "", [this] { showTerminalMappings(); }),
@@ -289,17 +297,17 @@ std::vector<MenuItem> cliApp::helpMenu() {
   };
 }
 
-std::vector<MenuItem> cliApp::preferencesMenu() {
+std::vector<MenuItem> menuBar::preferencesMenu() {
   // Each row flips its setting and reports the row's new label.
   auto flip = [this](bool config::Config::*field, const char* label, const char* on,
                      const char* off) {
     return [this, field, label, on, off] {
-      config::Config& c = *config;
+      config::Config& c = config_;
       c.*field = !(c.*field);
-      saveEditorConfig(std::string(label) + (c.*field ? on : off));
+      actions_.SaveEditorConfig(std::string(label) + (c.*field ? on : off));
     };
   };
-  const config::Config& c = *config;
+  const config::Config& c = config_;
   return {
       item(std::string("Markdown opens: ") + (c.OpenMarkdownRendered ? "rendered" : "txt"), "",
            flip(&config::Config::OpenMarkdownRendered, "Markdown opens: ", "rendered", "txt")),
@@ -312,21 +320,22 @@ std::vector<MenuItem> cliApp::preferencesMenu() {
   };
 }
 
-std::vector<MenuItem> cliApp::experimentalMenu() {
+std::vector<MenuItem> menuBar::experimentalMenu() {
   return {
-      item(mark(config->ExperimentalImagePreview) + "ASCII image preview", "",
+      item(mark(config_.ExperimentalImagePreview) + "ASCII image preview", "",
            [this] { toggleImagePreview(); }),
-      item(mark(config->AutoSave) + "Auto-save", "", [this] { toggleAutoSave(); }),
+      item(mark(config_.AutoSave) + "Auto-save", "", [this] { toggleAutoSave(); }),
   };
 }
 
-std::vector<MenuItem> cliApp::shortcutsMenu() {
+std::vector<MenuItem> menuBar::shortcutsMenu() {
   std::vector<MenuItem> items;
-  for (std::string& row : shortcutRows(screenSize().first)) items.push_back(item(std::move(row), "", nothing));
+  for (std::string& row : shortcutRows(actions_.ScreenSize().first))
+    items.push_back(item(std::move(row), "", nothing));
   return items;
 }
 
-std::vector<MenuItem> cliApp::terminalMappingsMenu() {
+std::vector<MenuItem> menuBar::terminalMappingsMenu() {
   std::vector<MenuItem> items;
   items.push_back(item("Settings→Profiles→Keyboard", "", nothing));
   for (const shortcut& m : kTerminalMappings) {
@@ -340,8 +349,8 @@ std::vector<MenuItem> cliApp::terminalMappingsMenu() {
   return items;
 }
 
-std::optional<std::pair<std::vector<MenuItem>, int64_t>> cliApp::parentMenuFor() {
-  const app::InputMode m = state->Mode;
+std::optional<std::pair<std::vector<MenuItem>, int64_t>> menuBar::parentMenuFor() {
+  const app::InputMode m = state_.Mode;
   int64_t row = -1;
   if (m == app::mode::kTheme) row = 3;
   if (m == app::mode::kPreferences) row = 4;
@@ -350,8 +359,8 @@ std::optional<std::pair<std::vector<MenuItem>, int64_t>> cliApp::parentMenuFor()
   return std::make_pair(settingsMenu(), row);
 }
 
-void cliApp::handleMenuKey(const terminal::Key& key) {
-  app::State& s = *state;
+void menuBar::handleMenuKey(const terminal::Key& key) {
+  app::State& s = state_;
   const bool submenu = s.Mode == app::mode::kExperimental || s.Mode == app::mode::kPreferences;
   if (submenu && key.Chord == kEscape) {
     s.Mode = app::mode::kSettings;
@@ -362,81 +371,116 @@ void cliApp::handleMenuKey(const terminal::Key& key) {
     copySelectedMapping();
     return;
   }
-  overlaysNow().HandleFileMenu(viewMenuItems(), key);
+  actions_.MenuKey(viewMenuItems(), key);
 }
 
-void cliApp::copyMappingSequence(const std::string& text) {
-  base::Status st = writeClipboard(text);
-  state->Message = st.ok() ? "Copied " + text + " — paste it into Send Text"
+bool menuBar::cycleToolbarMenu(terminal::KeyChord chord) {
+  app::State& s = state_;
+  auto it = std::find(kToolbarMenus.begin(), kToolbarMenus.end(), s.Mode);
+  if (it == kToolbarMenus.end()) return false;
+  int64_t i = it - kToolbarMenus.begin();
+  int64_t n = static_cast<int64_t>(kToolbarMenus.size());
+  i = chord == kLeft ? (i + n - 1) % n : (i + 1) % n;
+  s.Mode = kToolbarMenus[static_cast<size_t>(i)];
+  s.FileMenuIndex = 0;
+  return true;
+}
+
+bool menuBar::menuFocusLadder(terminal::KeyChord chord) {
+  app::State& s = state_;
+  if (!isToolbarMenu(s.Mode)) return false;
+  if (chord != ctrlAlt(kDown)) return true;
+  s.Mode = app::mode::kNormal;
+  if (!s.Tabs.empty()) {
+    s.TabsFocused = true;
+  } else if (s.TreeSortReturn) {
+    if (!actions_.FocusTreeSort()) s.TreeSortReturn = false;
+  }
+  return true;
+}
+
+void menuBar::copyMappingSequence(const std::string& text) {
+  base::Status st = actions_.WriteClipboard(text);
+  state_.Message = st.ok() ? "Copied " + text + " — paste it into Send Text"
                            : "Copy failed: " + terminal::SanitizeControls(st.error().message());
 }
 
-void cliApp::copySelectedMapping() {
+void menuBar::copySelectedMapping() {
   const std::vector<MenuItem> items = terminalMappingsMenu();
-  const int64_t i = state->FileMenuIndex;
+  const int64_t i = state_.FileMenuIndex;
   if (i >= 0 && i < static_cast<int64_t>(items.size()) && items[static_cast<size_t>(i)].Run &&
       !items[static_cast<size_t>(i)].Hint.empty()) {
     items[static_cast<size_t>(i)].Run();
     return;
   }
-  state->Message = "Move to a mapping row first, then Ctrl+C";
+  state_.Message = "Move to a mapping row first, then Ctrl+C";
 }
 
-void cliApp::reportBug() {
+void menuBar::reportBug() {
   const std::string& address = bugReportAddress();
-  base::Status st = writeClipboard(address);
-  state->Message = "Report bugs to " + address + (st.ok() ? " — address copied" : "");
+  base::Status st = actions_.WriteClipboard(address);
+  state_.Message = "Report bugs to " + address + (st.ok() ? " — address copied" : "");
 }
 
-void cliApp::togglePowerUser() {
-  config->PowerUser = !config->PowerUser;
-  saveEditorConfig(config->PowerUser ? "Power user: menu bar hidden — Ctrl+P restores it"
-                                     : "Power user off — menu bar restored");
+void menuBar::togglePowerUser() {
+  config_.PowerUser = !config_.PowerUser;
+  actions_.SaveEditorConfig(config_.PowerUser ? "Power user: menu bar hidden — Ctrl+P restores it"
+                                              : "Power user off — menu bar restored");
 }
 
-void cliApp::showMenu(app::InputMode mode) {
-  state->Mode = mode;
-  state->FileMenuIndex = 0;
+void menuBar::showMenu(app::InputMode mode) {
+  state_.Mode = mode;
+  state_.FileMenuIndex = 0;
 }
 
-void cliApp::showShortcutsMenu() { showMenu(app::mode::kShortcuts); }
-void cliApp::showTerminalMappings() { showMenu(app::mode::kTerminalMap); }
-void cliApp::showPreferencesMenu() { showMenu(app::mode::kPreferences); }
-void cliApp::showExperimentalMenu() { showMenu(app::mode::kExperimental); }
+void menuBar::showShortcutsMenu() {
+  showMenu(app::mode::kShortcuts);
+}
+void menuBar::showTerminalMappings() {
+  showMenu(app::mode::kTerminalMap);
+}
+void menuBar::showPreferencesMenu() {
+  showMenu(app::mode::kPreferences);
+}
+void menuBar::showExperimentalMenu() {
+  showMenu(app::mode::kExperimental);
+}
 
-void cliApp::toggleAutoSave() {
-  config->AutoSave = !config->AutoSave;
-  saveEditorConfig(config->AutoSave ? "Auto-save on — edits write to disk when typing pauses"
-                                    : "Auto-save off");
+void menuBar::toggleAutoSave() {
+  config_.AutoSave = !config_.AutoSave;
+  actions_.SaveEditorConfig(
+      config_.AutoSave ? "Auto-save on — edits write to disk when typing pauses" : "Auto-save off");
 }
 
 // A tab that a changed preview setting concerns forgets its own hex choice;
 // when the preview is now off, a binary file goes back to hex by the rule
 // files open with.
-void cliApp::resetHexChoice(const std::function<bool(const editor::Buffer&)>& concerns, bool nowOn) {
-  for (const BufferRef& b : state->Tabs) {
+void menuBar::resetHexChoice(const std::function<bool(const editor::Buffer&)>& concerns,
+                             bool nowOn) {
+  for (const std::shared_ptr<editor::Buffer>& b : state_.Tabs) {
     if (!concerns(*b)) continue;
     b->HexView.reset();
-    if (!nowOn && b->DiskText) tabs.autoHexBinary(*b, b->DiskText->view());
+    if (!nowOn && b->DiskText) actions_.AutoHexBinary(*b, b->DiskText->view());
   }
 }
 
-void cliApp::toggleDocumentPreview() {
-  config->OpenDocumentRendered = !config->OpenDocumentRendered;
+void menuBar::toggleDocumentPreview() {
+  config_.OpenDocumentRendered = !config_.OpenDocumentRendered;
   resetHexChoice([](const editor::Buffer& b) { return render::isDocumentPreviewName(b.Name()); },
-                 config->OpenDocumentRendered);
-  saveEditorConfig(config->OpenDocumentRendered
-                       ? "Documents open: rendered (.docx, .pptx, and .pdf as markdown)"
-                       : "Documents open: binary");
+                 config_.OpenDocumentRendered);
+  actions_.SaveEditorConfig(config_.OpenDocumentRendered
+                                ? "Documents open: rendered (.docx, .pptx, and .pdf as markdown)"
+                                : "Documents open: binary");
 }
 
-void cliApp::toggleImagePreview() {
-  config->ExperimentalImagePreview = !config->ExperimentalImagePreview;
+void menuBar::toggleImagePreview() {
+  config_.ExperimentalImagePreview = !config_.ExperimentalImagePreview;
   resetHexChoice([](const editor::Buffer& b) { return render::isImagePreviewName(b.Name()); },
-                 config->ExperimentalImagePreview);
-  saveEditorConfig(config->ExperimentalImagePreview
-                       ? "ASCII image preview on (PNG, JPEG, and GIF · fits available width)"
-                       : "ASCII image preview off");
+                 config_.ExperimentalImagePreview);
+  actions_.SaveEditorConfig(
+      config_.ExperimentalImagePreview
+          ? "ASCII image preview on (PNG, JPEG, and GIF · fits available width)"
+          : "ASCII image preview off");
 }
 
 }  // namespace vok

@@ -93,7 +93,7 @@ void findClick(cliApp& a, const terminal::Key& key) {
 
 void menuClick(cliApp& a, const terminal::Key& key) {
   app::State& s = *a.state;
-  const std::vector<app::MenuItem> items = a.viewMenuItems();
+  const std::vector<app::MenuItem> items = a.menus.viewMenuItems();
   const app::MenuHit* hit = firstHit(s.FileMenuHits, key);
   const app::MenuItem* item = nullptr;
   if (hit && hit->Index >= 0 && hit->Index < static_cast<int64_t>(items.size())) {
@@ -128,12 +128,12 @@ bool toolbarClick(cliApp& a, const terminal::Key& key) {
       {&s.HelpLabelHit, app::mode::kHelpMenu}};
   for (const auto& [span, mode] : labels) {
     if (onSpan(*span, key.Col)) {
-      a.showMenu(mode);
+      a.menus.showMenu(mode);
       return true;
     }
   }
   if (onSpan(s.PowerExitHit, key.Col)) {
-    a.togglePowerUser();
+    a.menus.togglePowerUser();
     return true;
   }
   return false;

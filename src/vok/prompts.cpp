@@ -41,6 +41,10 @@ void cliApp::fileMenuKey(const std::vector<app::MenuItem>& items, const terminal
   overlaysNow().HandleFileMenu(items, key);
 }
 
+void cliApp::showThemeMenu() {
+  overlaysNow().ShowThemeMenu();
+}
+
 void cliApp::showPrompt(app::InputMode mode, const std::string& title) {
   overlaysNow().ShowPrompt(mode, title);
 }

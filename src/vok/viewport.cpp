@@ -93,8 +93,8 @@ render::Frame cliApp::syncViewport(int64_t columns, int64_t rows) {
 
   f.TextWidth = std::max<int64_t>(1, columns - f.TreeWidth - f.Gutter - 1);
   // Only an open menu is drawn, so only then are its rows built.
-  if (render::IsMenuMode(s.Mode)) f.MenuItems = viewMenuItems();
-  if (auto parent = parentMenuFor()) {
+  if (render::IsMenuMode(s.Mode)) f.MenuItems = menus.viewMenuItems();
+  if (auto parent = menus.parentMenuFor()) {
     f.ParentItems = std::move(parent->first);
     f.ParentIndex = parent->second;
   }

@@ -269,7 +269,7 @@ TEST_F(DocumentTest, ImagesShowAsTextArtOrTheirFailure) {
   open("off.png", white);
   EXPECT_EQ(app->previews.previewKind(), vok::viewKind::kHex)
       << "the image preview is experimental and off: a binary file";
-  app->toggleImagePreview();
+  app->menus.toggleImagePreview();
   EXPECT_EQ(shown(), (std::vector<std::string>{"┌─┐", "│@│", "└─┘"}));
   type("x");
   EXPECT_EQ(st().Message, "Read-only ASCII image preview — Ctrl+H for bytes");

@@ -23,7 +23,7 @@ class MenusTest : public AppTest {
   }
   // Moves to the row with `label` from the top and chooses it.
   void choose(const std::string& label) {
-    std::vector<app::MenuItem> items = app->viewMenuItems();
+    std::vector<app::MenuItem> items = app->menus.viewMenuItems();
     for (size_t i = 0; i < items.size(); ++i) {
       if (items[i].Label.find(label) != std::string::npos) {
         st().FileMenuIndex = static_cast<int64_t>(i);
@@ -33,7 +33,7 @@ class MenusTest : public AppTest {
     }
     FAIL() << "no row " << label << " in " << st().Mode;
   }
-  std::string label(size_t row) { return app->viewMenuItems().at(row).Label; }
+  std::string label(size_t row) { return app->menus.viewMenuItems().at(row).Label; }
   // What the program writes to the clipboard lands here instead.
   std::string& captureClipboard() {
     app->clipboard = [this](const std::string& text) {
@@ -122,7 +122,7 @@ TEST_F(MenusTest, SubmenusFlipSettingsAndEscapeBackToSettings) {
   openToolbarMenu(0);
   choose("Experimental…");
   ASSERT_EQ(st().Mode, app::mode::kExperimental);
-  auto parent = app->parentMenuFor();
+  auto parent = app->menus.parentMenuFor();
   ASSERT_TRUE(parent);
   EXPECT_EQ(parent->second, 6);
   EXPECT_EQ(label(1), "○ Auto-save");
@@ -155,11 +155,11 @@ TEST_F(MenusTest, TerminalMappingsCopyTheWrittenOutSequence) {
   openToolbarMenu(4);
   choose("Terminal Mappings…");
   ASSERT_EQ(st().Mode, app::mode::kTerminalMap);
-  ASSERT_EQ(app->viewMenuItems().size(), 15u);
+  ASSERT_EQ(app->menus.viewMenuItems().size(), 15u);
   type("\x03");  // Ctrl+C on the heading row
   EXPECT_EQ(st().Message, "Move to a mapping row first, then Ctrl+C");
   type(kDown);
-  EXPECT_EQ(app->viewMenuItems()[1].Hint, "\\033[1;2A ⧉");
+  EXPECT_EQ(app->menus.viewMenuItems()[1].Hint, "\\033[1;2A ⧉");
   type("\x03");
   EXPECT_EQ(copied, "\\033[1;2A");
   EXPECT_EQ(st().Message, "Copied \\033[1;2A — paste it into Send Text");
@@ -168,7 +168,7 @@ TEST_F(MenusTest, TerminalMappingsCopyTheWrittenOutSequence) {
   EXPECT_EQ(st().FileMenuIndex, 13) << "up wraps past the closing separator";
 
   app->clipboard = [](const std::string&) -> base::Status { return base::Error::New("no \x1b terminal"); };
-  app->copyMappingSequence("x");
+  app->menus.copyMappingSequence("x");
   EXPECT_EQ(st().Message, "Copy failed: no · terminal");
 }
 

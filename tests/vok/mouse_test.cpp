@@ -352,7 +352,7 @@ TEST_F(MouseTest, MenuRowClickRunsTheItemAndClosesTheMenu) {
 
   // The mappings list stays open while rows are copied, and closes on a
   // row without a sequence.
-  app->showTerminalMappings();
+  app->menus.showTerminalMappings();
   clickRow(2);
   EXPECT_EQ(st().Mode, app::mode::kTerminalMap);
   EXPECT_EQ(st().FileMenuIndex, 2);

@@ -111,9 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const session::Json others = othersIn(text);
 
   auto first = newApp();
-  first->restoreSession();
+  first->session.restoreSession();
   const std::vector<TabState> restored = tabsOf(*first);
-  first->persistSession();
+  first->session.saveSession(true);
   FUZZ_CHECK(first->state->Message.find("Session save failed") == std::string::npos, "%s",
              first->state->Message.c_str());
   if (!others.is_null()) {
@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   }
 
   auto second = newApp();
-  second->restoreSession();
+  second->session.restoreSession();
   FUZZ_CHECK(tabsOf(*second) == restored, "a saved session restores to other tabs (%zu, then %zu)",
              restored.size(), tabsOf(*second).size());
   return 0;

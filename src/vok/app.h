@@ -9,11 +9,10 @@
 // in-process tests replace it with a fake. The operations are split by
 // concern over the .cpp files of this folder: keys.cpp (dispatch and focus),
 // mouse.cpp (clicks, drags and the wheel), editorkeys.cpp (the editor layer),
-// sessionstore.cpp (the session), render.cpp (frames), loop.cpp (start-up,
-// the loop and quitting).
+// render.cpp (frames), loop.cpp (start-up, the loop and quitting).
 // Features with state of their own (the tabs and files, the explorer, the
 // previews with their table and hex views, the menus, the about screen, the
-// update check) are records in their own headers; the shell owns one of each
+// update check, the session) are records in their own headers; the shell owns one of each
 // and hands it the few of its functions it needs.
 #pragma once
 
@@ -42,13 +41,12 @@
 #include "vok/hex.h"
 #include "vok/menus.h"
 #include "vok/previews.h"
+#include "vok/sessionstore.h"
 #include "vok/tableview.h"
 #include "vok/tabs.h"
 #include "vok/timer.h"
 #include "vok/updates.h"
 #include "vok/viewkind.h"
-
-#include <nlohmann/json_fwd.hpp>
 
 namespace vok {
 
@@ -68,8 +66,6 @@ struct RunHooks {
 // The interactive editor; returns the exit status.
 int RunEditor(const std::optional<std::string>& path, const RunHooks& hooks = {});
 
-struct sessionJob;
-class sessionWriter;
 }  // namespace vok
 
 namespace overlays {
@@ -104,7 +100,6 @@ struct cliApp {
   } fs;
   std::unique_ptr<terminal::InputDecoder> decoder = std::make_unique<terminal::InputDecoder>();
 
-  Timer sessionTimer;
   Timer inputTimer;
   Timer autoSaveTimer;
 
@@ -142,7 +137,6 @@ struct cliApp {
   std::pair<int, int> screenSize() const;
   void render();
   void cleanup();
-  void persistSession();
   void scheduleSessionSave();
   // Decodes and handles one chunk of input (the loop's input source).
   void handleInput(const std::string& chunk);
@@ -175,6 +169,18 @@ struct cliApp {
   std::vector<int64_t> visibleRowsFor(editor::Buffer& buffer);
   int64_t pageSize() const;
 
+  // --- the session (sessionstore.h) ---
+  sessionKeeper session{
+      *state,
+      *config,
+      workspace,
+      env,
+      fs,
+      sessionActions{
+          .AutoHexBinary = [this](editor::Buffer& b,
+                                  std::string_view bytes) { tabs.autoHexBinary(b, bytes); },
+      }};
+
   // --- tabs and files (tabs.h) ---
   fileTabs tabs{
       *state, *config, fs,
@@ -186,23 +192,6 @@ struct cliApp {
           .DisplayPath = [this](const std::string& path) { return displayPath(path); },
           .ForgetTabPreview = [this](const BufferRef& b) { previews.forgetTabPreview(b); },
       }};
-
-  // --- the session (sessionstore.cpp) ---
-  bool restoreSession();
-  sessionJob sessionSnapshot() const;
-  // Hands the snapshot to the background writer, or (wait) writes it now.
-  void saveSession(bool wait);
-  // Shows the error of a background session write, if one failed, or that
-  // an unusable session file was set aside.
-  void collectSessionError();
-  void reportSetAside(const std::string& path);
-  // The crash path's save: skipped while a write is under way or when called
-  // on the writer's thread. True when the session was written.
-  bool crashSaveSession();
-  void restoreDiskState(editor::Buffer& buffer, const nlohmann::json& tab);
-  std::shared_ptr<sessionWriter> writer;
-  // Test seam: runs on the writer's thread before each background write.
-  std::function<void()> sessionWriteHook;
 
   // --- clipboard and paste (clipboard.cpp) ---
   base::Status writeClipboard(const std::string& text);

@@ -37,7 +37,7 @@ std::atomic<cliApp*> crashApp{nullptr};
 void crashSave(cliApp* app) {
   if (app == nullptr) return;
   platform::ArmCrashDeadline(2);
-  app->crashSaveSession();
+  app->session.crashSaveSession();
 }
 
 void crashOut(const std::string& what, const std::string& stack) {
@@ -119,6 +119,13 @@ std::string cliApp::displayPath(const std::string& path) const {
   return paths::DisplayPath(path, workspace, home());
 }
 
+// The session is saved shortly after input (see sessionKeeper::scheduleSave);
+// auto-save waits for a pause in typing.
+void cliApp::scheduleSessionSave() {
+  session.scheduleSave();
+  if (config->AutoSave) autoSaveTimer.Reset(std::chrono::seconds(1));
+}
+
 void cliApp::cleanup() {
   // No conversion child outlives the editor.
   if (previews.conversions) previews.conversions->cancelAll();
@@ -133,7 +140,7 @@ void cliApp::quit() {
     return b->Dirty;
   });
   if (!anyDirty || s.Confirm == app::confirm::kQuit) {
-    persistSession();
+    session.saveSession(true);
     cleanup();
     exitStatus = 0;
     return;
@@ -160,7 +167,7 @@ class EventLoop {
   void waitOnce() {
     Clock::time_point now = Clock::now();
     Clock::time_point wake = diskTicker_.Next();
-    for (const Timer* t : {&app_.sessionTimer, &app_.inputTimer, &app_.autoSaveTimer}) {
+    for (const Timer* t : {&app_.session.timer, &app_.inputTimer, &app_.autoSaveTimer}) {
       if (auto d = t->Deadline()) wake = std::min(wake, *d);
     }
     if (app_.about.rainTicker) wake = std::min(wake, app_.about.rainTicker->Next());
@@ -205,7 +212,7 @@ class EventLoop {
     bool redraw = false;
     for (platform::Signal s : platform::DrainSignals(signalFd_)) {
       if (s == platform::Signal::kTerminate) {
-        app_.persistSession();
+        app_.session.saveSession(true);
         app_.cleanup();
         app_.exitStatus = 0;
         return true;
@@ -249,7 +256,7 @@ class EventLoop {
   }
 
   void endOfInput() {
-    app_.persistSession();
+    app_.session.saveSession(true);
     app_.cleanup();
     app_.exitStatus = 0;
   }
@@ -273,8 +280,8 @@ class EventLoop {
         app_.render();
       }
     }
-    if (app_.sessionTimer.Due(now)) {
-      app_.saveSession(false);
+    if (app_.session.timer.Due(now)) {
+      app_.session.saveSession(false);
     }
     if (app_.inputTimer.Due(now)) {
       app_.inputTimer.Stop();
@@ -324,7 +331,7 @@ int RunEditor(const std::optional<std::string>& path, const RunHooks& hooks) {
   if (auto queue = updateResultQueue::Create(); queue.ok())
     app->updates.updateResults = std::move(queue.value());
 
-  app->restoreSession();
+  app->session.restoreSession();
   if (fileToOpen) app->tabs.openFile(*fileToOpen);
   app->explorer.revealActiveFile();
   if (path && !fileToOpen) {
@@ -348,7 +355,7 @@ int RunEditor(const std::optional<std::string>& path, const RunHooks& hooks) {
     return 1;
   }
   app->restoreTerm = platform::RestoreConsole;
-  app->sessionWriteHook = hooks.beforeSessionWrite;
+  app->session.sessionWriteHook = hooks.beforeSessionWrite;
   crashApp = app.get();
   std::set_terminate(onTerminate);
   platform::InstallCrashHandler(onFatalSignal);

@@ -22,7 +22,7 @@ std::shared_ptr<app::Span> spanOrNone(const app::Span& span) {
 }  // namespace
 
 void cliApp::render() {
-  collectSessionError();
+  session.collectSessionError();
   if (BufferRef b = activeBuffer()) b->RecomputeDirty();
   auto [columns, rows] = screenSize();
   const render::Frame frame = syncViewport(columns, rows);

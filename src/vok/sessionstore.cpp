@@ -1,11 +1,5 @@
-// The session of this workspace: taken after input, written in the
-// background, restored at start.
-//
-// Taking a snapshot only copies line-list references (the lines are immutable
-// and shared), so it is cheap on the main thread even for a 100 MB unsaved
-// buffer; turning it into JSON and writing the file happens on a writer
-// thread, so typing never waits for the disk. Only the newest pending
-// snapshot is written. At exit the write is done synchronously.
+// The session's snapshot, its writer thread and the restore at start (the
+// design is in sessionstore.h).
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -19,7 +13,8 @@
 #include "filesync/filesync.h"
 #include "platform/threads.h"
 #include "session/session.h"
-#include "vok/app.h"
+#include "vok/sessionstore.h"
+#include "vok/tabs.h"
 
 namespace vok {
 
@@ -255,11 +250,11 @@ class sessionWriter {
   std::thread thread_;
 };
 
-sessionJob cliApp::sessionSnapshot() const {
-  const app::State& s = *state;
+sessionJob sessionKeeper::sessionSnapshot() const {
+  const app::State& s = state_;
   sessionJob job;
-  job.workspace = workspace;
-  job.env = env;
+  job.workspace = workspace_;
+  job.env = env_;
   for (const BufferRef& b : s.Tabs) {
     sessionTab t;
     if (!b->Filename.empty()) t.filename = b->Filename;
@@ -286,10 +281,8 @@ sessionJob cliApp::sessionSnapshot() const {
   return job;
 }
 
-void cliApp::persistSession() { saveSession(true); }
-
-void cliApp::saveSession(bool wait) {
-  stopTimer(&sessionTimer);
+void sessionKeeper::saveSession(bool wait) {
+  stopTimer(&timer);
   if (!wait) {
     if (!writer) writer = std::make_shared<sessionWriter>(sessionWriteHook);
     writer->Submit(sessionSnapshot());
@@ -305,49 +298,49 @@ void cliApp::saveSession(bool wait) {
     st = writeJob(sessionSnapshot(), options);
   }
   if (!st.ok()) {
-    state->Message = "Session save failed: " + st.error().message();
+    state_.Message = "Session save failed: " + st.error().message();
   } else if (!setAside.empty()) {
     reportSetAside(setAside);
   }
 }
 
-bool cliApp::crashSaveSession() {
+bool sessionKeeper::crashSaveSession() {
   if (writer) return writer->TryWriteNow([this] { return sessionSnapshot(); });
   session::SaveOptions options;
   options.lockWait = std::chrono::milliseconds(1000);
   return writeJob(sessionSnapshot(), options).ok();
 }
 
-void cliApp::collectSessionError() {
+void sessionKeeper::collectSessionError() {
   if (!writer) return;
   if (std::string setAside = writer->TakeSetAside(); !setAside.empty()) reportSetAside(setAside);
   if (std::optional<std::string> e = writer->TakeError()) {
-    state->Message = "Session save failed: " + *e;
+    state_.Message = "Session save failed: " + *e;
   }
 }
 
 // The name alone: it sits beside the settings, and a full path would not
 // fit the status bar.
-void cliApp::reportSetAside(const std::string& path) {
-  state->Message = "Session file unreadable — kept as " + std::filesystem::path(path).filename().string();
+void sessionKeeper::reportSetAside(const std::string& path) {
+  state_.Message =
+      "Session file unreadable — kept as " + std::filesystem::path(path).filename().string();
 }
 
 // A save starts at most 120 ms after the first change it carries: later
 // input does not push the deadline back, so the file keeps up with typing
 // that never pauses.
-void cliApp::scheduleSessionSave() {
-  if (!sessionTimer.Armed()) sessionTimer.Reset(std::chrono::milliseconds(120));
-  if (config->AutoSave) autoSaveTimer.Reset(std::chrono::seconds(1));
+void sessionKeeper::scheduleSave() {
+  if (!timer.Armed()) timer.Reset(std::chrono::milliseconds(120));
 }
 
-bool cliApp::restoreSession() {
+bool sessionKeeper::restoreSession() {
   std::string setAside;
-  std::optional<Json> snap = session::LoadWorkspaceSession(workspace, env, &setAside);
+  std::optional<Json> snap = session::LoadWorkspaceSession(workspace_, env_, &setAside);
   if (!setAside.empty()) reportSetAside(setAside);
   if (!snap || !snap->is_object()) return false;
   auto tabsIt = snap->find("tabs");
   if (tabsIt == snap->end() || !tabsIt->is_array() || tabsIt->empty()) return false;
-  app::State& s = *state;
+  app::State& s = state_;
   size_t restored = 0;
   for (const Json& o : *tabsIt) {
     if (!o.is_object()) continue;
@@ -364,7 +357,7 @@ bool cliApp::restoreSession() {
     if (ownText) {
       text = editor::SharedText(std::move(*content));
     } else if (!filename.empty()) {
-      filesync::Snapshot disk = filesync::ReadDiskSnapshot(filename, fs, "");
+      filesync::Snapshot disk = filesync::ReadDiskSnapshot(filename, fs_, "");
       if (disk.err || !disk.text) continue;  // a clean tab whose file is gone stays closed
       text = editor::SharedText(std::move(*disk.text));
       readSignature = disk.signature;
@@ -373,7 +366,7 @@ bool cliApp::restoreSession() {
     // Unsaved text is the buffer's own and comes back byte for byte; a file
     // read from disk gets the line-end rules of any opened file.
     BufferRef b = ownText ? editor::RestoreBuffer(filename, text) : editor::NewBuffer(filename, text);
-    tabs.autoHexBinary(*b, text.view());
+    actions_.AutoHexBinary(*b, text.view());
     if (auto v = flag(o, "markdownView")) b->MarkdownView = v;
     if (auto v = flag(o, "tableView")) b->TableView = v;
     if (auto v = flag(o, "hexView")) b->HexView = v;
@@ -403,8 +396,8 @@ bool cliApp::restoreSession() {
           }
         }
       }
-      b->PruneFolds(config->TabSize);
-      b->RevealRow(b->Row, config->TabSize);
+      b->PruneFolds(config_.TabSize);
+      b->RevealRow(b->Row, config_.TabSize);
     }
 
     if (readSignature && !b->Dirty) {
@@ -421,8 +414,8 @@ bool cliApp::restoreSession() {
   return true;
 }
 
-void cliApp::restoreDiskState(editor::Buffer& b, const Json& o) {
-  filesync::Snapshot disk = filesync::ReadDiskSnapshot(b.Filename, fs, "");
+void sessionKeeper::restoreDiskState(editor::Buffer& b, const Json& o) {
+  filesync::Snapshot disk = filesync::ReadDiskSnapshot(b.Filename, fs_, "");
   b.DiskSignature = disk.signature;
   // One shared copy of the disk text serves every use below.
   std::optional<editor::SharedText> diskText;
@@ -446,7 +439,7 @@ void cliApp::restoreDiskState(editor::Buffer& b, const Json& o) {
   } else if (b.Dirty && !disk.exists) {
     b.ExternalMissing = b.DiskText.has_value();
   } else if (!b.Dirty && disk.exists && diskText && !b.Lines.EqualsText(diskText->view())) {
-    b.ReplaceFromDisk(*diskText, config->TabSize);
+    b.ReplaceFromDisk(*diskText, config_.TabSize);
     b.DiskSignature = disk.signature;
   }
 }

@@ -200,12 +200,12 @@ TEST_F(MouseTest, TabClickSwitchesAndCloseMarkClosesWithConfirmation) {
   app->render();
   const app::TabHit first = st().TabHits.at(0);
   st().Confirm = "quit";
-  app->sessionTimer.Stop();
+  app->session.timer.Stop();
   click(first.Start + 1, 2);
   EXPECT_EQ(st().Active, 0);
   EXPECT_TRUE(st().Confirm.empty());
   EXPECT_FALSE(app->tabs.drag.active) << "the release ends the drag";
-  EXPECT_FALSE(app->sessionTimer.Armed()) << "nothing moved";
+  EXPECT_FALSE(app->session.timer.Armed()) << "nothing moved";
 
   type("!");  // a.txt unsaved
   app->render();
@@ -225,7 +225,7 @@ TEST_F(MouseTest, DraggingATabReordersLiveAndSavesTheSessionOnce) {
   open("a.txt", "a");
   open("b.txt", "b");
   open("c.txt", "c");
-  app->sessionTimer.Stop();
+  app->session.timer.Stop();
   app->render();
   press(st().TabHits[0].Start, 2);
   drag(st().TabHits[1].Start, 2);
@@ -234,9 +234,9 @@ TEST_F(MouseTest, DraggingATabReordersLiveAndSavesTheSessionOnce) {
   drag(st().TabHits[2].Start, 5);  // off the strip: no move
   EXPECT_EQ(tabNames(), (std::vector<std::string>{"b.txt", "c.txt", "a.txt"}));
   EXPECT_EQ(st().Active, 2);
-  EXPECT_FALSE(app->sessionTimer.Armed());
+  EXPECT_FALSE(app->session.timer.Armed());
   release(st().TabHits[2].Start, 2);
-  EXPECT_TRUE(app->sessionTimer.Armed());
+  EXPECT_TRUE(app->session.timer.Armed());
   EXPECT_FALSE(app->tabs.drag.active);
   EXPECT_FALSE(app->tabs.drag.moved);
 }

@@ -20,7 +20,7 @@ TEST_F(SessionTest, WrittenFormIsSortedIndentedAndKeepsOtherWorkspaces) {
   writeFile(path("clean.txt"), "c");
   ASSERT_TRUE(app->tabs.openFile(path("clean.txt")));
   type("\x14" "draft");
-  app->persistSession();
+  app->session.saveSession(true);
   std::string text = readFile(sessionPath());
   EXPECT_EQ(text.back(), '\n');
   session::Json j = session::Json::parse(text);
@@ -42,10 +42,10 @@ TEST_F(SessionTest, EveryByteOfUnsavedTextComesBack) {
   ASSERT_TRUE(buf().SetByte(1, '\r'));
   const std::string text = "a\r\ncd";
   ASSERT_EQ(buf().Text(), text);
-  app->persistSession();
+  app->session.saveSession(true);
 
   app = newApp();
-  ASSERT_TRUE(app->restoreSession());
+  ASSERT_TRUE(app->session.restoreSession());
   EXPECT_EQ(buf().Text(), text);
   EXPECT_TRUE(buf().Dirty);
 
@@ -66,7 +66,7 @@ TEST_F(SessionTest, ForeignVersionAndMalformedFilesAreKeptAsideAndCountAsEmpty) 
     std::filesystem::remove_all(root + "/home/.config/vok");
     writeFile(sessionPath(), content);
     app = newApp();
-    EXPECT_FALSE(app->restoreSession()) << content;
+    EXPECT_FALSE(app->session.restoreSession()) << content;
     EXPECT_EQ(st().Message.rfind("Session file unreadable — kept as session.json.unreadable-", 0), 0u)
         << st().Message;
     const std::string kept = root + "/home/.config/vok/" + st().Message.substr(st().Message.rfind(' ') + 1);
@@ -84,7 +84,7 @@ TEST_F(SessionTest, MalformedTabsAreSkippedAndNumbersClamped) {
        "scrollRow": -4, "foldedRows": [1.5, -1, 50]},
       {"filename": null, "content": "x", "row": "three", "col": 1e300}
   ]})");
-  ASSERT_TRUE(app->restoreSession());
+  ASSERT_TRUE(app->session.restoreSession());
   ASSERT_EQ(st().Tabs.size(), 2u);
   EXPECT_EQ(st().Active, 1);
   const editor::Buffer& first = *st().Tabs[0];
@@ -111,7 +111,7 @@ TEST_F(SessionTest, DiskStateIsReconciledOnRestore) {
        "diskText": "before"}
   ]})");
   writeFile(path("caught-up.txt"), "same now");
-  ASSERT_TRUE(app->restoreSession());
+  ASSERT_TRUE(app->session.restoreSession());
   ASSERT_EQ(st().Tabs.size(), 4u) << "a clean tab whose file is gone does not come back";
   EXPECT_EQ(st().Tabs[0]->Text(), "new disk text");
   EXPECT_FALSE(st().Tabs[0]->Dirty);
@@ -131,10 +131,10 @@ TEST_F(SessionTest, StoredTextOfANamedTabIsNeverTakenAsSaved) {
   writeFile(sessionPath(), file);
   for (int start = 0; start < 2; ++start) {
     app = newApp();
-    ASSERT_TRUE(app->restoreSession()) << "start " << start;
+    ASSERT_TRUE(app->session.restoreSession()) << "start " << start;
     EXPECT_EQ(buf().Text(), "kept");
     EXPECT_TRUE(buf().Dirty);
-    app->persistSession();
+    app->session.saveSession(true);
   }
 }
 
@@ -143,7 +143,7 @@ TEST_F(SessionTest, FoldsComeBackButNeverHideTheCursor) {
       {"filename": null, "content": "a\n  b\n  c\nd\n  e\nf", "row": 2,
        "foldedRows": [0, 3, 5]}
   ]})");
-  ASSERT_TRUE(app->restoreSession());
+  ASSERT_TRUE(app->session.restoreSession());
   // Line 0 folded lines 1-2, where the cursor is: opened. Line 5 has nothing to fold.
   EXPECT_EQ(buf().FoldedRows, std::set<int64_t>{3});
   EXPECT_EQ(buf().Row, 2);
@@ -152,7 +152,7 @@ TEST_F(SessionTest, FoldsComeBackButNeverHideTheCursor) {
 TEST_F(SessionTest, AForeignVersionIsReplacedByTheNextSave) {
   writeFile(sessionPath(), "{\"version\": 2, \"workspaces\": {\"/other\": {}}}");
   type("\x14" "kept");
-  app->persistSession();
+  app->session.saveSession(true);
   session::Json j = session::Json::parse(readFile(sessionPath()));
   EXPECT_EQ(j["version"], 1);
   EXPECT_FALSE(j["workspaces"].contains("/other"));

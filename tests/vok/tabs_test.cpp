@@ -171,7 +171,7 @@ TEST_F(AppTest, QuitAsksOnceThenKeepsUnsavedTextForTheNextStart) {
   ASSERT_EQ(app->exitStatus, 0);
 
   app = newApp();
-  ASSERT_TRUE(app->restoreSession());
+  ASSERT_TRUE(app->session.restoreSession());
   ASSERT_EQ(st().Tabs.size(), 1u);
   EXPECT_EQ(buf().Text(), "hello");
   EXPECT_TRUE(buf().Dirty);

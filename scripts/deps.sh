@@ -8,7 +8,7 @@ packages=(
   g++ cmake ninja-build pkg-config git
   # libraries the program links
   libre2-dev libutf8proc-dev nlohmann-json3-dev libzip-dev libexpat1-dev
-  libpoppler-cpp-dev libpng-dev libjpeg62-turbo-dev libgif-dev
+  libpoppler-cpp-dev libpng-dev libjpeg62-turbo-dev libgif-dev libtree-sitter-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
   # fuzzing: clang with libFuzzer and the sanitizer runtimes
@@ -28,6 +28,10 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+# npm fetches the grammar packages (scripts/grammars.sh). A machine whose
+# Node.js comes from elsewhere already has npm, and Debian's npm would
+# conflict with it, so the command decides, not the package.
+if ! command -v npm >/dev/null; then missing+=(npm); fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}" >&2

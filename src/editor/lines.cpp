@@ -294,6 +294,30 @@ LineList::ByteLocation LineList::Locate(int64_t offset) const {
   return {root_->lines - 1, back().size()};
 }
 
+int64_t LineList::OffsetOf(size_t line) const {
+  if (!root_) return 0;
+  if (line >= root_->lines) return root_->bytes + static_cast<int64_t>(root_->lines) - 1;
+  int64_t offset = 0;
+  size_t left = line;
+  for (const GroupPtr& g : root_->groups) {
+    if (left >= g->lines) {
+      left -= g->lines;
+      offset += g->bytes + static_cast<int64_t>(g->lines);
+      continue;
+    }
+    for (const ChunkPtr& c : g->chunks) {
+      if (left >= c->count()) {
+        left -= c->count();
+        offset += c->bytes + static_cast<int64_t>(c->count());
+        continue;
+      }
+      for (size_t k = 0; k < left; ++k) offset += static_cast<int64_t>(c->at(k).size()) + 1;
+      return offset;
+    }
+  }
+  return offset;
+}
+
 std::string_view LineList::operator[](size_t i) const {
   const Loc l = locate(*root_, i);
   return root_->groups[l.g]->chunks[l.c]->at(l.k);

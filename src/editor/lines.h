@@ -90,6 +90,9 @@ class LineList {
     size_t byte = 0;
   };
   ByteLocation Locate(int64_t offset) const;
+  // The inverse: where line `line` starts in Join("\n"); the length of the
+  // whole text for line == size(). Walks the same totals.
+  int64_t OffsetOf(size_t line) const;
 
   const_iterator begin() const;
   const_iterator end() const;

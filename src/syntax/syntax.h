@@ -1,0 +1,126 @@
+// Package syntax: the colours of source text, found by real parsers.
+//
+// A text is parsed by the published grammar of its language into a syntax
+// tree, and the grammar's own highlight query names the parts of the tree
+// (keyword, string, comment...). This package turns those names into a few
+// kinds of highlight and answers, for some lines of the text, which byte
+// ranges take which kind. It knows nothing of the terminal: the drawing maps
+// kinds to colours.
+//
+// Key decision: a Tree is immutable and carries the exact lines it describes.
+// An edit makes a new Tree (Edited) whose positions are moved by the edit, so
+// the tree in hand always matches the text on screen even before it is parsed
+// again, and a parse can run on another thread from a tree that the loop
+// keeps drawing with. Trees share their nodes, so these copies cost little.
+// The rejected alternative, a pattern per token kind applied line by line,
+// cannot see a comment or string that spans lines, and it colours a keyword
+// inside a string.
+//
+// Known limits: a text over kMaxFileBytes is not parsed, and a line over
+// kMaxLineRunes code points gets no colours (other lines keep theirs). Only
+// markdown's inline text is parsed as an embedded language; script and style
+// elements inside HTML and code blocks inside markdown source are not.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "editor/lines.h"
+#include "syntax/languages.h"
+
+struct TSTree;
+
+namespace syntax {
+
+// What a part of the text is, as far as colour goes. The same for every language.
+enum class Highlight : uint8_t {
+  kPlain,     // everything else
+  kKeyword,   // keywords, and the tags of markup
+  kString,    // string and character literals
+  kComment,
+  kConstant,  // numbers and named constants
+  kFunction,  // functions and types
+  kHeading,   // markdown headings
+  kCodeSpan,  // markdown code
+};
+
+// Bytes [Begin, End) of one line take the highlight Kind.
+struct Span {
+  int64_t Begin = 0;
+  int64_t End = 0;
+  Highlight Kind = Highlight::kPlain;
+  bool operator==(const Span&) const = default;
+};
+
+// The spans of one line, in order and not overlapping. Plain text has none.
+using LineSpans = std::vector<Span>;
+
+// Texts longer than this are not parsed: the tree would take about twenty
+// times the text in memory, and the first parse seconds of a worker.
+inline constexpr int64_t kMaxFileBytes = int64_t{8} << 20;
+// Lines longer than this (in code points) are drawn without colours: the
+// query that colours them would run over the whole line on every frame.
+inline constexpr int64_t kMaxLineRunes = 5000;
+
+// A syntax tree and the lines it was made from.
+class Tree {
+ public:
+  Tree(const Language& language, editor::LineList lines, TSTree* tree, bool parsed);
+  ~Tree();
+  Tree(const Tree&) = delete;
+  Tree& operator=(const Tree&) = delete;
+
+  const Language& Lang() const { return *language_; }
+  const editor::LineList& Lines() const { return lines_; }
+  // True when the tree was parsed from Lines(); false for an Edited tree,
+  // whose changed part is not parsed yet.
+  bool Parsed() const { return parsed_; }
+
+  // This tree moved onto `lines` (which must differ from Lines() only where
+  // they were edited): nodes after the change shift with it, the changed part
+  // waits for Parse. Lines equal to Lines() give an equal tree.
+  std::shared_ptr<const Tree> Edited(const editor::LineList& lines) const;
+
+  // The spans of lines [first, last) (clamped to the text), one list per line.
+  std::vector<LineSpans> Colours(int64_t first, int64_t last) const;
+
+  TSTree* raw() const { return tree_; }
+
+ private:
+  const Language* language_;
+  editor::LineList lines_;
+  TSTree* tree_;
+  bool parsed_;
+};
+
+struct ParseLimits {
+  // 0: no limit.
+  int64_t timeoutMicros = 0;
+  // Raised (non-zero) from another thread to stop the parse.
+  const std::atomic<size_t>* cancel = nullptr;
+};
+
+// Parses `lines`. `base`, when given, is an earlier tree moved onto exactly
+// these lines (Edited): only what changed is parsed again. Null when the text
+// is over kMaxFileBytes, the time ran out or the parse was cancelled.
+std::shared_ptr<const Tree> Parse(const Language& language, const editor::LineList& lines,
+                                  const std::shared_ptr<const Tree>& base = nullptr,
+                                  ParseLimits limits = {});
+
+// Lines [first, oldEnd) of one list became lines [first, newEnd) of the other;
+// the lines before and after are the same in both.
+struct LineChange {
+  size_t first = 0;
+  size_t oldEnd = 0;
+  size_t newEnd = 0;
+};
+// Where two versions of a text differ, found by skipping the parts of the
+// line trees they share; absent when they hold the same lines.
+std::optional<LineChange> ChangedLines(const editor::LineList& before, const editor::LineList& after);
+
+}  // namespace syntax

@@ -1,0 +1,251 @@
+#include "syntax/syntax.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "syntax/grammars.h"
+#include "syntax/language.h"
+#include "syntax/languages.h"
+
+namespace syntax {
+namespace {
+
+using editor::LineList;
+
+const Language& lang(std::string_view ext) {
+  const Language* l = LanguageForExtension(ext);
+  EXPECT_NE(l, nullptr) << ext;
+  return *l;
+}
+
+LineList linesOf(std::string_view text) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (true) {
+    const size_t nl = text.find('\n', start);
+    out.emplace_back(text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
+    if (nl == std::string_view::npos) break;
+    start = nl + 1;
+  }
+  return LineList(out);
+}
+
+// The kind at each byte of line `row` as one letter per byte: "." plain,
+// k keyword, s string, c comment, n constant, f function or type, h heading,
+// a code span.
+std::string kinds(const Tree& tree, int64_t row) {
+  const std::string_view line = tree.Lines()[static_cast<size_t>(row)];
+  std::string out(line.size(), '.');
+  static constexpr char kLetter[] = ".kscnfha";
+  const std::vector<LineSpans> colours = tree.Colours(row, row + 1);
+  for (const Span& s : colours.front()) {
+    for (int64_t b = s.Begin; b < s.End; ++b) out[static_cast<size_t>(b)] = kLetter[static_cast<int>(s.Kind)];
+  }
+  return out;
+}
+
+// The kind of the first byte of `word` on line `row`.
+char kindOf(const Tree& tree, int64_t row, std::string_view word) {
+  const std::string_view line = tree.Lines()[static_cast<size_t>(row)];
+  const size_t at = line.find(word);
+  EXPECT_NE(at, std::string_view::npos) << word;
+  return kinds(tree, row)[at];
+}
+
+std::shared_ptr<const Tree> parse(std::string_view ext, std::string_view text) {
+  auto tree = Parse(lang(ext), linesOf(text));
+  EXPECT_NE(tree, nullptr);
+  return tree;
+}
+
+TEST(Languages, EveryGrammarLoadsAndItsQueryCompiles) {
+  ASSERT_FALSE(Grammars().empty());
+  for (const Grammar& g : Grammars()) {
+    const Language* l = LanguageByGrammar(g.name);
+    ASSERT_NE(l, nullptr) << g.name;
+    EXPECT_GE(ts_language_version(l->ts()), 13u) << g.name;
+    ASSERT_NE(l->query(), nullptr) << g.name << ": the highlight query does not compile";
+    EXPECT_GT(ts_query_pattern_count(l->query()->query), 0u) << g.name;
+  }
+}
+
+TEST(Languages, FileTypeByExtensionThenFirstLine) {
+  struct Case {
+    std::string_view name, firstLine, want;  // want: display name, or "" for none
+  };
+  const Case cases[] = {
+      {"main.c", "", "C"},
+      {"NOTES.MD", "", "Markdown"},
+      {"archive.tar.js", "", "JavaScript"},
+      {"dir.js\\readme", "", ""},
+      {"src.d/readme", "#!/bin/sh", "Shell"},
+      {"app.tsx", "", "TSX"},
+      {"build.rs", "", "Rust"},
+      {"Program.CS", "", "C#"},
+      {"notes.txt", "#!/bin/bash", ""},  // an extension wins, even an unknown one
+      {"script", "#!/bin/bash", "Shell"},
+      {"script", "#!/usr/bin/env python3", "Python"},
+      {"script", "#! /usr/bin/env -S python3.11 -u", "Python"},
+      {"script", "#!/usr/bin/env VAR=1 node", "JavaScript"},
+      {"script", "#!/usr/local/bin/lua5.4", "Lua"},
+      {"script", "#!/usr/bin/perl", ""},
+      {"script", "# not a shebang", ""},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    const Language* l = LanguageForFile(c.name, c.firstLine);
+    EXPECT_EQ(l == nullptr ? std::string_view() : DisplayName(*l), c.want) << c.name << " / " << c.firstLine;
+  }
+}
+
+TEST(Languages, FenceWords) {
+  struct Case {
+    std::string_view word, ext;
+  };
+  const Case cases[] = {{"Python", ".py"}, {"golang", ".go"}, {"c++", ".cpp"}, {"rs", ".rs"},
+                        {"console", ".sh"}, {"TOML", ".toml"}, {"text", ""}, {"", ""}};
+  for (const Case& c : cases) {
+    const Language* l = LanguageForWord(c.word);
+    EXPECT_EQ(l == nullptr ? std::string_view() : MainExtension(*l), c.ext) << c.word;
+  }
+}
+
+TEST(Colours, CKeywordsStringsCommentsNumbers) {
+  auto t = parse(".c", "int main(void) {\n  return printf(\"return %d\", 42); // done\n}");
+  EXPECT_EQ(kindOf(*t, 0, "int"), 'f');  // a primitive type
+  EXPECT_EQ(kindOf(*t, 0, "main"), 'f');
+  EXPECT_EQ(kindOf(*t, 1, "return"), 'k');
+  // A keyword inside a string is string.
+  EXPECT_EQ(kinds(*t, 1).substr(t->Lines()[1].find('"'), 11), "sssssssssss");
+  EXPECT_EQ(kindOf(*t, 1, "42"), 'n');
+  EXPECT_EQ(kindOf(*t, 1, "// done"), 'c');
+  EXPECT_EQ(kinds(*t, 2), ".");
+}
+
+TEST(Colours, PythonAndShell) {
+  auto py = parse(".py", "def f(x):\n    '''doc'''\n    return None  # why");
+  EXPECT_EQ(kindOf(*py, 0, "def"), 'k');
+  EXPECT_EQ(kindOf(*py, 0, "f("), 'f');
+  EXPECT_EQ(kindOf(*py, 1, "'''doc"), 's');
+  EXPECT_EQ(kindOf(*py, 2, "None"), 'n');
+  EXPECT_EQ(kindOf(*py, 2, "# why"), 'c');
+
+  const Language* sh = LanguageForFile("run", "#!/bin/bash");
+  ASSERT_NE(sh, nullptr);
+  auto t = Parse(*sh, linesOf("#!/bin/bash\nif [ -f x ]; then echo \"if\"; fi # end"));
+  EXPECT_EQ(kindOf(*t, 0, "#!"), 'c');
+  EXPECT_EQ(kindOf(*t, 1, "if ["), 'k');
+  EXPECT_EQ(kindOf(*t, 1, "\"if\""), 's');
+  EXPECT_EQ(kindOf(*t, 1, "# end"), 'c');
+}
+
+TEST(Colours, LastPatternDecidesAndConditionsAreChecked) {
+  // JavaScript's query makes every name a variable, then an all-capitals
+  // one a constant (a #match? condition): the later pattern wins, when its
+  // condition holds.
+  auto t = parse(".js", "const MAX_SIZE = 1, small = MAX_SIZE;");
+  EXPECT_EQ(kindOf(*t, 0, "MAX_SIZE"), 'n');
+  EXPECT_EQ(kindOf(*t, 0, "small"), '.');
+  EXPECT_EQ(kindOf(*t, 0, "const"), 'k');
+}
+
+TEST(Colours, MarkdownHeadingsAndCodeSpans) {
+  auto t = parse(".md", "# Title `x`\n\nSome `code` here *and* more.");
+  EXPECT_EQ(kinds(*t, 0), "hhhhhhhhaaa");
+  EXPECT_EQ(kinds(*t, 2), ".....aaaaaa.................");
+}
+
+TEST(Colours, LongLinesAndTheSizeLimit) {
+  const std::string longLine = "int x = \"" + std::string(kMaxLineRunes, 'a') + "\";";
+  auto t = parse(".c", "int a;\n" + longLine + "\nint b;");
+  EXPECT_EQ(kindOf(*t, 0, "int"), 'f');
+  EXPECT_TRUE(t->Colours(1, 2).front().empty());
+  EXPECT_EQ(kindOf(*t, 2, "int"), 'f');
+
+  EXPECT_EQ(Parse(lang(".c"), LineList(std::vector<std::string>{std::string(kMaxFileBytes + 1, 'x')})),
+            nullptr);
+}
+
+TEST(Edits, ChangedLinesSkipsWhatBothShare) {
+  struct Case {
+    std::vector<std::string> before, after;
+    size_t first, oldEnd, newEnd;
+  };
+  const Case cases[] = {
+      {{"a", "b", "c"}, {"a", "x", "c"}, 1, 2, 2},
+      {{"a", "b", "c"}, {"a", "c"}, 1, 2, 1},
+      {{"a"}, {"a", "b"}, 1, 1, 2},
+      {{"a", "b"}, {"z", "a", "b"}, 0, 0, 1},
+      {{"a", "a", "a"}, {"a", "a"}, 2, 3, 2},
+  };
+  for (const Case& c : cases) {
+    auto ch = ChangedLines(LineList(c.before), LineList(c.after));
+    ASSERT_TRUE(ch.has_value());
+    EXPECT_EQ(ch->first, c.first);
+    EXPECT_EQ(ch->oldEnd, c.oldEnd);
+    EXPECT_EQ(ch->newEnd, c.newEnd);
+  }
+  EXPECT_FALSE(ChangedLines(LineList({"a", "b"}), LineList({"a", "b"})).has_value());
+
+  // Lists made by edits share their unchanged chunks; the answer is the same.
+  std::vector<std::string> many;
+  for (int i = 0; i < 5000; ++i) many.push_back("line " + std::to_string(i));
+  LineList a(many);
+  LineList b = a;
+  b.Set(2500, "changed");
+  b.Insert(4000, "new");
+  auto ch = ChangedLines(a, b);
+  ASSERT_TRUE(ch.has_value());
+  EXPECT_EQ(ch->first, 2500u);
+  EXPECT_EQ(ch->oldEnd, 4000u);
+  EXPECT_EQ(ch->newEnd, 4001u);
+}
+
+TEST(Edits, AnEditedTreeReparsedMatchesAFreshParse) {
+  const std::string src = "int a = 1;\nint b = 2;\nint c = 3; // */\nint d = 4;";
+  auto tree = parse(".c", src);
+  ASSERT_EQ(kindOf(*tree, 2, "int"), 'f');
+
+  struct Step {
+    std::string text;
+  };
+  // Opening a block comment turns the lines below into comment; closing it
+  // again brings them back; deleting and adding lines moves the rest.
+  const Step steps[] = {
+      {"int a = 1; /*\nint b = 2;\nint c = 3; // */\nint d = 4;"},
+      {"int a = 1; /*\nint b = 2; */\nint c = 3; // */\nint d = 4;"},
+      {"int c = 3;\nint d = 4;"},
+      {"int c = 3;\nint d = 4;\nchar *s = \"x\";"},
+      {"// only\n"},
+  };
+  for (const Step& s : steps) {
+    const LineList next = linesOf(s.text);
+    auto edited = tree->Edited(next);
+    EXPECT_FALSE(edited->Parsed());
+    auto again = Parse(lang(".c"), next, edited);
+    ASSERT_NE(again, nullptr);
+    auto fresh = parse(".c", s.text);
+    for (int64_t row = 0; row < static_cast<int64_t>(next.size()); ++row) {
+      EXPECT_EQ(kinds(*again, row), kinds(*fresh, row)) << s.text << " row " << row;
+    }
+    tree = again;
+  }
+  auto opened = parse(".c", steps[0].text);
+  EXPECT_EQ(kinds(*opened, 1), "cccccccccc");
+}
+
+TEST(Edits, ATimeLimitOrCancellationGivesNoTree) {
+  std::string big;
+  for (int i = 0; i < 20000; ++i) big += "int f" + std::to_string(i) + "(void) { return " + std::to_string(i) + "; }\n";
+  const LineList lines = linesOf(big);
+  EXPECT_EQ(Parse(lang(".c"), lines, nullptr, {.timeoutMicros = 1}), nullptr);
+  std::atomic<size_t> cancel{1};
+  EXPECT_EQ(Parse(lang(".c"), lines, nullptr, {.cancel = &cancel}), nullptr);
+  // The parser of this thread is left ready for the next text.
+  EXPECT_NE(Parse(lang(".c"), linesOf("int x;")), nullptr);
+}
+
+}  // namespace
+}  // namespace syntax

@@ -18,11 +18,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
                                         : static_cast<int64_t>(choose.Between(8, 120));
   markdown::Highlighter highlight;
   if (choose.OneIn(2)) {
-    // The highlighter gets sanitised code and adds theme colours, as the
-    // editor's does.
-    highlight = [](std::string_view code, std::string_view) {
+    // The highlighter colours byte ranges it chooses, as the editor's does
+    // from a parse; they may cut characters and run past the line.
+    const uint64_t step = choose.Between(1, 9);
+    highlight = [step](const std::vector<std::string_view>& lines, std::string_view)
+        -> std::optional<std::vector<std::vector<markdown::CodeColour>>> {
       const markdown::Styles st = markdown::Styles::Current();
-      return st.green + std::string(code) + st.restore;
+      std::vector<std::vector<markdown::CodeColour>> out;
+      for (std::string_view l : lines) {
+        std::vector<markdown::CodeColour>& parts = out.emplace_back();
+        for (size_t b = 0; b < l.size() + 2; b += 2 * step) parts.push_back({b, b + step, st.green, st.restore});
+      }
+      return out;
     };
   }
   const markdown::RenderResult r = markdown::Render(in.data, width, highlight);

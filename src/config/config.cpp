@@ -154,6 +154,7 @@ std::string Encode(const Config& cfg) {
   out["treeSort"] = cfg.TreeSort;
   out["showDotfiles"] = cfg.ShowDotfiles;
   out["powerUser"] = cfg.PowerUser;
+  out["syntaxColouring"] = cfg.SyntaxColouring;
   out["ignored"] = cfg.Ignored;
   // Invalid UTF-8 in a name becomes U+FFFD instead of failing the whole write.
   return out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
@@ -203,6 +204,7 @@ Loaded LoadConfig(const Env& env) {
   decodeText(obj, "treeSort", cfg.TreeSort);
   decodeFlag(obj, "showDotfiles", cfg.ShowDotfiles);
   decodeFlag(obj, "powerUser", cfg.PowerUser);
+  decodeFlag(obj, "syntaxColouring", cfg.SyntaxColouring);
   decodeTexts(obj, "ignored", cfg.Ignored);
 
   if (cfg.TreeSort != "modified" && cfg.TreeSort != "ext") cfg.TreeSort.clear();

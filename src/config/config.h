@@ -61,6 +61,7 @@ struct Config {
   std::string TreeSort;  // "", "modified" or "ext"
   bool ShowDotfiles = false;
   bool PowerUser = false;
+  bool SyntaxColouring = true;  // source files coloured by their grammar
   std::vector<std::string> Ignored = DefaultIgnored();
 
   bool operator==(const Config&) const = default;

@@ -136,7 +136,10 @@ struct ListItem {
   std::string_view indent, marker, text;  // the groups of the list pattern
 };
 bool matchList(std::string_view line, ListItem* item = nullptr);
-std::string_view languageExtension(std::string_view info);
+// The extension of the language a fence's info word names: the table's
+// entry, else the word itself as an extension (".lua" for "lua"); empty for
+// an empty word or one that cannot be an extension.
+std::string languageExtension(std::string_view info);
 
 // The settings of one rendering pass (a nested one per block quote level).
 struct Renderer {

@@ -117,25 +117,70 @@ std::vector<std::string> heading(const Renderer& r, size_t level, std::string_vi
   return lines;
 }
 
+// Moves a cut that falls inside a character to the character's end.
+size_t charStart(std::string_view text, size_t at) {
+  while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+  return at;
+}
+
+// A piece of code made printable as Clip shows it: controls replaced, tabs
+// as two spaces.
+std::string printable(std::string_view piece) {
+  std::string out;
+  for (char c : terminal::SanitizeControls(piece)) {
+    if (c == '\t') {
+      out += "  ";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// One code line with its colours, cut to `width` cells as Clip would.
+std::string colouredCode(std::string_view text, const std::vector<CodeColour>& colours, int64_t width) {
+  std::string out;
+  size_t at = 0;
+  for (const CodeColour& c : colours) {
+    const size_t b = charStart(text, std::max(c.Begin, at));
+    const size_t e = charStart(text, std::min(c.End, text.size()));
+    if (e <= b) continue;
+    out += printable(text.substr(at, b - at));
+    out += c.Start;
+    out += printable(text.substr(b, e - b));
+    out += c.Stop;
+    at = e;
+  }
+  out += printable(text.substr(std::min(at, text.size())));
+  if (displayWidth(out) > width) out = terminal::CutStyled(out, width - 1) + "…";
+  return out;
+}
+
 std::vector<std::string> code(const Renderer& r, const std::vector<std::string_view>& codeLines,
                               std::string_view extension) {
   const Styles& st = *r.styles;
-  const bool colour = r.highlight != nullptr && *r.highlight && !extension.empty();
-  std::vector<std::string> out;
-  out.reserve(codeLines.size());
+  std::vector<std::string_view> trimmed;
+  trimmed.reserve(codeLines.size());
   for (std::string_view text : codeLines) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    // Clip sanitises before it measures, so the text goes to it directly.
-    const std::string clipped =
-        terminal::Clip(text, static_cast<int>(std::max<int64_t>(r.width - 2, 1)));
-    std::string line;
-    line.reserve(2 + st.muted.size() + clipped.size() + st.restore.size());
-    line += "  ";
-    if (colour) {
-      line += (*r.highlight)(clipped, extension);
+    trimmed.push_back(text);
+  }
+  std::optional<std::vector<std::vector<CodeColour>>> colours;
+  if (r.highlight != nullptr && *r.highlight && !extension.empty()) {
+    colours = (*r.highlight)(trimmed, extension);
+    if (colours && colours->size() != trimmed.size()) colours.reset();
+  }
+  const int64_t width = std::max<int64_t>(r.width - 2, 1);
+  std::vector<std::string> out;
+  out.reserve(trimmed.size());
+  for (size_t k = 0; k < trimmed.size(); ++k) {
+    std::string line = "  ";
+    if (colours) {
+      line += colouredCode(trimmed[k], (*colours)[k], width);
     } else {
+      // Clip sanitises before it measures, so the text goes to it directly.
       line += st.muted;
-      line += clipped;
+      line += terminal::Clip(trimmed[k], static_cast<int>(width));
     }
     line += st.restore;
     out.push_back(std::move(line));
@@ -146,7 +191,7 @@ std::vector<std::string> code(const Renderer& r, const std::vector<std::string_v
 Block fencedCode(const Renderer& r, const Lines& lines, size_t i) {
   std::string_view fence, info;
   matchFence(lines[i], fence, info);
-  const std::string_view extension = languageExtension(info);
+  const std::string extension = languageExtension(info);
   std::vector<std::string_view> body;
   size_t j = i + 1;
   for (; j < lines.size(); ++j) {
@@ -362,7 +407,7 @@ bool isIndentedCode(std::string_view line) {
   return (line.substr(0, 4) == "    " || line.substr(0, 1) == "\t") && !isBlank(line);
 }
 
-std::string_view languageExtension(std::string_view info) {
+std::string languageExtension(std::string_view info) {
   struct Entry {
     std::string_view word, extension;
   };
@@ -385,9 +430,16 @@ std::string_view languageExtension(std::string_view info) {
     s.remove_prefix(static_cast<size_t>(d.size));
   }
   for (const Entry& e : kTable) {
-    if (e.word == lower) return e.extension;
+    if (e.word == lower) return std::string(e.extension);
   }
-  return {};
+  // Any other word may still name a language the highlighter knows, as an
+  // extension does ("lua", "toml"); the highlighter decides.
+  const bool wordLike = !lower.empty() && lower.size() <= 16 &&
+                        std::all_of(lower.begin(), lower.end(), [](char c) {
+                          return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '#' ||
+                                 c == '-' || c == '_';
+                        });
+  return wordLike ? "." + lower : std::string();
 }
 
 RenderResult Render(std::string_view source, int64_t width, const Highlighter& highlight) {

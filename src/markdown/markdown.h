@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,9 +43,21 @@ struct Heading {
   int64_t Line = 0;   // index in RenderResult::Lines of its first rendered line
 };
 
-// Colours one line of code: (code text, file extension such as ".go") to
-// coloured text. The code text is already sanitised and clipped.
-using Highlighter = std::function<std::string(std::string_view code, std::string_view extension)>;
+// One coloured part of a line of code: bytes [Begin, End) of the line as
+// written, drawn after Start and followed by Stop.
+struct CodeColour {
+  size_t Begin = 0;
+  size_t End = 0;
+  std::string Start;
+  std::string Stop;
+};
+
+// Colours a code block: (its lines as written, the extension of its language
+// such as ".go") to the coloured parts of each line, in order. Absent when
+// the language is not one it colours; the block is then drawn muted. A whole
+// block at once, so a comment or string that spans lines is seen as one.
+using Highlighter = std::function<std::optional<std::vector<std::vector<CodeColour>>>(
+    const std::vector<std::string_view>& lines, std::string_view extension)>;
 
 struct RenderResult {
   std::vector<std::string> Lines;  // never empty

@@ -1,7 +1,5 @@
 #include "render/body.h"
 
-#include <re2/re2.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -21,48 +19,6 @@ using style::kBold;
 using style::kReset;
 
 namespace {
-
-enum class Kind { kPlain, kScript, kMarkdown };
-
-Kind kindOf(std::string_view ext) {
-  static constexpr std::array<std::string_view, 8> kScript = {".js",  ".mjs", ".cjs",  ".ts",
-                                                              ".tsx", ".jsx", ".json", ".css"};
-  if (std::find(kScript.begin(), kScript.end(), ext) != kScript.end()) return Kind::kScript;
-  if (ext == ".md" || ext == ".markdown") return Kind::kMarkdown;
-  return Kind::kPlain;
-}
-
-// The colouring patterns, compiled on first use and shared by every frame.
-struct Patterns {
-  RE2 string{R"(("(?:[^"\\]|\\.)*"|'(?:[^'\\]|\\.)*'))"};
-  RE2 keyword{
-      R"(\b(const|let|var|function|class|return|import|export|from|if|else|for|while|async|await|true|false|null)\b)"};
-  RE2 comment{R"((//.*)$)"};
-  RE2 heading{R"(^\s*#)"};
-  RE2 codeSpan{R"((`[^`]+`))"};
-};
-
-const Patterns& patterns() {
-  static const Patterns p;
-  return p;
-}
-
-// A rewrite that wraps group 1 in `before` and `after`. Colour strings hold
-// no backslashes today, but a theme string must never be read as a group
-// reference, so they are escaped anyway.
-std::string wrapRewrite(std::string_view before, std::string_view after) {
-  std::string out;
-  auto add = [&out](std::string_view s) {
-    for (char c : s) {
-      if (c == '\\') out += '\\';
-      out += c;
-    }
-  };
-  add(before);
-  out += "\\1";
-  add(after);
-  return out;
-}
 
 // Byte offsets of the code points of a line, counted only as far as `limit`
 // code points: a window never needs to look past its end, so a very long line
@@ -136,38 +92,73 @@ std::string expandTabs(std::string_view text, const config::Config& cfg) {
   return out;
 }
 
-std::string SyntaxLine(std::string_view text, std::string_view ext, const config::Config& cfg,
-                       const terminal::Theme& theme) {
-  std::string out = plainText(text, cfg);
-  const Kind kind = kindOf(ext);
-  if (kind == Kind::kPlain) return out;
+std::string HighlightStart(syntax::Highlight kind, const terminal::Theme& theme) {
   const auto& pal = theme.Palette;
-  const Patterns& re = patterns();
-  if (kind == Kind::kScript) {
-    // Each pass sees the colour sequences of the one before, so a keyword
-    // inside a string literal is still coloured as a keyword.
-    RE2::GlobalReplace(&out, re.string, wrapRewrite(pal.Green, pal.Ink));
-    RE2::GlobalReplace(&out, re.keyword, wrapRewrite(pal.Blue, pal.Ink));
-    RE2::GlobalReplace(&out, re.comment, wrapRewrite(pal.Muted, pal.Ink));
-    return out;
+  switch (kind) {
+    case syntax::Highlight::kKeyword:
+      return pal.Blue;
+    case syntax::Highlight::kString:
+      return pal.Green;
+    case syntax::Highlight::kComment:
+      return pal.Muted;
+    case syntax::Highlight::kConstant:
+    case syntax::Highlight::kCodeSpan:
+      return pal.Amber;
+    case syntax::Highlight::kFunction:
+      return pal.Cyan;
+    case syntax::Highlight::kHeading:
+      return std::string(kBold) + pal.Cyan;
+    case syntax::Highlight::kPlain:
+      break;
   }
-  if (RE2::PartialMatch(out, re.heading)) {
-    std::string heading;
-    heading.reserve(out.size() + 32);
-    heading += kBold;
-    heading += pal.Cyan;
-    heading += out;
-    heading += kReset;
-    heading += theme.Background.Canvas;
-    return heading;
+  return pal.Ink;
+}
+
+std::string HighlightEnd(syntax::Highlight kind, const terminal::Theme& theme) {
+  if (kind == syntax::Highlight::kHeading) {
+    return std::string(kReset) + theme.Background.Canvas + theme.Palette.Ink;
   }
-  RE2::GlobalReplace(&out, re.codeSpan, wrapRewrite(pal.Amber, pal.Ink));
+  return theme.Palette.Ink;
+}
+
+namespace {
+
+// A span may end inside a character only if the tree and the line disagree
+// (an edit not parsed yet); the cut moves to the next character so no piece
+// ever holds half of one.
+size_t toCharStart(std::string_view line, size_t at) {
+  while (at < line.size() && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80) ++at;
+  return at;
+}
+
+}  // namespace
+
+std::string ColouredPiece(std::string_view line, size_t from, size_t to, const syntax::LineSpans* spans,
+                          const config::Config& cfg, const terminal::Theme& theme) {
+  to = std::min(to, line.size());
+  from = std::min(from, to);
+  if (spans == nullptr || spans->empty()) return plainText(line.substr(from, to - from), cfg);
+  std::string out;
+  size_t at = from;
+  for (const syntax::Span& sp : *spans) {
+    const size_t b = toCharStart(line, std::max(static_cast<size_t>(std::max<int64_t>(sp.Begin, 0)), at));
+    const size_t e = toCharStart(line, std::min(static_cast<size_t>(std::max<int64_t>(sp.End, 0)), to));
+    if (e <= b) continue;
+    if (b > at) out += plainText(line.substr(at, b - at), cfg);
+    out += HighlightStart(sp.Kind, theme);
+    out += plainText(line.substr(b, e - b), cfg);
+    out += HighlightEnd(sp.Kind, theme);
+    at = e;
+    if (at >= to) break;
+  }
+  if (at < to) out += plainText(line.substr(at, to - at), cfg);
   return out;
 }
 
 DrawnLine RenderBufferLine(const app::State& state, const config::Config& cfg,
-                           const terminal::Theme& theme, const editor::Buffer& buffer, int64_t line, std::string_view ext,
-                           int64_t start, int64_t end, const editor::Query* find) {
+                           const terminal::Theme& theme, const editor::Buffer& buffer, int64_t line,
+                           const syntax::LineSpans* spans, int64_t start, int64_t end,
+                           const editor::Query* find) {
   const auto& pal = theme.Palette;
   const auto& bg = theme.Background;
   const std::string_view text = buffer.Lines[static_cast<size_t>(line)];
@@ -178,6 +169,12 @@ DrawnLine RenderBufferLine(const app::State& state, const config::Config& cfg,
   // exactly as if its length were that bound.
   const int64_t reach = std::max<int64_t>({a, b, 0});
   const RuneIndex idx(text, reach < INT64_MAX ? reach + 1 : reach);
+  // Code points [from, to) with the line's syntax colours.
+  auto coloured = [&](int64_t from, int64_t to) {
+    const std::string_view piece = idx.slice(text, from, to);
+    const auto at = static_cast<size_t>(piece.data() - text.data());
+    return ColouredPiece(text, at, at + piece.size(), spans, cfg, theme);
+  };
   const int64_t n = idx.count();
   const int64_t s = base::ClampTo(a, 0, n);
   const int64_t e = std::max(s, std::min(b, n));
@@ -198,7 +195,7 @@ DrawnLine RenderBufferLine(const app::State& state, const config::Config& cfg,
       for (const editor::Match* m = hits.data(); m != hits.data() + hits.size(); ++m) {
         const int64_t w = base::ClampTo(v, 0, n);
         const int64_t p = std::min(std::max({m->Col, a, v}), n);
-        out += SyntaxLine(idx.slice(text, w, std::max(w, p)), ext, cfg, theme);
+        out += coloured(w, std::max(w, p));
         v = std::min(b, m->Col + m->Length);
         const int64_t from = std::max<int64_t>(p, 0);
         const std::string piece =
@@ -220,7 +217,7 @@ DrawnLine RenderBufferLine(const app::State& state, const config::Config& cfg,
         }
       }
       const int64_t tailFrom = base::ClampTo(v, 0, n);
-      out += SyntaxLine(idx.slice(text, tailFrom, std::max(tailFrom, std::min(b, n))), ext, cfg, theme);
+      out += coloured(tailFrom, std::max(tailFrom, std::min(b, n)));
       return res;
     }
   }
@@ -258,7 +255,7 @@ DrawnLine RenderBufferLine(const app::State& state, const config::Config& cfg,
     }
   }
 
-  out = SyntaxLine(idx.slice(text, s, e), ext, cfg, theme);
+  out = coloured(s, e);
   return res;
 }
 
@@ -279,7 +276,6 @@ void renderBody(const app::State& state, const config::Config& cfg, const editor
                 const Frame& frame) {
   const auto& pal = frame.Theme.Palette;
   const auto& bg = frame.Theme.Background;
-  const std::string ext = FileExtension(buffer.Filename);
   const int64_t top = topRow(frame);
   const int64_t lineCount = buffer.LineCount();
   const int64_t scrollPos = positionOf(frame.VisibleRows, buffer.ScrollRow);
@@ -329,14 +325,15 @@ void renderBody(const app::State& state, const config::Config& cfg, const editor
       }
     }
 
+    const syntax::LineSpans* spans = frame.Colours ? frame.Colours->Find(li) : nullptr;
     DrawnLine drawn;
     if (vr != nullptr) {
-      drawn = RenderBufferLine(state, cfg, frame.Theme, buffer, li, ext, vr->Start, vr->End, &find);
+      drawn = RenderBufferLine(state, cfg, frame.Theme, buffer, li, spans, vr->Start, vr->End, &find);
     } else {
       const std::string_view text = buffer.Lines[static_cast<size_t>(li)];
       const int64_t endCol =
           editor::FitColumns(text, buffer.ScrollCol, frame.TextWidth, cfg.TabSize);
-      drawn = RenderBufferLine(state, cfg, frame.Theme, buffer, li, ext, buffer.ScrollCol, endCol, &find);
+      drawn = RenderBufferLine(state, cfg, frame.Theme, buffer, li, spans, buffer.ScrollCol, endCol, &find);
     }
     out += drawn.Text;
     appendSpaces(out, frame.Columns - (treeWidth + frame.Gutter + drawn.Width));

@@ -1,4 +1,4 @@
-// The editor body: gutter, syntax colouring, selection and find highlights.
+// The editor body: gutter, syntax colours, selection and find highlights.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include "config/config.h"
 #include "editor/editor.h"
 #include "editor/search.h"
+#include "syntax/syntax.h"
 #include "terminal/theme.h"
 
 namespace render {
@@ -20,10 +21,16 @@ struct Frame;
 // draws a tab as one space so the text stays readable.
 std::string expandTabs(std::string_view text, const config::Config& cfg);
 
-// The coloured form of a piece of line text for a file of the given
-// lower-cased extension. Tabs are expanded and controls made printable first.
-std::string SyntaxLine(std::string_view text, std::string_view ext, const config::Config& cfg,
-                       const terminal::Theme& theme);
+// The colour sequence a highlight is drawn with, and the one that ends it
+// (back to the text colour).
+std::string HighlightStart(syntax::Highlight kind, const terminal::Theme& theme);
+std::string HighlightEnd(syntax::Highlight kind, const terminal::Theme& theme);
+
+// Bytes [from, to) of `line` drawn with the syntax colours `spans` (spans of
+// the whole line; null for none). Tabs are expanded and controls made
+// printable inside every piece.
+std::string ColouredPiece(std::string_view line, size_t from, size_t to, const syntax::LineSpans* spans,
+                          const config::Config& cfg, const terminal::Theme& theme);
 
 struct DrawnLine {
   std::string Text;
@@ -31,11 +38,13 @@ struct DrawnLine {
 };
 
 // Code points [start, end) of line `line` drawn with find, selection or syntax
-// colouring. `line` must be a valid line index. `find` is the find prompt
-// compiled once for the frame (compiled here when absent).
+// colouring (`spans`, the line's colours, or null). `line` must be a valid
+// line index. `find` is the find prompt compiled once for the frame
+// (compiled here when absent).
 DrawnLine RenderBufferLine(const app::State& state, const config::Config& cfg,
-                           const terminal::Theme& theme, const editor::Buffer& buffer, int64_t line, std::string_view ext,
-                           int64_t start, int64_t end, const editor::Query* find = nullptr);
+                           const terminal::Theme& theme, const editor::Buffer& buffer, int64_t line,
+                           const syntax::LineSpans* spans, int64_t start, int64_t end,
+                           const editor::Query* find = nullptr);
 
 // "▸" for a folded header, "▾" for a line that heads a foldable block,
 // otherwise a space.

@@ -15,6 +15,7 @@
 #include "editor/editor.h"
 #include "filetree/filetree.h"
 #include "matrixrain/matrixrain.h"
+#include "syntax/syntax.h"
 #include "terminal/theme.h"
 
 namespace render {
@@ -100,6 +101,8 @@ struct Frame {
   std::vector<std::string> StatusModes;
   int64_t StatusMode = 0;
   int64_t VisualRowsFirst = 0;
+  // Syntax colours of the editor lines on screen; null draws them uncoloured.
+  std::shared_ptr<const syntax::LineColours> Colours;
 };
 
 // One frame: the text written to the terminal in one write, and every

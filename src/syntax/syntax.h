@@ -60,6 +60,19 @@ struct Span {
 // The spans of one line, in order and not overlapping. Plain text has none.
 using LineSpans = std::vector<Span>;
 
+// The colours of some lines of a text (those on one screen), by line index.
+class LineColours {
+ public:
+  // Lines must be added in ascending order.
+  void Add(int64_t line, LineSpans spans) { lines_.emplace_back(line, std::move(spans)); }
+  // The spans of a line, or null when none were found for it.
+  const LineSpans* Find(int64_t line) const;
+  bool empty() const { return lines_.empty(); }
+
+ private:
+  std::vector<std::pair<int64_t, LineSpans>> lines_;
+};
+
 // Texts longer than this are not parsed: the tree would take about twenty
 // times the text in memory, and the first parse seconds of a worker.
 inline constexpr int64_t kMaxFileBytes = int64_t{8} << 20;

@@ -357,6 +357,12 @@ void paintEmbedded(const Language& outer, const CompiledQuery& q, TSNode root, c
 
 }  // namespace
 
+const LineSpans* LineColours::Find(int64_t line) const {
+  auto it = std::lower_bound(lines_.begin(), lines_.end(), line,
+                             [](const auto& entry, int64_t l) { return entry.first < l; });
+  return it != lines_.end() && it->first == line ? &it->second : nullptr;
+}
+
 Tree::Tree(const Language& language, editor::LineList lines, TSTree* tree, bool parsed)
     : language_(&language), lines_(std::move(lines)), tree_(tree), parsed_(parsed) {}
 

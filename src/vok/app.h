@@ -42,6 +42,7 @@
 #include "vok/menus.h"
 #include "vok/previews.h"
 #include "vok/sessionstore.h"
+#include "vok/syntaxcolours.h"
 #include "vok/tableview.h"
 #include "vok/tabs.h"
 #include "vok/timer.h"
@@ -231,6 +232,9 @@ struct cliApp {
   // Puts the cursor of the active buffer under the pointer; `extend` keeps
   // the selection anchor (a drag), otherwise a new anchor starts there.
   void moveCursorFromMouse(bool extend, const terminal::Key& key);
+
+  // --- syntax colours of the tabs (syntaxcolours.h) ---
+  syntaxColourer syntaxColours{*config};
 
   // --- the viewport pass and view switches (viewport.cpp) ---
   // Clamps every scroll position, follows the cursors and fills the frame record.

@@ -129,6 +129,7 @@ void cliApp::scheduleSessionSave() {
 void cliApp::cleanup() {
   // No conversion child outlives the editor.
   if (previews.conversions) previews.conversions->cancelAll();
+  syntaxColours.cancelAll();
   if (restoreTerm) restoreTerm();
   platform::WriteAll(STDOUT_FILENO, kRestoreTerminal);
 }
@@ -178,12 +179,13 @@ class EventLoop {
     const int updateFd = app_.updates.updateResults ? app_.updates.updateResults->Fd() : -1;
     const int conversionFd = app_.previews.conversions ? app_.previews.conversions->Fd() : -1;
     const int promptFd = app_.promptWake ? app_.promptWake->Fd() : -1;
-    pollfd fds[5] = {{signalFd_, POLLIN, 0},
+    pollfd fds[6] = {{signalFd_, POLLIN, 0},
                      {STDIN_FILENO, POLLIN, 0},
                      {updateFd, POLLIN, 0},
                      {conversionFd, POLLIN, 0},
-                     {promptFd, POLLIN, 0}};
-    int n = ::poll(fds, 5, timeoutMs);
+                     {promptFd, POLLIN, 0},
+                     {app_.syntaxColours.Fd(), POLLIN, 0}};
+    int n = ::poll(fds, 6, timeoutMs);
     if (n < 0 && errno != EINTR) {
       endOfInput();
       return;
@@ -203,6 +205,9 @@ class EventLoop {
     }
     if (n > 0 && (fds[4].revents & POLLIN)) {
       if (app_.takePromptWork()) app_.render();
+    }
+    if (n > 0 && (fds[5].revents & POLLIN)) {
+      if (app_.syntaxColours.takeResults()) app_.render();
     }
     serveTimers(Clock::now());
   }

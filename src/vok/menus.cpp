@@ -286,6 +286,8 @@ std::vector<MenuItem> menuBar::viewMenu() {
       separator(),
       item(mark(config_.WordWrap) + "Toggle Soft Wrap", "Ctrl+L",
            [this] { actions_.ToggleWordWrap(); }),
+      item(mark(config_.SyntaxColouring) + "Toggle Syntax Colours", "",
+           [this] { toggleSyntaxColouring(); }),
   };
 }
 
@@ -450,6 +452,11 @@ void menuBar::toggleAutoSave() {
   config_.AutoSave = !config_.AutoSave;
   actions_.SaveEditorConfig(
       config_.AutoSave ? "Auto-save on — edits write to disk when typing pauses" : "Auto-save off");
+}
+
+void menuBar::toggleSyntaxColouring() {
+  config_.SyntaxColouring = !config_.SyntaxColouring;
+  actions_.SaveEditorConfig(config_.SyntaxColouring ? "Syntax colours on" : "Syntax colours off");
 }
 
 // A tab that a changed preview setting concerns forgets its own hex choice;

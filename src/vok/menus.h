@@ -83,6 +83,7 @@ class menuBar {
   void showExperimentalMenu();
   void togglePowerUser();
   void toggleAutoSave();
+  void toggleSyntaxColouring();
   void toggleDocumentPreview();
   void toggleImagePreview();
   void copyMappingSequence(const std::string& text);

@@ -15,6 +15,8 @@
 #include "base/numeric.h"
 #include "base/utf8.h"
 #include "imageascii/imageascii.h"
+#include "syntax/languages.h"
+#include "syntax/syntax.h"
 #include "render/body.h"
 #include "render/frame.h"
 #include "terminal/text.h"
@@ -93,11 +95,48 @@ editor::SharedText previewPane::previewBytes(const editor::Buffer& b) const {
   return editor::SharedText(b.Text());
 }
 
+namespace {
+
+// Code blocks bigger than this are drawn muted: the preview is made on the
+// loop, and a block is parsed whole.
+constexpr int64_t kMaxCodeBlockBytes = 256 * 1024;
+constexpr int64_t kCodeBlockParseMicros = 50'000;
+
+// A markdown code block coloured by the parser of its language, as the
+// editor colours a file of that language.
+std::optional<std::vector<std::vector<markdown::CodeColour>>> colourCode(
+    const std::vector<std::string_view>& lines, std::string_view ext, const config::Config& cfg) {
+  if (!cfg.SyntaxColouring || ext.size() < 2) return std::nullopt;
+  const syntax::Language* language = syntax::LanguageForWord(ext.substr(1));
+  if (language == nullptr) return std::nullopt;
+  int64_t bytes = 0;
+  for (std::string_view l : lines) bytes += static_cast<int64_t>(l.size()) + 1;
+  if (bytes > kMaxCodeBlockBytes) return std::nullopt;
+  const std::vector<std::string> text(lines.begin(), lines.end());
+  const auto tree = syntax::Parse(*language, editor::LineList(text), nullptr,
+                                  {.timeoutMicros = kCodeBlockParseMicros});
+  if (!tree) return std::nullopt;
+  const terminal::Theme& theme = terminal::Current();
+  std::vector<std::vector<markdown::CodeColour>> out;
+  out.reserve(lines.size());
+  for (const syntax::LineSpans& spans : tree->Colours(0, static_cast<int64_t>(lines.size()))) {
+    std::vector<markdown::CodeColour>& parts = out.emplace_back();
+    for (const syntax::Span& sp : spans) {
+      parts.push_back({static_cast<size_t>(sp.Begin), static_cast<size_t>(sp.End),
+                       render::HighlightStart(sp.Kind, theme), render::HighlightEnd(sp.Kind, theme)});
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 markdown::RenderResult previewPane::renderMarkdownLines(std::string_view text,
                                                         int64_t width) const {
   const config::Config& cfg = config_;
-  return markdown::Render(text, width, [&cfg](std::string_view code, std::string_view ext) {
-    return render::SyntaxLine(code, ext, cfg, terminal::Current());
+  return markdown::Render(text, width, [&cfg](const std::vector<std::string_view>& lines,
+                                              std::string_view ext) {
+    return colourCode(lines, ext, cfg);
   });
 }
 

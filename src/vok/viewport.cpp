@@ -140,6 +140,11 @@ void cliApp::editorView(editor::Buffer& b, render::Frame& f) {
       const int64_t to = visible.PositionAtOrAfter(window.back().LineIndex);
       f.VisibleRows = visible.Slice(from, to - from + 1);
     }
+    std::vector<int64_t> shown;
+    for (const editor::VisualRow& r : window) {
+      if (shown.empty() || shown.back() != r.LineIndex) shown.push_back(r.LineIndex);
+    }
+    f.Colours = syntaxColours.coloursFor(activeBuffer(), shown);
     f.VisualRows = std::move(window);
     return;
   }
@@ -158,6 +163,7 @@ void cliApp::editorView(editor::Buffer& b, render::Frame& f) {
   if (b.Col >= b.ScrollCol + f.TextWidth) b.ScrollCol = b.Col - f.TextWidth + 1;
   f.CursorVisual = 0;
   f.VisibleRows = visible.Slice(h, f.BodyRows);
+  f.Colours = syntaxColours.coloursFor(activeBuffer(), f.VisibleRows);
 }
 
 }  // namespace vok

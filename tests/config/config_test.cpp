@@ -34,6 +34,7 @@ const char kDefaultFile[] = R"({
   "treeSort": "",
   "showDotfiles": false,
   "powerUser": false,
+  "syntaxColouring": true,
   "ignored": [
     ".git",
     "node_modules",

@@ -99,17 +99,31 @@ TEST(Render, ThematicBreaks) {
 }
 
 TEST(Render, FencedCodeWithHighlighter) {
-  std::vector<std::pair<std::string, std::string>> calls;
-  const Highlighter hl = [&](std::string_view code, std::string_view ext) {
-    calls.emplace_back(code, ext);
-    return "<" + std::string(code) + ">";
+  // A fake highlighter that knows Python only and colours the first three
+  // bytes of every line green.
+  std::vector<std::pair<std::vector<std::string>, std::string>> calls;
+  const Styles st = Styles::Current();
+  const Highlighter hl = [&](const std::vector<std::string_view>& lines, std::string_view ext)
+      -> std::optional<std::vector<std::vector<CodeColour>>> {
+    calls.emplace_back(std::vector<std::string>(lines.begin(), lines.end()), ext);
+    if (ext != ".py") return std::nullopt;
+    std::vector<std::vector<CodeColour>> out;
+    for (std::string_view l : lines) out.push_back({{0, std::min<size_t>(l.size(), 3), st.green, st.restore}});
+    return out;
   };
-  EXPECT_EQ(render("``` Python extra\n  x = 1\t \n```", 40, hl), (L{"  <  x = 1>{R}"}));
-  EXPECT_EQ(calls, (std::vector<std::pair<std::string, std::string>>{{"  x = 1", ".py"}}));
+  // The whole block at once, trailing blanks trimmed; a tab drawn as two spaces.
+  EXPECT_EQ(render("``` Python extra\n  x = 1\t \n\ty\n```", 40, hl),
+            (L{"  {green}  x{R} = 1{R}", "  {green}  y{R}{R}"}));
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].first, (std::vector<std::string>{"  x = 1", "\ty"}));
+  EXPECT_EQ(calls[0].second, ".py");
+  // Coloured lines are cut as plain ones are.
+  EXPECT_EQ(render("```py\n0123456789\n```", 10, hl), (L{"  {green}012{R}3456…{R}"}));
   calls.clear();
-  // Unknown language: muted, no highlighter call.
+  // A language the highlighter does not colour is drawn muted.
   EXPECT_EQ(render("```text\nplain\n```", 40, hl), (L{"  {muted}plain{R}"}));
-  EXPECT_TRUE(calls.empty());
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].second, ".text");
 }
 
 TEST(Render, FenceClosing) {
@@ -269,10 +283,10 @@ TEST(LanguageExtension, MapsInfoWords) {
       {"tsx", ".ts"},
       {"yml", ".yaml"},
       {"rust", ".rs"},
-      {"text", ""},
+      {"text", ".text"},  // left to the highlighter
       {"", ""},
-      {"pyth", ""},
-      {"c#", ""},
+      {"c#", ".c#"},
+      {"a b", ""},
   };
   for (const auto& [word, ext] : cases) EXPECT_EQ(languageExtension(word), ext) << word;
 }

@@ -108,6 +108,12 @@ TEST_F(MenusTest, ViewMenuMarksFollowTheSettings) {
   choose("Toggle Dot Files");
   EXPECT_EQ(st().Message, "Dotfiles shown");
   EXPECT_NE(settingsText().find("\"showDotfiles\": true"), std::string::npos) << settingsText();
+  openToolbarMenu(3);
+  EXPECT_EQ(label(9), "◉ Toggle Syntax Colours");
+  choose("Toggle Syntax Colours");
+  EXPECT_EQ(st().Message, "Syntax colours off");
+  EXPECT_FALSE(app->config->SyntaxColouring);
+  EXPECT_NE(settingsText().find("\"syntaxColouring\": false"), std::string::npos) << settingsText();
 }
 
 TEST_F(MenusTest, SubmenusFlipSettingsAndEscapeBackToSettings) {

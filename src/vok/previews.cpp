@@ -163,9 +163,10 @@ void previewPane::ensurePreview(const BufferRef& buffer, viewKind kind, int64_t 
   const std::string password = pw == documents.passwords.end() ? std::string() : pw->second;
   const std::string& theme = terminal::Current().Name;
   if (previewLines && version == previewVersion && width == previewWidth && theme == previewTheme &&
-      kind == previewKindIs && password == previewPassword) {
+      config_.SyntaxColouring == previewColoured && kind == previewKindIs && password == previewPassword) {
     return;
   }
+  previewColoured = config_.SyntaxColouring;
   previewVersion = version;
   previewWidth = width;
   previewTheme = theme;

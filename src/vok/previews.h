@@ -133,6 +133,7 @@ class previewPane {
   uint64_t previewVersion = 0;
   int64_t previewWidth = 0;
   std::string previewTheme;
+  bool previewColoured = true;  // syntax colours in code blocks
   viewKind previewKindIs = viewKind::kNone;
   std::string previewPassword;
   BufferRef previewBuffer;

@@ -40,7 +40,9 @@ TEST(Frame, ScriptShowsToolbarTabGutterColoursTitleAndCursor) {
   EXPECT_NE(s.Row(23).find("Ln 1, Col 1"), std::string::npos) << s.Dump();
   EXPECT_EQ(s.Title(), "app.js — vok");
 
-  // Comment, keyword, plain name and string literal each have their own colour.
+  // Comment, keyword, plain name and string literal each have their own
+  // colour, once the parse (on a worker) has delivered them.
+  ASSERT_TRUE(s.WaitFor([&] { return !(s.CellAt(3, 4).fg == s.CellAt(3, 13).fg); })) << s.Dump();
   const e2e::Rgb comment = s.CellAt(2, 4).fg, keyword = s.CellAt(3, 4).fg;
   const e2e::Rgb name = s.CellAt(3, 13).fg, literal = s.CellAt(4, 13).fg;
   EXPECT_FALSE(comment == name);
@@ -61,7 +63,8 @@ TEST(Frame, MarkdownHeadingsAreColoured) {
   Session s(openIn(dir, file));
   ASSERT_TRUE(s.WaitReady()) << s.Dump();
   EXPECT_EQ(s.Row(2), " 1  # Title") << s.Dump();
-  EXPECT_FALSE(s.CellAt(2, 6).fg == s.CellAt(4, 6).fg) << "heading and paragraph look alike";
+  EXPECT_TRUE(s.WaitFor([&] { return !(s.CellAt(2, 6).fg == s.CellAt(4, 6).fg); }))
+      << "heading and paragraph look alike\n" << s.Dump();
 }
 
 TEST(Frame, NoFileShowsTheWelcomeBlock) {

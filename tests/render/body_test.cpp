@@ -38,30 +38,38 @@ TEST(FileExtension, LowerCasedAndOnlyAfterTheLastSeparator) {
   for (const auto& [name, ext] : cases) EXPECT_EQ(render::FileExtension(name), ext) << name;
 }
 
-TEST_F(BodyTest, SyntaxColouring) {
+TEST_F(BodyTest, SyntaxSpansTakeThePaletteColours) {
+  using syntax::Highlight;
   struct Case {
-    std::string text, ext, want;
+    std::string line;
+    syntax::LineSpans spans;
+    size_t from, to;
+    std::string want;
   };
   const std::vector<Case> cases = {
-      // A keyword inside a string turns blue and the literal goes on in Ink.
-      {R"(const s = "a return b";)", ".js",
-       R"(<Blue>const<Ink> s = <Green>"a <Blue>return<Ink> b"<Ink>;)"},
-      // "//" inside a string starts a comment.
-      {R"(let u = "http://x";)", ".ts",
-       R"(<Blue>let<Ink> u = <Green>"http:<Muted>//x"<Ink>;<Ink>)"},
-      {"x = 'it\\'s' // done", ".json", "x = <Green>'it\\'s'<Ink> <Muted>// done<Ink>"},
-      {"returned", ".js", "returned"},
-      {"   # Title", ".md", "<b><Cyan>   # Title~[Canvas]"},
-      {"use `x` here", ".markdown", "use <Amber>`x`<Ink> here"},
-      {"const x = 'a'", ".txt", "const x = 'a'"},
-      {"const", "", "const"},
-      {std::string("a\x1b"
-                   "b\0c\x7f",
-                   6),
-       ".txt", "a·bc·"},
+      {R"(if "s" // c)",
+       {{0, 2, Highlight::kKeyword}, {3, 6, Highlight::kString}, {7, 11, Highlight::kComment}},
+       0, 11,
+       R"(<Blue>if<Ink> <Green>"s"<Ink> <Muted>// c<Ink>)"},
+      {"f(42)", {{0, 1, Highlight::kFunction}, {2, 4, Highlight::kConstant}}, 0, 5,
+       "<Cyan>f<Ink>(<Amber>42<Ink>)"},
+      // A heading is bold and ends with a reset back to the body's colours.
+      {"# T `c`", {{0, 7, Highlight::kHeading}}, 0, 7, "<b><Cyan># T `c`~[Canvas]<Ink>"},
+      {"x `c`", {{2, 5, Highlight::kCodeSpan}}, 0, 5, "x <Amber>`c`<Ink>"},
+      // A window cuts the spans it crosses.
+      {"return 1", {{0, 6, Highlight::kKeyword}, {7, 8, Highlight::kConstant}}, 3, 8,
+       "<Blue>urn<Ink> <Amber>1<Ink>"},
+      // Inside a span, tabs are expanded and controls made printable.
+      {std::string("\"a\t\x1b\"", 5), {{0, 5, Highlight::kString}}, 0, 5, "<Green>\"a  ·\"<Ink>"},
+      // A span ending inside a character (a tree not yet parsed after an
+      // edit) never splits it.
+      {"\"é\"", {{0, 2, Highlight::kString}}, 0, 4, "<Green>\"é<Ink>\""},
+      {"plain", {}, 0, 5, "plain"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(Show(render::SyntaxLine(c.text, c.ext, cfg, rendertest::Midnight())), c.want) << c.text;
+  for (const Case& c : cases) {
+    EXPECT_EQ(Show(render::ColouredPiece(c.line, c.from, c.to, &c.spans, cfg, rendertest::Midnight())), c.want)
+        << c.line;
+  }
 }
 
 TEST_F(BodyTest, TabsAreAFixedNumberOfSpaces) {
@@ -71,7 +79,7 @@ TEST_F(BodyTest, TabsAreAFixedNumberOfSpaces) {
   EXPECT_EQ(render::expandTabs("a\tb", cfg), "a b");
   cfg.TabSize = 2;
   auto buf = MakeBuffer("/w/a.txt", "\t漢x");
-  const render::DrawnLine d = render::RenderBufferLine(state, cfg, rendertest::Midnight(), *buf, 0, ".txt", 0, 3);
+  const render::DrawnLine d = render::RenderBufferLine(state, cfg, rendertest::Midnight(), *buf, 0, nullptr, 0, 3);
   EXPECT_EQ(d.Text, "  漢x");
   EXPECT_EQ(d.Width, 5);
 }
@@ -149,7 +157,7 @@ TEST_F(BodyTest, SelectionEndingAtColumnZeroHighlightsTheLineBreaksBeforeIt) {
   EXPECT_EQ(RowAt(body, 4, 1),
             "[Canvas]<Ink><Muted> 2  <Ink>[Cyan]<Ink>if[Canvas]<Ink>[Cyan] [Canvas]<Ink>" +
                 std::string(5, ' ') + "~");
-  // The end row intersects the selection, so it is drawn plain (no keyword colour).
+  // The end row intersects the selection, so it is drawn plain.
   EXPECT_EQ(RowAt(body, 5, 1), "[Canvas]<Ink><Muted> 3  <Ink>if" + std::string(6, ' ') + "~");
 }
 
@@ -175,17 +183,19 @@ TEST_F(BodyTest, FindMatchesWinOverTheSelection) {
   state.Mode = app::mode::kFind;
   state.Prompt = "FOO";  // the matches are found in the drawn window, case folded
   state.FindCurrent = {0, 7, 3};
-  const render::DrawnLine d = render::RenderBufferLine(state, cfg, rendertest::Midnight(), *buf, 0, ".js", 0, 10);
+  // "if" as the tree would colour it.
+  const syntax::LineSpans spans = {{4, 6, syntax::Highlight::kKeyword}};
+  const render::DrawnLine d = render::RenderBufferLine(state, cfg, rendertest::Midnight(), *buf, 0, &spans, 0, 10);
   // Gaps keep their syntax colouring; the current match is bold on cyan.
   EXPECT_EQ(Show(d.Text),
             "[Raised]<Amber>foo[Canvas]<Ink> <Blue>if<Ink> [Cyan]<Ink><b>foo~[Canvas]<Ink>");
   EXPECT_EQ(d.Width, 10);
   // A window that starts inside a match draws only its visible part.
-  EXPECT_EQ(Show(render::RenderBufferLine(state, cfg, rendertest::Midnight(), *buf, 0, ".js", 8, 10).Text),
+  EXPECT_EQ(Show(render::RenderBufferLine(state, cfg, rendertest::Midnight(), *buf, 0, &spans, 8, 10).Text),
             "[Cyan]<Ink><b>oo~[Canvas]<Ink>");
   // Outside find mode the same row shows the selection instead.
   state.Mode = app::mode::kNormal;
-  EXPECT_EQ(Show(render::RenderBufferLine(state, cfg, rendertest::Midnight(), *buf, 0, ".js", 0, 10).Text),
+  EXPECT_EQ(Show(render::RenderBufferLine(state, cfg, rendertest::Midnight(), *buf, 0, &spans, 0, 10).Text),
             "[Cyan]<Ink>foo if foo[Canvas]<Ink>[Cyan] [Canvas]<Ink>");
 }
 
@@ -193,18 +203,18 @@ TEST_F(BodyTest, ControlCharactersArePrintableInEveryHighlight) {
   auto buf = MakeBuffer("/w/a.txt", std::string("a\x1b"
                                                 "b\0c",
                                                 5));
-  EXPECT_EQ(render::RenderBufferLine(state, cfg, rendertest::Midnight(), *buf, 0, ".txt", 0, 5).Text, "a·bc");
+  EXPECT_EQ(render::RenderBufferLine(state, cfg, rendertest::Midnight(), *buf, 0, nullptr, 0, 5).Text, "a·bc");
 
   state.Mode = app::mode::kFind;
   state.Prompt = "\x1b";
   state.FindCurrent = {};  // no current match
-  EXPECT_EQ(Show(render::RenderBufferLine(state, cfg, rendertest::Midnight(), *buf, 0, ".txt", 0, 5).Text),
+  EXPECT_EQ(Show(render::RenderBufferLine(state, cfg, rendertest::Midnight(), *buf, 0, nullptr, 0, 5).Text),
             "a[Raised]<Amber>·[Canvas]<Ink>bc");
 
   state.Mode = app::mode::kNormal;
   buf->SelectionAnchor = editor::Position{0, 0};
   buf->Col = 2;
-  EXPECT_EQ(Show(render::RenderBufferLine(state, cfg, rendertest::Midnight(), *buf, 0, ".txt", 0, 5).Text),
+  EXPECT_EQ(Show(render::RenderBufferLine(state, cfg, rendertest::Midnight(), *buf, 0, nullptr, 0, 5).Text),
             "[Cyan]<Ink>a·[Canvas]<Ink>bc");
 }
 

@@ -172,6 +172,7 @@ DrawnLine RenderBufferLine(const app::State& state, const config::Config& cfg,
   // Code points [from, to) with the line's syntax colours.
   auto coloured = [&](int64_t from, int64_t to) {
     const std::string_view piece = idx.slice(text, from, to);
+    if (piece.empty()) return std::string();
     const auto at = static_cast<size_t>(piece.data() - text.data());
     return ColouredPiece(text, at, at + piece.size(), spans, cfg, theme);
   };

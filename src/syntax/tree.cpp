@@ -245,13 +245,45 @@ constexpr uint32_t kMatchLimit = 512;
 // specific ones after them (every identifier a variable, then the called
 // ones functions, the capitalised ones constants), so among the patterns
 // that capture a node and whose conditions hold, the last one decides.
+void collectIn(const CompiledQuery& q, TSNode node, uint32_t begin, uint32_t end, const TextSource& src,
+               std::vector<Hit>& hits);
+
+// A query cursor given a byte range still steps over every child of the root
+// that ends before the range, one by one: thousands per frame near the end
+// of a large file. A tree cursor reaches the first child in the range through
+// the tree's balanced inner nodes instead, so a large root is queried child
+// by child from there.
+constexpr uint32_t kWideRoot = 64;
+
 std::vector<Hit> collect(const CompiledQuery& q, TSNode root, uint32_t begin, uint32_t end,
                          const TextSource& src) {
   std::vector<Hit> hits;
+  if (ts_node_child_count(root) <= kWideRoot) {
+    collectIn(q, root, begin, end, src, hits);
+  } else {
+    TSTreeCursor walk = ts_tree_cursor_new(root);
+    if (ts_tree_cursor_goto_first_child_for_byte(&walk, begin) >= 0) {
+      do {
+        const TSNode child = ts_tree_cursor_current_node(&walk);
+        if (ts_node_start_byte(child) >= end) break;
+        if (ts_node_end_byte(child) > begin) collectIn(q, child, begin, end, src, hits);
+      } while (ts_tree_cursor_goto_next_sibling(&walk));
+    }
+    ts_tree_cursor_delete(&walk);
+  }
+  // Enclosing nodes first, so the nodes inside them paint over them.
+  std::stable_sort(hits.begin(), hits.end(), [](const Hit& x, const Hit& y) {
+    return x.start != y.start ? x.start < y.start : x.end > y.end;
+  });
+  return hits;
+}
+
+void collectIn(const CompiledQuery& q, TSNode node, uint32_t begin, uint32_t end, const TextSource& src,
+               std::vector<Hit>& hits) {
   TSQueryCursor* cursor = ts_query_cursor_new();
   ts_query_cursor_set_match_limit(cursor, kMatchLimit);
   ts_query_cursor_set_byte_range(cursor, begin, end);
-  ts_query_cursor_exec(cursor, q.query, root);
+  ts_query_cursor_exec(cursor, q.query, node);
   std::unordered_map<uint32_t, bool> verdicts;
   // The nodes that start at `seenAt`, with their hit and the pattern that set it.
   struct Seen {
@@ -302,11 +334,6 @@ std::vector<Hit> collect(const CompiledQuery& q, TSNode root, uint32_t begin, ui
     hits.push_back({std::max(s, begin), std::min(e, end), *kind});
   }
   ts_query_cursor_delete(cursor);
-  // Enclosing nodes first, so the nodes inside them paint over them.
-  std::stable_sort(hits.begin(), hits.end(), [](const Hit& x, const Hit& y) {
-    return x.start != y.start ? x.start < y.start : x.end > y.end;
-  });
-  return hits;
 }
 
 void paint(std::vector<int8_t>& kinds, uint32_t begin, const std::vector<Hit>& hits) {

@@ -157,6 +157,21 @@ TEST(Colours, MarkdownHeadingsAndCodeSpans) {
   EXPECT_EQ(kinds(*t, 2), ".....aaaaaa.................");
 }
 
+TEST(Colours, ARangeDeepInAWideFileMatchesTheWholeFile) {
+  // Many top-level nodes, one of them spanning lines: the colours of a few
+  // lines near the end, asked alone, are those of the same lines asked with
+  // everything before them.
+  std::string src;
+  for (int i = 0; i < 400; ++i) src += "int f" + std::to_string(i) + "(void) { return " + std::to_string(i) + "; }\n";
+  src += "/* a comment\n   over lines */\nchar *s = \"x\";\n";
+  auto t = parse(".c", src);
+  const auto all = t->Colours(0, 404);
+  const auto tail = t->Colours(399, 404);
+  for (size_t k = 0; k < tail.size(); ++k) EXPECT_EQ(tail[k], all[399 + k]) << "line " << 399 + k;
+  EXPECT_EQ(kinds(*t, 401), "cccccccccccccccc");
+  EXPECT_EQ(kindOf(*t, 399, "return"), 'k');
+}
+
 TEST(Colours, LongLinesAndTheSizeLimit) {
   const std::string longLine = "int x = \"" + std::string(kMaxLineRunes, 'a') + "\";";
   auto t = parse(".c", "int a;\n" + longLine + "\nint b;");

@@ -16,15 +16,7 @@
 namespace {
 
 editor::LineList linesOf(std::string_view text) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  while (true) {
-    const size_t nl = text.find('\n', start);
-    out.emplace_back(text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
-    if (nl == std::string_view::npos) break;
-    start = nl + 1;
-  }
-  return editor::LineList(out);
+  return editor::SplitAtNewlines(editor::SharedText(text));
 }
 
 void checkSpans(const syntax::Tree& tree, const std::vector<syntax::LineSpans>& colours, int64_t first) {
@@ -49,10 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
       syntax::LanguageByGrammar(grammars[choose.Between(0, grammars.size() - 1)].name);
   if (language == nullptr) return 0;
   // The loop's own limit, so a slow input shows as a missing tree, not a hang.
-  const syntax::ParseLimits limits{.timeoutMicros = 2'000'000};
+  syntax::ParseOptions limits;
+  limits.timeoutMicros = 2'000'000;
 
   const editor::LineList before = linesOf(in.data);
-  auto tree = syntax::Parse(*language, before, nullptr, limits);
+  auto tree = syntax::Parse(*language, before, limits);
   if (!tree) return 0;
   const auto n = static_cast<int64_t>(before.size());
   const auto first = static_cast<int64_t>(choose.Between(0, static_cast<uint64_t>(n - 1)));
@@ -66,7 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const std::string piece = text.substr(from, choose.Between(0, 16));
   text.replace(at, cut, piece);
   const editor::LineList after = linesOf(text);
-  auto again = syntax::Parse(*language, after, tree->Edited(after), limits);
+  syntax::ParseOptions incremental = limits;
+  incremental.base = tree->Edited(after);
+  auto again = syntax::Parse(*language, after, incremental);
   if (!again) return 0;
   checkSpans(*again, again->Colours(0, static_cast<int64_t>(after.size())), 0);
   return 0;

@@ -16,8 +16,17 @@
 // cannot see a comment or string that spans lines, and it colours a keyword
 // inside a string.
 //
+// A tree takes about thirty times its text in memory, so a text over
+// kWholeTextBytes is parsed only in a window of about kWindowBytes around
+// what is shown, starting at a line that looks like the start of a top-level
+// construct (its first character, at column 0, neither blank nor a closing
+// bracket). The window's positions are those of the whole text, so edits and
+// queries need no translation; lines outside it are not coloured.
+//
 // Known limits: a text over kMaxFileBytes is not parsed, and a line over
-// kMaxLineRunes code points gets no colours (other lines keep theirs). Only
+// kMaxLineRunes code points gets no colours (other lines keep theirs). In a
+// windowed text, a construct that starts above the window (a long block
+// comment, a string spanning many lines) is not seen as such. Only
 // markdown's inline text is parsed as an embedded language; script and style
 // elements inside HTML and code blocks inside markdown source are not.
 #pragma once
@@ -68,38 +77,69 @@ class LineColours {
   // The spans of a line, or null when none were found for it.
   const LineSpans* Find(int64_t line) const;
   bool empty() const { return lines_.empty(); }
+  const std::vector<std::pair<int64_t, LineSpans>>& Entries() const { return lines_; }
 
  private:
   std::vector<std::pair<int64_t, LineSpans>> lines_;
 };
 
-// Texts longer than this are not parsed: the tree would take about twenty
-// times the text in memory, and the first parse seconds of a worker.
+// Texts longer than this are not parsed at all, not even in a window.
 inline constexpr int64_t kMaxFileBytes = int64_t{8} << 20;
+// Texts up to this size are parsed whole (a tree of about 8 MiB, a tenth of a
+// second of one processor); larger ones in a window of about kWindowBytes.
+inline constexpr int64_t kWholeTextBytes = int64_t{256} << 10;
+inline constexpr int64_t kWindowBytes = int64_t{64} << 10;
+
+// Lines [First, End) of a text.
+struct LineRange {
+  int64_t First = 0;
+  int64_t End = 0;
+  bool operator==(const LineRange&) const = default;
+};
 // Lines longer than this (in code points) are drawn without colours: the
 // query that colours them would run over the whole line on every frame.
 inline constexpr int64_t kMaxLineRunes = 5000;
 
 // A syntax tree and the lines it was made from.
+// Lines [first, oldEnd) of one list became lines [first, newEnd) of the other;
+// the lines before and after are the same in both.
+struct LineChange {
+  size_t first = 0;
+  size_t oldEnd = 0;
+  size_t newEnd = 0;
+};
+
 class Tree {
  public:
-  Tree(const Language& language, editor::LineList lines, TSTree* tree, bool parsed);
+  Tree(const Language& language, editor::LineList lines, TSTree* tree, bool parsed, LineRange window);
   ~Tree();
   Tree(const Tree&) = delete;
   Tree& operator=(const Tree&) = delete;
 
   const Language& Lang() const { return *language_; }
   const editor::LineList& Lines() const { return lines_; }
-  // True when the tree was parsed from Lines(); false for an Edited tree,
-  // whose changed part is not parsed yet.
+  // True when the window was parsed as it stands in Lines(); false for an
+  // Edited tree whose change touches the window and is not parsed yet.
   bool Parsed() const { return parsed_; }
+  // The lines the tree describes: all of them, or a window of a large text.
+  LineRange Window() const { return window_; }
+  bool Whole() const { return window_.First == 0 && window_.End == static_cast<int64_t>(lines_.size()); }
+  // True when the lines `view` are coloured by this tree with room to scroll
+  // a few pages either way before they leave its window (always, for a
+  // whole text).
+  bool Serves(LineRange view) const;
 
-  // This tree moved onto `lines` (which must differ from Lines() only where
-  // they were edited): nodes after the change shift with it, the changed part
-  // waits for Parse. Lines equal to Lines() give an equal tree.
+  // This tree moved onto `lines`, which differ from Lines() by `change` (or
+  // by what ChangedLines finds): nodes after the change shift with it, the
+  // changed part waits for Parse. A window keeps its lines: it moves with a
+  // change above it, grows over a change that overlaps it, and ignores one
+  // below it; a window that reaches the start or the end of the text keeps
+  // reaching it. Lines equal to Lines() give an equal tree.
   std::shared_ptr<const Tree> Edited(const editor::LineList& lines) const;
+  std::shared_ptr<const Tree> Edited(const editor::LineList& lines, const LineChange& change) const;
 
-  // The spans of lines [first, last) (clamped to the text), one list per line.
+  // The spans of lines [first, last) (clamped to the text), one list per
+  // line; lines outside the window have none.
   std::vector<LineSpans> Colours(int64_t first, int64_t last) const;
 
   TSTree* raw() const { return tree_; }
@@ -109,29 +149,31 @@ class Tree {
   editor::LineList lines_;
   TSTree* tree_;
   bool parsed_;
+  LineRange window_;
 };
 
-struct ParseLimits {
+struct ParseOptions {
+  // An earlier tree moved onto exactly these lines (Edited): only what
+  // changed is parsed again, and its window is kept while it serves `view`.
+  std::shared_ptr<const Tree> base;
+  // The lines shown, around which a large text's window is chosen.
+  LineRange view;
   // 0: no limit.
   int64_t timeoutMicros = 0;
   // Raised (non-zero) from another thread to stop the parse.
   const std::atomic<size_t>* cancel = nullptr;
 };
 
-// Parses `lines`. `base`, when given, is an earlier tree moved onto exactly
-// these lines (Edited): only what changed is parsed again. Null when the text
-// is over kMaxFileBytes, the time ran out or the parse was cancelled.
+// Parses `lines` (whole, or the window WindowFor chooses when the base's
+// window does not serve the view any more). Null when the text is over
+// kMaxFileBytes, the time ran out or the parse was cancelled.
 std::shared_ptr<const Tree> Parse(const Language& language, const editor::LineList& lines,
-                                  const std::shared_ptr<const Tree>& base = nullptr,
-                                  ParseLimits limits = {});
+                                  const ParseOptions& options = {});
 
-// Lines [first, oldEnd) of one list became lines [first, newEnd) of the other;
-// the lines before and after are the same in both.
-struct LineChange {
-  size_t first = 0;
-  size_t oldEnd = 0;
-  size_t newEnd = 0;
-};
+// The lines a text is parsed in to show `view`: all of them up to
+// kWholeTextBytes; otherwise about kWindowBytes of lines around the view,
+// begun at the nearest line above that looks like a top-level start.
+LineRange WindowFor(const editor::LineList& lines, LineRange view);
 // Where two versions of a text differ, found by skipping the parts of the
 // line trees they share; absent when they hold the same lines.
 std::optional<LineChange> ChangedLines(const editor::LineList& before, const editor::LineList& after);

@@ -69,9 +69,11 @@ struct ParserSlot {
   ~ParserSlot() { ts_parser_delete(parser); }
 };
 
+// The parser of this thread, set for `language` and the whole text.
 TSParser* parserFor(const Language& language) {
   thread_local ParserSlot slot;
   ts_parser_set_language(slot.parser, language.ts());
+  ts_parser_set_included_ranges(slot.parser, nullptr, 0);
   return slot.parser;
 }
 
@@ -390,8 +392,8 @@ const LineSpans* LineColours::Find(int64_t line) const {
   return it != lines_.end() && it->first == line ? &it->second : nullptr;
 }
 
-Tree::Tree(const Language& language, editor::LineList lines, TSTree* tree, bool parsed)
-    : language_(&language), lines_(std::move(lines)), tree_(tree), parsed_(parsed) {}
+Tree::Tree(const Language& language, editor::LineList lines, TSTree* tree, bool parsed, LineRange window)
+    : language_(&language), lines_(std::move(lines)), tree_(tree), parsed_(parsed), window_(window) {}
 
 Tree::~Tree() { ts_tree_delete(tree_); }
 
@@ -405,26 +407,150 @@ std::optional<LineChange> ChangedLines(const LineList& before, const LineList& a
 
 std::shared_ptr<const Tree> Tree::Edited(const editor::LineList& lines) const {
   const std::optional<LineChange> change = ChangedLines(lines_, lines);
-  TSTree* copy = ts_tree_copy(tree_);
-  if (!change) return std::make_shared<Tree>(*language_, lines, copy, parsed_);
-  const TSInputEdit edit = editFor(lines_, lines, *change);
-  ts_tree_edit(copy, &edit);
-  return std::make_shared<Tree>(*language_, lines, copy, false);
+  if (!change) return std::make_shared<Tree>(*language_, lines, ts_tree_copy(tree_), parsed_, window_);
+  return Edited(lines, *change);
 }
 
+std::shared_ptr<const Tree> Tree::Edited(const editor::LineList& lines, const LineChange& change) const {
+  TSTree* copy = ts_tree_copy(tree_);
+  const TSInputEdit edit = editFor(lines_, lines, change);
+  ts_tree_edit(copy, &edit);
+  const auto f = static_cast<int64_t>(change.first);
+  const auto oldEnd = static_cast<int64_t>(change.oldEnd);
+  const int64_t delta = static_cast<int64_t>(change.newEnd) - oldEnd;
+  const bool atTop = window_.First == 0;
+  const bool atEnd = window_.End == static_cast<int64_t>(lines_.size());
+  LineRange w = window_;
+  bool parsed = parsed_;
+  if (f >= w.End && !atEnd) {
+    // Below the window: nothing in it moves.
+  } else if (oldEnd <= w.First && !atTop) {
+    w.First += delta;
+    w.End += delta;
+  } else {
+    w.First = std::min(w.First, f);
+    w.End = std::max(w.End, oldEnd) + delta;
+    parsed = false;
+  }
+  return std::make_shared<Tree>(*language_, lines, copy, parsed, w);
+}
+
+bool Tree::Serves(LineRange view) const {
+  if (Whole()) return true;
+  if (view.First < window_.First || view.End > window_.End) return false;
+  // Re-windowing takes a parse of a window on a worker; starting it a few
+  // pages before the view reaches the edge keeps scrolling coloured.
+  const int64_t margin = (window_.End - window_.First) / 8;
+  if (window_.First > 0 && view.First - window_.First < margin) return false;
+  if (window_.End < static_cast<int64_t>(lines_.size()) && window_.End - view.End < margin) return false;
+  return true;
+}
+
+namespace {
+
+// How far above the chosen start a window looks for a line that starts a
+// top-level construct, before it starts where it is.
+constexpr size_t kWindowSearchLines = 1000;
+
+bool looksTopLevel(std::string_view line) {
+  if (line.empty()) return false;
+  const char c = line.front();
+  return c != ' ' && c != '\t' && c != '\r' && c != ')' && c != ']' && c != '}';
+}
+
+bool isBlank(std::string_view line) { return line.find_first_not_of(" \t\r") == std::string_view::npos; }
+
+int64_t windowBytes(const LineList& lines, LineRange w) {
+  return lines.OffsetOf(static_cast<size_t>(w.End)) - lines.OffsetOf(static_cast<size_t>(w.First));
+}
+
+}  // namespace
+
+LineRange WindowFor(const LineList& lines, LineRange view) {
+  const auto n = static_cast<int64_t>(lines.size());
+  const int64_t total = textLength(lines);
+  if (total <= kWholeTextBytes) return {0, n};
+  view.First = std::clamp<int64_t>(view.First, 0, n - 1);
+  view.End = std::clamp<int64_t>(view.End, view.First + 1, n);
+  const int64_t viewStart = lines.OffsetOf(static_cast<size_t>(view.First));
+  const int64_t viewEnd = lines.OffsetOf(static_cast<size_t>(view.End));
+  // The budget split evenly above and below the view, the part that falls
+  // off one end of the text given to the other side.
+  const int64_t spare = std::max<int64_t>(kWindowBytes - (viewEnd - viewStart), 0);
+  int64_t start = std::max<int64_t>(viewStart - spare / 2, 0);
+  int64_t end = std::min(start + std::max(kWindowBytes, viewEnd - viewStart), total);
+  start = std::max<int64_t>(std::min(start, end - kWindowBytes), 0);
+  LineRange w{static_cast<int64_t>(lines.Locate(start).line),
+              std::max<int64_t>(static_cast<int64_t>(lines.Locate(end).line) + 1, view.End)};
+  w.First = std::min(w.First, view.First);
+  w.End = std::min(w.End, n);
+  // Best a top-level line after a blank one (the usual gap between
+  // definitions, which a comment above a definition does not break), else
+  // the nearest top-level line, else where the budget put it.
+  int64_t fallback = -1;
+  for (int64_t at = w.First; at >= 0 && w.First - at < static_cast<int64_t>(kWindowSearchLines); --at) {
+    if (at == 0) {
+      fallback = 0;
+      break;
+    }
+    if (!looksTopLevel(lines[static_cast<size_t>(at)])) continue;
+    if (fallback < 0) fallback = at;
+    if (isBlank(lines[static_cast<size_t>(at - 1)])) {
+      fallback = at;
+      break;
+    }
+  }
+  if (fallback >= 0) w.First = fallback;
+  return w;
+}
+
+namespace {
+
+// The window a parse covers: the base's while it still serves the view and
+// has not grown far past its size, otherwise a new one.
+LineRange windowToParse(const LineList& lines, const ParseOptions& options) {
+  const std::shared_ptr<const Tree>& base = options.base;
+  if (textLength(lines) <= kWholeTextBytes) return {0, static_cast<int64_t>(lines.size())};
+  if (base != nullptr && !base->Whole() && base->Serves(options.view) &&
+      windowBytes(lines, base->Window()) <= 2 * kWindowBytes) {
+    return base->Window();
+  }
+  return WindowFor(lines, options.view);
+}
+
+}  // namespace
+
 std::shared_ptr<const Tree> Parse(const Language& language, const editor::LineList& lines,
-                                  const std::shared_ptr<const Tree>& base, ParseLimits limits) {
+                                  const ParseOptions& options) {
   const int64_t total = textLength(lines);
   if (total > kMaxFileBytes) return nullptr;
   TSParser* p = parserFor(language);
-  ts_parser_set_timeout_micros(p, static_cast<uint64_t>(std::max<int64_t>(limits.timeoutMicros, 0)));
+  ts_parser_set_timeout_micros(p, static_cast<uint64_t>(std::max<int64_t>(options.timeoutMicros, 0)));
   // The parser polls a size_t; std::atomic<size_t> has its layout and is
   // what another thread may safely raise.
-  ts_parser_set_cancellation_flag(p, reinterpret_cast<const size_t*>(limits.cancel));
+  ts_parser_set_cancellation_flag(p, reinterpret_cast<const size_t*>(options.cancel));
+  const LineRange window = windowToParse(lines, options);
+  const auto n = static_cast<int64_t>(lines.size());
+  if (window.First != 0 || window.End != n) {
+    // The window is read in place: its nodes keep the positions they have in
+    // the whole text.
+    TSRange range{};
+    range.start_byte = static_cast<uint32_t>(lines.OffsetOf(static_cast<size_t>(window.First)));
+    range.start_point = {static_cast<uint32_t>(window.First), 0};
+    if (window.End < n) {
+      range.end_byte = static_cast<uint32_t>(lines.OffsetOf(static_cast<size_t>(window.End)));
+      range.end_point = {static_cast<uint32_t>(window.End), 0};
+    } else {
+      range.end_byte = static_cast<uint32_t>(total);
+      range.end_point = {static_cast<uint32_t>(n - 1), static_cast<uint32_t>(lines.back().size())};
+    }
+    ts_parser_set_included_ranges(p, &range, 1);
+  }
   TextReader reader;
   reader.lines = &lines;
   reader.total = total;
   const TSInput input{&reader, &TextReader::read, TSInputEncodingUTF8};
+  const std::shared_ptr<const Tree>& base = options.base;
   const bool reuse = base != nullptr && &base->Lang() == &language && base->Lines().SameAs(lines);
   TSTree* tree = ts_parser_parse(p, reuse ? base->raw() : nullptr, input);
   ts_parser_set_cancellation_flag(p, nullptr);
@@ -433,7 +559,7 @@ std::shared_ptr<const Tree> Parse(const Language& language, const editor::LineLi
     ts_parser_reset(p);
     return nullptr;
   }
-  return std::make_shared<Tree>(language, lines, tree, true);
+  return std::make_shared<Tree>(language, lines, tree, true, window);
 }
 
 std::vector<LineSpans> Tree::Colours(int64_t first, int64_t last) const {
@@ -445,7 +571,8 @@ std::vector<LineSpans> Tree::Colours(int64_t first, int64_t last) const {
   if (q == nullptr) return out;
   const TSNode root = ts_tree_root_node(tree_);
   const LinesSource source(lines_);
-  int64_t i = first;
+  int64_t i = std::max(first, window_.First);
+  last = std::min(last, window_.End);
   while (i < last) {
     if (tooLong(lines_[static_cast<size_t>(i)])) {
       ++i;

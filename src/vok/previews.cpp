@@ -113,8 +113,9 @@ std::optional<std::vector<std::vector<markdown::CodeColour>>> colourCode(
   for (std::string_view l : lines) bytes += static_cast<int64_t>(l.size()) + 1;
   if (bytes > kMaxCodeBlockBytes) return std::nullopt;
   const std::vector<std::string> text(lines.begin(), lines.end());
-  const auto tree = syntax::Parse(*language, editor::LineList(text), nullptr,
-                                  {.timeoutMicros = kCodeBlockParseMicros});
+  syntax::ParseOptions options;
+  options.timeoutMicros = kCodeBlockParseMicros;
+  const auto tree = syntax::Parse(*language, editor::LineList(text), options);
   if (!tree) return std::nullopt;
   const terminal::Theme& theme = terminal::Current();
   std::vector<std::vector<markdown::CodeColour>> out;

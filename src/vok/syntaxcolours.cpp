@@ -1,7 +1,6 @@
 #include "vok/syntaxcolours.h"
 
 #include <algorithm>
-#include <chrono>
 #include <system_error>
 #include <utility>
 
@@ -11,26 +10,22 @@ namespace vok {
 
 namespace {
 
-// How long the loop may spend re-parsing after an edit before the parse
-// goes to a worker (and how quick one must be to be tried here again).
-constexpr int64_t kLoopParseMicros = 2000;
-// A worker gives up on a text that takes longer than this: a pathological
+// The worker gives up on a text that takes longer than this: a pathological
 // file stays uncoloured instead of keeping a processor busy.
 constexpr int64_t kWorkerParseMicros = 20'000'000;
 constexpr size_t kKeptTrees = 4;
-
-int64_t microsSince(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)
-      .count();
-}
 
 }  // namespace
 
 syntaxColourer::~syntaxColourer() { cancelAll(); }
 
+size_t syntaxColourer::running() const {
+  return static_cast<size_t>(std::count_if(docs_.begin(), docs_.end(), [](const auto& e) { return e.second.parsing; }));
+}
+
 void syntaxColourer::reset(document& d, const std::shared_ptr<editor::Buffer>& buffer,
                            const syntax::Language* language) {
-  if (d.job != 0) cancel(d.job);
+  if (d.cancel) d.cancel->store(1);
   d = document{};
   d.buffer = buffer;
   d.language = language;
@@ -43,63 +38,101 @@ std::shared_ptr<const syntax::LineColours> syntaxColourer::coloursFor(
   const editor::Buffer* key = buffer.get();
   if (!config_.SyntaxColouring) {
     // Off means off: no tree is kept or made, and none takes memory.
-    for (auto& [k, d] : docs_) reset(d, d.buffer.lock(), nullptr);
+    for (auto& [k, d] : docs_) reset(d, nullptr, nullptr);
     docs_.clear();
     return nullptr;
   }
   // Tabs closed since the last frame let go of their trees.
-  std::erase_if(docs_, [this](auto& entry) {
+  std::erase_if(docs_, [](auto& entry) {
     if (!entry.second.buffer.expired()) return false;
-    if (entry.second.job != 0) cancel(entry.second.job);
+    if (entry.second.cancel) entry.second.cancel->store(1);
     return true;
   });
 
-  const std::string_view firstLine = buffer->Lines.empty() ? std::string_view() : buffer->Lines.front();
+  const editor::LineList& text = buffer->Lines;
+  const std::string_view firstLine = text.empty() ? std::string_view() : text.front();
   const syntax::Language* language = syntax::LanguageForFile(buffer->Filename, firstLine);
   document& d = docs_[key];
   if (d.buffer.lock() != buffer || d.language != language) reset(d, buffer, language);
   d.lastUse = ++uses_;
   if (language == nullptr || d.failed || buffer->ByteLength() > syntax::kMaxFileBytes) {
-    d.tree.reset();
+    // A text grown over the limit lets go of its tree (and its parse, whose
+    // missing answer must not count as a failure).
+    if (d.tree || d.parsing) {
+      const bool failed = d.failed;
+      reset(d, buffer, language);
+      d.failed = failed;
+    }
     return nullptr;
   }
 
-  const editor::LineList& text = buffer->Lines;
-  if (d.tree && !d.tree->Lines().SameAs(text)) d.tree = d.tree->Edited(text);
-  if (d.job == 0 && (!d.tree || !d.tree->Parsed())) {
-    bool parsed = false;
-    if (d.tree && !d.slow) {
-      const auto t0 = std::chrono::steady_clock::now();
-      if (auto t = syntax::Parse(*language, text, d.tree, {.timeoutMicros = kLoopParseMicros})) {
-        d.tree = std::move(t);
-        parsed = true;
-      }
-      d.slow = !parsed || microsSince(t0) > kLoopParseMicros;
-    }
-    if (!parsed) startParse(key, d, *buffer);
+  const syntax::LineRange view =
+      lines.empty() ? syntax::LineRange{} : syntax::LineRange{lines.front(), lines.back() + 1};
+  if (d.tree && !d.tree->Lines().SameAs(text)) moveOnto(d, text);
+  if (!d.parsing) {
+    const bool stale = !d.tree || !d.tree->Parsed();
+    const bool elsewhere = d.tree && !d.tree->Serves(view) && d.askedFor != view;
+    if (stale || elsewhere) request(key, d, text, view);
   }
   forgetOldTrees();
   if (!d.tree) return nullptr;
-
-  if (d.tree == lastTree_ && lines == lastLines_) return lastColours_;
-  auto colours = std::make_shared<syntax::LineColours>();
-  size_t i = 0;
-  while (i < lines.size()) {
-    size_t j = i + 1;
-    while (j < lines.size() && lines[j] == lines[j - 1] + 1) ++j;
-    std::vector<syntax::LineSpans> spans = d.tree->Colours(lines[i], lines[j - 1] + 1);
-    for (size_t k = 0; k < spans.size(); ++k) {
-      if (!spans[k].empty()) colours->Add(lines[i] + static_cast<int64_t>(k), std::move(spans[k]));
-    }
-    i = j;
-  }
-  lastTree_ = d.tree;
-  lastLines_ = lines;
-  lastColours_ = std::move(colours);
-  return lastColours_;
+  return colours(d, lines);
 }
 
-void syntaxColourer::startParse(const editor::Buffer* key, document& d, const editor::Buffer& buffer) {
+void syntaxColourer::moveOnto(document& d, const editor::LineList& text) {
+  const std::optional<syntax::LineChange> change = syntax::ChangedLines(d.tree->Lines(), text);
+  if (!change) {
+    d.tree = d.tree->Edited(text);
+    return;
+  }
+  d.tree = d.tree->Edited(text, *change);
+  if (!d.lastColours) return;
+  // Until the tree is parsed again, a line the edit did not touch keeps its
+  // nodes (only their positions moved), so it keeps its colours.
+  const auto first = static_cast<int64_t>(change->first);
+  const auto oldEnd = static_cast<int64_t>(change->oldEnd);
+  const int64_t delta = static_cast<int64_t>(change->newEnd) - oldEnd;
+  auto moved = std::make_shared<syntax::LineColours>();
+  for (const auto& [line, spans] : d.lastColours->Entries()) {
+    if (line < first) {
+      moved->Add(line, spans);
+    } else if (line >= oldEnd) {
+      moved->Add(line + delta, spans);
+    }
+  }
+  d.lastColours = std::move(moved);
+  d.lastLines.clear();
+}
+
+std::shared_ptr<const syntax::LineColours> syntaxColourer::colours(document& d,
+                                                                  const std::vector<int64_t>& lines) {
+  if (d.lastColours && lines == d.lastLines) return d.lastColours;
+  auto out = std::make_shared<syntax::LineColours>();
+  const syntax::LineColours* known = d.lastColours.get();
+  size_t i = 0;
+  while (i < lines.size()) {
+    if (const syntax::LineSpans* spans = known != nullptr ? known->Find(lines[i]) : nullptr) {
+      out->Add(lines[i], *spans);
+      ++i;
+      continue;
+    }
+    // A run of consecutive lines not known yet is queried at once.
+    size_t j = i + 1;
+    while (j < lines.size() && lines[j] == lines[j - 1] + 1 &&
+           (known == nullptr || known->Find(lines[j]) == nullptr)) {
+      ++j;
+    }
+    std::vector<syntax::LineSpans> found = d.tree->Colours(lines[i], lines[j - 1] + 1);
+    for (size_t k = 0; k < found.size(); ++k) out->Add(lines[i] + static_cast<int64_t>(k), std::move(found[k]));
+    i = j;
+  }
+  d.lastLines = lines;
+  d.lastColours = std::move(out);
+  return d.lastColours;
+}
+
+void syntaxColourer::request(const editor::Buffer* key, document& d, const editor::LineList& text,
+                             syntax::LineRange view) {
   if (!results_) {
     auto queue = resultQueue<finished>::Create();
     // Without a pipe no worker can report back: the tab stays uncoloured.
@@ -109,50 +142,68 @@ void syntaxColourer::startParse(const editor::Buffer* key, document& d, const ed
     }
     results_ = std::move(queue.value());
   }
-  const uint64_t id = nextJob_++;
-  worker& w = jobs_[id];
-  w.cancel = std::make_shared<std::atomic<size_t>>(0);
-  try {
-    // The worker gets its own references: the lines and the base tree are
-    // immutable, and the loop only ever makes new trees from them.
-    w.thread = std::thread([results = results_, id, key, generation = d.generation,
-                            version = buffer.Version(), language = d.language, lines = buffer.Lines,
-                            base = d.tree, cancelFlag = w.cancel] {
-      const auto t0 = std::chrono::steady_clock::now();
-      std::shared_ptr<const syntax::Tree> tree = syntax::Parse(
-          *language, lines, base, {.timeoutMicros = kWorkerParseMicros, .cancel = cancelFlag.get()});
-      const bool slow = microsSince(t0) > kLoopParseMicros;
-      results->Put(finished{id, key, generation, version, std::move(tree), slow});
-    });
-  } catch (const std::system_error&) {
-    jobs_.erase(id);
-    d.failed = true;
-    return;
+  if (!worker_.joinable()) {
+    try {
+      worker_ = std::thread([this] { work(); });
+    } catch (const std::system_error&) {
+      d.failed = true;
+      return;
+    }
   }
-  d.job = id;
+  d.cancel = std::make_shared<std::atomic<size_t>>(0);
+  job j{key,
+        d.generation,
+        d.language,
+        text,
+        {.base = d.tree, .view = view, .timeoutMicros = kWorkerParseMicros, .cancel = d.cancel.get()},
+        d.cancel};
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    jobs_.push_back(std::move(j));
+  }
+  wake_.notify_one();
+  d.parsing = true;
+  d.askedFor = view;
+}
+
+void syntaxColourer::work() {
+  for (;;) {
+    job j;
+    {
+      std::unique_lock<std::mutex> lock(mu_);
+      wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+      if (stop_) return;
+      j = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    // The lines and the base tree are immutable, and the loop only ever makes
+    // new trees from them, so the worker reads them without a lock.
+    std::shared_ptr<const syntax::Tree> tree = syntax::Parse(*j.language, j.lines, j.options);
+    results_->Put(finished{j.key, j.generation, std::move(tree)});
+  }
 }
 
 bool syntaxColourer::takeResults() {
   if (!results_) return false;
   bool changed = false;
   while (std::optional<finished> f = results_->Take()) {
-    // The worker put its result as its last act, so this join is immediate.
-    join(f->job);
     auto it = docs_.find(f->key);
     // The tab closed or its language changed since the parse began.
-    if (it == docs_.end() || it->second.generation != f->generation || it->second.job != f->job) continue;
-    document& d = it->second;
-    d.job = 0;
-    if (!f->tree) {
-      d.failed = true;
-      d.tree.reset();
-      changed = true;
+    if (it == docs_.end() || it->second.generation != f->generation || !it->second.parsing) continue;
+    if (it->second.buffer.expired()) {
+      docs_.erase(it);
       continue;
     }
+    document& d = it->second;
+    d.parsing = false;
+    d.cancel.reset();
+    d.lastColours.reset();
+    d.lastLines.clear();
+    // No tree: the time limit ran out, and a text that slow is not tried again.
+    if (!f->tree) d.failed = true;
     // The tree describes the lines it was parsed from; the next frame moves
-    // it onto the text as it is now, and parses again if that differs.
+    // it onto the text as it is now, and asks again if that differs.
     d.tree = std::move(f->tree);
-    d.slow = f->slow;
     changed = true;
   }
   return changed;
@@ -161,7 +212,7 @@ bool syntaxColourer::takeResults() {
 void syntaxColourer::forgetOldTrees() {
   std::vector<std::pair<uint64_t, document*>> kept;
   for (auto& [k, d] : docs_) {
-    if (d.tree || d.job != 0) kept.emplace_back(d.lastUse, &d);
+    if (d.tree || d.parsing) kept.emplace_back(d.lastUse, &d);
   }
   if (kept.size() <= kKeptTrees) return;
   std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -171,24 +222,25 @@ void syntaxColourer::forgetOldTrees() {
   }
 }
 
-void syntaxColourer::cancel(uint64_t job) {
-  if (auto it = jobs_.find(job); it != jobs_.end()) it->second.cancel->store(1);
-}
-
-void syntaxColourer::join(uint64_t job) {
-  auto it = jobs_.find(job);
-  if (it == jobs_.end()) return;
-  if (it->second.thread.joinable()) it->second.thread.join();
-  jobs_.erase(it);
-}
-
 void syntaxColourer::cancelAll() {
-  for (auto& [id, w] : jobs_) w.cancel->store(1);
-  for (auto& [id, w] : jobs_) {
-    if (w.thread.joinable()) w.thread.join();
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    stop_ = true;
+    for (job& j : jobs_) j.cancel->store(1);
+    jobs_.clear();
   }
-  jobs_.clear();
-  for (auto& [k, d] : docs_) d.job = 0;
+  for (auto& [k, d] : docs_) {
+    if (d.cancel) d.cancel->store(1);
+    d.cancel.reset();
+    d.parsing = false;
+  }
+  wake_.notify_all();
+  if (worker_.joinable()) worker_.join();
+  {
+    // A later parse starts a new worker.
+    std::lock_guard<std::mutex> lock(mu_);
+    stop_ = false;
+  }
   if (results_) {
     while (results_->Take()) {
     }

@@ -1,28 +1,38 @@
 // Syntax colours of the open tabs, parsed beside the event loop.
 //
 // Each tab that shows a known language keeps a syntax tree of its text. The
-// frame asks for the colours of the lines it draws; before answering, the
-// tree is moved across the edits made since (cheap: the changed lines are
-// found by the line tree's shared parts) and, when it was parsed before and
-// its last re-parse was quick, parsed again at once with a 2 ms limit. The
-// first parse of a text, and any re-parse that is slower, runs on a worker
-// thread instead: the frame draws with the tree in hand (none at first, so
-// the text is drawn uncoloured) and the worker's tree, delivered through the
-// result pipe the loop polls, is used from the next frame on. A typed key
-// therefore never waits for a parse.
+// frame asks for the colours of the lines it draws. Before answering, the
+// tree is moved across the edits made since (ts_tree_edit: the changed lines
+// are found through the line tree's shared parts, and nodes shift with them),
+// and the frame is coloured from that moved tree at once. Every parse, the
+// first and each one after an edit, runs on one worker thread; its tree
+// replaces the one in hand when it arrives through the result pipe the loop
+// polls. A typed key therefore never waits for a parser.
+//
+// The colours of the lines last drawn are kept with the tree. An edit moves
+// them with the lines they belong to and drops those of the changed lines, so
+// the frame after a key queries only the lines it changed, and a frame with
+// nothing changed (a cursor move) queries nothing. A tree from the worker
+// drops them all.
 //
 // A worker's tree describes the exact lines it parsed. When the text moved on
 // meanwhile, the tree is moved onto the new text like any other and parsed
-// again, so a fast typist on a large file still sees colours catch up; a tree
-// whose tab closed, or whose language changed, is dropped. Trees of at most
-// four tabs are kept (the most recently drawn); a tab drawn again after that
-// is parsed again.
+// again, so a fast typist on a large file sees the colours catch up; a tree
+// whose tab closed, or whose language changed, is dropped. A large text is
+// parsed in a window around the view (syntax.h); when the view nears the
+// window's edge, a parse of a new window is started the same way. Trees of at
+// most four tabs are kept (the most recently drawn); a tab drawn again after
+// that is parsed again.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -52,54 +62,65 @@ class syntaxColourer {
   int Fd() const { return results_ ? results_->Fd() : -1; }
   // Takes the finished parses; true when one of them changed what a tab shows.
   bool takeResults();
-  // Stops every parse and waits for the workers (quitting).
+  // Stops every parse and the worker, and waits for it (quitting).
   void cancelAll();
-  // Parses whose worker is still alive.
-  size_t running() const { return jobs_.size(); }
+  // Parses asked for whose tree has not been taken yet.
+  size_t running() const;
 
  private:
+  using lineSpans = std::vector<std::pair<int64_t, syntax::LineSpans>>;
   struct document {
     std::weak_ptr<editor::Buffer> buffer;
     const syntax::Language* language = nullptr;
     std::shared_ptr<const syntax::Tree> tree;
     uint64_t generation = 0;
-    uint64_t job = 0;  // the worker parsing for it, 0 when none
-    // A re-parse here took longer than the loop may wait, or a parse failed
-    // (time limit): the next one goes to a worker, or none is tried.
-    bool slow = false;
+    // The parse asked for and not taken yet, and the flag that stops it.
+    bool parsing = false;
+    std::shared_ptr<std::atomic<size_t>> cancel;
+    // A parse failed (time limit, no worker): none is tried again.
     bool failed = false;
     uint64_t lastUse = 0;
+    // The view a parse was last asked to serve; a tree that came back for
+    // it without serving it (a view wider than a window) is not asked again.
+    std::optional<syntax::LineRange> askedFor;
+    // The colours of the lines last drawn, valid for `tree`, by line index.
+    lineSpans spans;
+    std::vector<int64_t> lastLines;
+    std::shared_ptr<const syntax::LineColours> lastColours;
   };
-  struct finished {
-    uint64_t job = 0;
+  struct job {
     const editor::Buffer* key = nullptr;
     uint64_t generation = 0;
-    uint64_t version = 0;  // the buffer version the parse was made from
-    std::shared_ptr<const syntax::Tree> tree;
-    bool slow = false;
-  };
-  struct worker {
-    std::thread thread;
+    const syntax::Language* language = nullptr;
+    editor::LineList lines;
+    syntax::ParseOptions options;
     std::shared_ptr<std::atomic<size_t>> cancel;
+  };
+  struct finished {
+    const editor::Buffer* key = nullptr;
+    uint64_t generation = 0;
+    std::shared_ptr<const syntax::Tree> tree;
   };
 
   void reset(document& d, const std::shared_ptr<editor::Buffer>& buffer, const syntax::Language* language);
-  void startParse(const editor::Buffer* key, document& d, const editor::Buffer& buffer);
-  void cancel(uint64_t job);
-  void join(uint64_t job);
+  void moveOnto(document& d, const editor::LineList& text);
+  void request(const editor::Buffer* key, document& d, const editor::LineList& text, syntax::LineRange view);
+  std::shared_ptr<const syntax::LineColours> colours(document& d, const std::vector<int64_t>& lines);
   void forgetOldTrees();
+  void work();
 
   const config::Config& config_;
   std::map<const editor::Buffer*, document> docs_;
-  std::map<uint64_t, worker> jobs_;
-  std::shared_ptr<resultQueue<finished>> results_;
-  uint64_t nextJob_ = 1;
   uint64_t nextGeneration_ = 1;
   uint64_t uses_ = 0;
-  // The colours last handed out, reused while the tree and lines are the same.
-  std::shared_ptr<const syntax::Tree> lastTree_;
-  std::vector<int64_t> lastLines_;
-  std::shared_ptr<const syntax::LineColours> lastColours_;
+
+  // The worker and what it is given; started with the first parse.
+  std::thread worker_;
+  std::mutex mu_;
+  std::condition_variable wake_;
+  std::deque<job> jobs_;
+  bool stop_ = false;
+  std::shared_ptr<resultQueue<finished>> results_;
 };
 
 }  // namespace vok

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,17 +21,7 @@ const Language& lang(std::string_view ext) {
   return *l;
 }
 
-LineList linesOf(std::string_view text) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  while (true) {
-    const size_t nl = text.find('\n', start);
-    out.emplace_back(text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
-    if (nl == std::string_view::npos) break;
-    start = nl + 1;
-  }
-  return LineList(out);
-}
+LineList linesOf(std::string_view text) { return editor::SplitAtNewlines(editor::SharedText(text)); }
 
 // The kind at each byte of line `row` as one letter per byte: "." plain,
 // k keyword, s string, c comment, n constant, f function or type, h heading,
@@ -239,7 +230,9 @@ TEST(Edits, AnEditedTreeReparsedMatchesAFreshParse) {
     const LineList next = linesOf(s.text);
     auto edited = tree->Edited(next);
     EXPECT_FALSE(edited->Parsed());
-    auto again = Parse(lang(".c"), next, edited);
+    ParseOptions options;
+    options.base = edited;
+    auto again = Parse(lang(".c"), next, options);
     ASSERT_NE(again, nullptr);
     auto fresh = parse(".c", s.text);
     for (int64_t row = 0; row < static_cast<int64_t>(next.size()); ++row) {
@@ -255,11 +248,122 @@ TEST(Edits, ATimeLimitOrCancellationGivesNoTree) {
   std::string big;
   for (int i = 0; i < 20000; ++i) big += "int f" + std::to_string(i) + "(void) { return " + std::to_string(i) + "; }\n";
   const LineList lines = linesOf(big);
-  EXPECT_EQ(Parse(lang(".c"), lines, nullptr, {.timeoutMicros = 1}), nullptr);
+  ParseOptions limited;
+  limited.timeoutMicros = 1;
+  EXPECT_EQ(Parse(lang(".c"), lines, limited), nullptr);
   std::atomic<size_t> cancel{1};
-  EXPECT_EQ(Parse(lang(".c"), lines, nullptr, {.cancel = &cancel}), nullptr);
+  ParseOptions cancelled;
+  cancelled.cancel = &cancel;
+  EXPECT_EQ(Parse(lang(".c"), lines, cancelled), nullptr);
   // The parser of this thread is left ready for the next text.
   EXPECT_NE(Parse(lang(".c"), linesOf("int x;")), nullptr);
+}
+
+// About 110 bytes of C per function: a comment over two lines, a function.
+std::string cFunctions(int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i);
+    out += "/* step " + n + "\n   of the walk */\nint f" + n + "(const char *s) {\n  return s[0] == 'x' ? " + n +
+           " : 0;\n}\n\n";
+  }
+  return out;
+}
+
+std::shared_ptr<const Tree> parseAround(const LineList& lines, LineRange view,
+                                        std::shared_ptr<const Tree> base = nullptr) {
+  ParseOptions options;
+  options.view = view;
+  options.base = std::move(base);
+  auto tree = Parse(lang(".c"), lines, options);
+  EXPECT_NE(tree, nullptr);
+  return tree;
+}
+
+TEST(Windows, ALargeTextIsParsedAroundTheViewFromATopLevelLine) {
+  const LineList lines = linesOf(cFunctions(5000));
+  ASSERT_GT(lines.ByteSize(), kWholeTextBytes);
+  const LineRange view{15001, 15061};  // starts inside a comment
+  auto t = parseAround(lines, view);
+  const LineRange w = t->Window();
+  EXPECT_FALSE(t->Whole());
+  EXPECT_LT(w.First, view.First);
+  EXPECT_GT(w.End, view.End);
+  const std::string_view first = lines[static_cast<size_t>(w.First)];
+  EXPECT_EQ(first.substr(0, 2), "/*") << "the window starts with the comment, not inside it";
+  EXPECT_TRUE(lines[static_cast<size_t>(w.First - 1)].empty());
+  const int64_t bytes = lines.OffsetOf(static_cast<size_t>(w.End)) - lines.OffsetOf(static_cast<size_t>(w.First));
+  EXPECT_GE(bytes, kWindowBytes);
+  EXPECT_LT(bytes, kWindowBytes + 1024);
+  EXPECT_TRUE(t->Serves(view));
+  EXPECT_FALSE(t->Serves({0, 60}));
+  EXPECT_FALSE(t->Serves({w.End - 70, w.End - 10})) << "too near the edge to scroll on";
+
+  // Inside the window, the colours of the same lines parsed as a text of
+  // their own; outside, none.
+  std::string alone;
+  for (int64_t k = w.First; k < w.End; ++k) alone += std::string(lines[static_cast<size_t>(k)]) + "\n";
+  auto whole = parse(".c", alone);
+  EXPECT_EQ(t->Colours(view.First, view.End), whole->Colours(view.First - w.First, view.End - w.First));
+  EXPECT_EQ(kindOf(*t, view.First, "of the walk"), 'c');
+  EXPECT_TRUE(t->Colours(0, 1).front().empty());
+  EXPECT_TRUE(t->Colours(w.End, w.End + 1).front().empty());
+}
+
+TEST(Windows, EditsMoveGrowOrLeaveTheWindow) {
+  const LineList lines = linesOf(cFunctions(5000));
+  const LineRange view{15000, 15060};
+  auto t = parseAround(lines, view);
+  const LineRange w = t->Window();
+  struct Case {
+    std::string_view what;
+    std::function<void(LineList&)> edit;
+    LineRange want;
+    bool parsed;
+  };
+  const Case cases[] = {
+      {"a line inserted above", [](LineList& l) { l.Insert(100, "int z;"); }, {w.First + 1, w.End + 1}, true},
+      {"a line changed below", [&](LineList& l) { l.Set(static_cast<size_t>(w.End + 10), "x"); }, w, true},
+      {"a line changed inside", [&](LineList& l) { l.Set(static_cast<size_t>(view.First + 2), "int y = 1;"); }, w,
+       false},
+      {"lines deleted across its start",
+       [&](LineList& l) { l.Erase(static_cast<size_t>(w.First - 5), static_cast<size_t>(w.First + 5)); },
+       {w.First - 5, w.End - 10}, false},
+  };
+  for (const Case& c : cases) {
+    LineList next = lines;
+    c.edit(next);
+    auto edited = t->Edited(next);
+    EXPECT_EQ(edited->Window(), c.want) << c.what;
+    EXPECT_EQ(edited->Parsed(), c.parsed) << c.what;
+  }
+
+  // Parsed again, a window that still serves the view is kept, and its
+  // colours are those of a fresh parse.
+  LineList next = lines;
+  next.Set(static_cast<size_t>(view.First + 2), "int y = /* open");
+  auto again = parseAround(next, view, t->Edited(next));
+  EXPECT_EQ(again->Window(), w);
+  EXPECT_EQ(kindOf(*again, view.First + 3, "return"), 'c');
+  EXPECT_EQ(again->Colours(view.First, view.End), parseAround(next, view)->Colours(view.First, view.End));
+}
+
+TEST(Windows, ATextCrossingTheThresholdChangesBetweenWholeAndWindowed) {
+  const std::string small = cFunctions(1000);
+  ASSERT_LT(static_cast<int64_t>(small.size()), kWholeTextBytes);
+  const LineList lines = linesOf(small);
+  auto t = parseAround(lines, {0, 60});
+  EXPECT_TRUE(t->Whole());
+  LineList grown = lines;
+  grown.Replace(10, 10, linesOf(cFunctions(2000)));
+  t = parseAround(grown, {0, 60}, t->Edited(grown));
+  EXPECT_FALSE(t->Whole());
+  EXPECT_EQ(t->Window().First, 0);
+  LineList shrunk = grown;
+  shrunk.Erase(10, 10 + 2000 * 6);
+  t = parseAround(shrunk, {0, 60}, t->Edited(shrunk));
+  EXPECT_TRUE(t->Whole());
+  EXPECT_EQ(kindOf(*t, static_cast<int64_t>(shrunk.size()) - 4, "return"), 'k');
 }
 
 }  // namespace

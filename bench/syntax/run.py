@@ -15,7 +15,11 @@ typed one by one, and measures:
   * a 200 x 60 screen of the 1 MB C file: latency of Down and Page Down,
     each frame drawing colours for the lines it shows.
 
+Each measurement alternates between the binaries round by round, and the
+load average is printed at the start and the end (the machine may be shared).
+
 Usage: bench/syntax/run.py [--vok BIN] [--compare BIN] [--keys 100] [--rounds 5]
+                           [--skip-big]
 """
 
 import argparse
@@ -110,6 +114,11 @@ def med(xs):
     return f"{statistics.median(xs):7.1f}" if xs else "   none"
 
 
+def load():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
+
+
 def typing(vok, path, keys, goto=None, end=False):
     p, _ = open_file(vok, path, 120, 40)
     p.drain(1.0)
@@ -142,7 +151,7 @@ def main():
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     ap.add_argument("--vok", default=os.path.join(root, "build/default/src/vok/vok"))
     ap.add_argument("--compare", default=None, help="another vok binary, measured the same way")
-    ap.add_argument("--keys", type=int, default=100)
+    ap.add_argument("--keys", type=int, default=100, help="keys per binary and measurement, over all rounds")
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--skip-big", action="store_true", help="leave out the 100 MB file")
     a = ap.parse_args()
@@ -159,19 +168,43 @@ def main():
         if not os.path.exists(big):
             os.symlink(txt, big)
 
+    # Each measurement takes its rounds in turn from every binary, so a
+    # change of load on a shared machine falls on all of them alike.
     binaries = [("this build", a.vok)] + ([("compared", a.compare)] if a.compare else [])
     for name, vok in binaries:
-        print(f"== {name}: {vok}")
-        for label, path in (("1 MB C", c1), ("1 MB Python", py1)):
-            firsts, colours, peaks = first_screen(vok, path, a.rounds)
-            print(f"{label:12s} first screen {med(firsts)} ms   colours after it {med(colours)} ms   "
-                  f"peak memory {max(peaks) / 1048576:6.1f} MiB")
-        print(f"typed letter, 10,000-line C     {vokrun.summary(typing(vok, c10k, a.keys, goto=5000))}")
-        if big:
-            print(f"typed letter, 100 MB .c (end)  {vokrun.summary(typing(vok, big, max(10, a.keys // 2), end=True))}")
-        down, pages = scrolling(vok, c1, a.keys)
-        print(f"200x60 1 MB C, Down            {vokrun.summary(down)}")
-        print(f"200x60 1 MB C, Page Down       {vokrun.summary(pages)}")
+        print(f"{name}: {vok}")
+    print(f"load average at the start: {load()}")
+    keys_per_round = max(1, a.keys // a.rounds)
+
+    def each(measure):
+        got = {name: [] for name, _ in binaries}
+        for _ in range(a.rounds):
+            for name, vok in binaries:
+                got[name].append(measure(vok))
+        return got
+
+    for label, path in (("1 MB C", c1), ("1 MB Python", py1)):
+        got = each(lambda vok: first_screen(vok, path, 1))
+        for name, _ in binaries:
+            firsts = [r[0][0] for r in got[name]]
+            colours = [r[1][0] for r in got[name]]
+            peaks = [r[2][0] for r in got[name]]
+            print(f"{label:12s} {name:10s} first screen {med(firsts)} ms   colours after it {med(colours)} ms   "
+                  f"peak memory {statistics.median(peaks) / 1048576:6.1f} MiB (max {max(peaks) / 1048576:.1f})")
+
+    def keys(title, measure):
+        got = each(measure)
+        for name, _ in binaries:
+            print(f"{title:31s} {name:10s} {vokrun.summary([x for r in got[name] for x in r])}")
+
+    keys("typed letter, 10,000-line C", lambda vok: typing(vok, c10k, keys_per_round, goto=5000))
+    if big:
+        keys("typed letter, 100 MB .c (end)", lambda vok: typing(vok, big, max(5, keys_per_round // 2), end=True))
+    got = each(lambda vok: scrolling(vok, c1, keys_per_round))
+    for name, _ in binaries:
+        print(f"{'200x60 1 MB C, Down':31s} {name:10s} {vokrun.summary([x for r in got[name] for x in r[0]])}")
+        print(f"{'200x60 1 MB C, Page Down':31s} {name:10s} {vokrun.summary([x for r in got[name] for x in r[1]])}")
+    print(f"load average at the end: {load()}")
 
 
 if __name__ == "__main__":

@@ -7,9 +7,10 @@
 //                        nothing cached (a frame after a jump or a re-parse)
 //   BM_ColouredFrame     composing one 200 x 60 frame of a coloured C file,
 //                        soft wrap off/on (target: under 1 ms)
-//   BM_TypedLetter       the program's own path for a letter typed into a
-//                        10,000-line C file: the edit, the tree moved across
-//                        it, the changed line queried and the frame composed;
+//   BM_TypedLetter       the program's own path for a letter (or Backspace)
+//                        typed into a 10,000-line C file: the edit, the tree
+//                        moved across it, the changed line queried and the
+//                        frame composed, colours off and on;
 //                        the worker's re-parse is taken between keys, as the
 //                        loop does, outside the timing
 #include <benchmark/benchmark.h>
@@ -62,7 +63,7 @@ void BM_Parse(benchmark::State& bs) {
   bs.counters["tree_MiB"] = static_cast<double>(heap) / 1048576.0;
   bs.counters["parsed_lines"] = static_cast<double>(windowLines);
 }
-BENCHMARK(BM_Parse)->ArgName("KiB")->Arg(64)->Arg(256)->Arg(1024)->Arg(8000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parse)->ArgName("KiB")->Arg(64)->Arg(200)->Arg(1024)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 void BM_ScreenQuery(benchmark::State& bs) {
   const auto buf = cBuffer(1 << 20);
@@ -131,8 +132,10 @@ void takeParses(vok::cliApp& app) {
   }
 }
 
+// Arg: colours on (1) or off (0).
 void BM_TypedLetter(benchmark::State& bs) {
   vok::cliApp app;
+  app.config->SyntaxColouring = bs.range(0) != 0;
   app.screen = [] { return std::pair<int, int>(120, 40); };
   app.writeOut = [](const std::string&) {};
   // 10,000 lines of about 33 bytes: windowed, as the 10,000-line file of
@@ -143,15 +146,18 @@ void BM_TypedLetter(benchmark::State& bs) {
   b.Row = b.ScrollRow = 5000;
   app.render();
   takeParses(app);
+  bool typed = false;
   for (auto _ : bs) {
-    app.handleInput("x");
+    // A letter, then Backspace: the line keeps its length however long the run.
+    app.handleInput(typed ? "\x7f" : "x");
+    typed = !typed;
     app.render();
     bs.PauseTiming();
     takeParses(app);
     bs.ResumeTiming();
   }
 }
-BENCHMARK(BM_TypedLetter)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypedLetter)->ArgName("colours")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -68,10 +68,13 @@ struct LanguageRow {
 
 class Language {
  public:
-  Language(const LanguageRow& row, const TSLanguage* ts) : row_(row), ts_(ts) {}
+  // `grammar` returns the parser's tables. It is called only once the
+  // language is used: the tables and code of a grammar are pages of the
+  // program that stay untouched, and out of its memory, until then.
+  Language(const LanguageRow& row, const TSLanguage* (*grammar)()) : row_(row), grammar_(grammar) {}
 
   const LanguageRow& row() const { return row_; }
-  const TSLanguage* ts() const { return ts_; }
+  const TSLanguage* ts() const { return grammar_(); }
   // Compiled on first use (from any thread); null when the query does not
   // compile, which leaves the language uncoloured rather than failing.
   const CompiledQuery* query() const;
@@ -80,7 +83,7 @@ class Language {
 
  private:
   const LanguageRow& row_;
-  const TSLanguage* ts_;
+  const TSLanguage* (*grammar_)();
   const Language* embedded_ = nullptr;
   mutable std::once_flag once_;
   mutable std::unique_ptr<CompiledQuery> query_;

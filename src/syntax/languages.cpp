@@ -69,8 +69,8 @@ struct Registry {
   std::vector<std::unique_ptr<Language>> languages;
 
   Registry() {
-    std::unordered_map<std::string_view, const TSLanguage*> grammars;
-    for (const Grammar& g : Grammars()) grammars[g.name] = g.language();
+    std::unordered_map<std::string_view, const TSLanguage* (*)()> grammars;
+    for (const Grammar& g : Grammars()) grammars[g.name] = g.language;
     for (const LanguageRow& row : kRows) {
       auto it = grammars.find(row.grammar);
       // Every row has its grammar in a complete build; a missing one only
@@ -267,7 +267,7 @@ const CompiledQuery* Language::query() const {
     for (const Grammar& g : Grammars()) {
       if (g.name == row_.grammar) text += g.highlights;
     }
-    TSQuery* q = compile(ts_, text);
+    TSQuery* q = compile(ts(), text);
     if (q == nullptr) return;
     auto out = std::make_unique<CompiledQuery>();
     out->query = q;
@@ -280,7 +280,7 @@ const CompiledQuery* Language::query() const {
     const uint32_t patterns = ts_query_pattern_count(q);
     for (uint32_t p = 0; p < patterns; ++p) out->predicates.push_back(predicatesOf(q, p));
     if (!row_.embeddedNode.empty()) {
-      out->embedded = compile(ts_, "(" + std::string(row_.embeddedNode) + ") @embedded");
+      out->embedded = compile(ts(), "(" + std::string(row_.embeddedNode) + ") @embedded");
     }
     query_ = std::move(out);
   });

@@ -88,7 +88,7 @@ inline constexpr int64_t kMaxFileBytes = int64_t{8} << 20;
 // Texts up to this size are parsed whole (a tree of about 8 MiB, a tenth of a
 // second of one processor); larger ones in a window of about kWindowBytes.
 inline constexpr int64_t kWholeTextBytes = int64_t{256} << 10;
-inline constexpr int64_t kWindowBytes = int64_t{64} << 10;
+inline constexpr int64_t kWindowBytes = int64_t{32} << 10;
 
 // Lines [First, End) of a text.
 struct LineRange {

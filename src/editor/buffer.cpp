@@ -8,8 +8,8 @@
 
 namespace editor {
 
-using detail::byteOffset;
 using base::ClampTo;
+using detail::concat;
 using detail::head;
 using detail::rebuilt;
 using detail::runeCount;
@@ -196,15 +196,16 @@ std::string Buffer::SelectedText() const {
     const int64_t a = ClampTo(s.start.Col, 0, len);
     const int64_t b = ClampTo(s.end.Col, 0, len);
     if (b <= a) return "";
-    return head(tail(sl, a), b - a);
+    return rebuilt(head(tail(sl, a), b - a));
   }
-  std::string out = tail(sl, s.start.Col);
+  // What is shown: lines as code points (an invalid byte as U+FFFD).
+  std::string out = rebuilt(tail(sl, s.start.Col));
   for (int64_t r = sr + 1; r < er; ++r) {
     out += '\n';
-    out.append(Lines[static_cast<size_t>(r)]);
+    out += rebuilt(Lines[static_cast<size_t>(r)]);
   }
   out += '\n';
-  out += head(Lines[static_cast<size_t>(er)], s.end.Col);
+  out += rebuilt(head(Lines[static_cast<size_t>(er)], s.end.Col));
   return out;
 }
 
@@ -222,7 +223,7 @@ bool Buffer::deleteSelection(bool takeSnapshot) {
   const std::string_view el = Lines[static_cast<size_t>(er)];
   const int64_t sc = ClampTo(s.start.Col, 0, runeCount(sl));
   const int64_t ec = ClampTo(s.end.Col, 0, runeCount(el));
-  std::string joined = head(sl, sc) + tail(el, ec);
+  std::string joined = concat({head(sl, sc), tail(el, ec)});
   if (sr == er) {
     Lines.Set(static_cast<size_t>(sr), std::move(joined));
   } else {
@@ -255,13 +256,13 @@ void Buffer::InsertText(std::string_view text) {
   const std::string_view line = Lines[row];
   if (k == 1) {
     const std::string_view part = parts[0];
-    Lines.Set(row, head(line, c) + std::string(part) + tail(line, c));
+    Lines.Set(row, concat({head(line, c), part, tail(line, c)}));
     Col = c + runeCount(part);
   } else {
     const std::string_view lastPart = parts[k - 1];
     const int64_t lastLen = runeCount(lastPart);
-    std::string first = head(line, c) + std::string(parts[0]);
-    std::string last = std::string(lastPart) + tail(line, c);
+    std::string first = concat({head(line, c), parts[0]});
+    std::string last = concat({lastPart, tail(line, c)});
     parts.Set(0, std::move(first));
     parts.Set(k - 1, std::move(last));
     Lines.Replace(row, row + 1, parts);
@@ -278,18 +279,18 @@ void Buffer::Newline() {
   deleteSelection(false);
   clampCol();
   const std::string_view line = Lines[static_cast<size_t>(Row)];
-  std::string keep = head(line, Col);
+  const std::string_view keep = head(line, Col);
   size_t indentBytes = 0;
   int64_t indentRunes = 0;
   while (indentBytes < keep.size()) {
-    const base::Decoded d = base::Decode(std::string_view(keep).substr(indentBytes));
+    const base::Decoded d = base::Decode(keep.substr(indentBytes));
     if (!base::IsSpace(d.rune)) break;
     indentBytes += static_cast<size_t>(d.size);
     ++indentRunes;
   }
   LineBuilder b;
   b.Add(keep);
-  b.Add(keep.substr(0, indentBytes) + tail(line, Col));
+  b.Add(concat({keep.substr(0, indentBytes), tail(line, Col)}));
   Lines.Replace(static_cast<size_t>(Row), static_cast<size_t>(Row) + 1, b.Finish());
   rebaseFolds(Row, Row, 1);
   ++Row;
@@ -308,7 +309,7 @@ void Buffer::Backspace() {
   const size_t row = static_cast<size_t>(Row);
   const std::string_view line = Lines[row];
   if (Col > 0) {
-    Lines.Set(row, head(line, Col - 1) + tail(line, Col));
+    Lines.Set(row, concat({head(line, Col - 1), tail(line, Col)}));
     --Col;
   } else {
     const std::string_view prev = Lines[row - 1];
@@ -337,7 +338,7 @@ void Buffer::DeleteForward() {
   if (Col == len && lastLine) return;
   record();
   if (Col < len) {
-    Lines.Set(row, head(line, Col) + tail(line, Col + 1));
+    Lines.Set(row, concat({head(line, Col), tail(line, Col + 1)}));
   } else {
     LineBuilder b;
     b.Add(std::string(line) + std::string(Lines[row + 1]));
@@ -411,7 +412,7 @@ bool Buffer::Unindent(int64_t tabSize) {
   for (int64_t r = first; r <= last; ++r) {
     const std::string_view line = Lines[static_cast<size_t>(r)];
     const int64_t amount = amounts[static_cast<size_t>(r - first)];
-    b.Add(amount > 0 ? rebuilt(line.substr(static_cast<size_t>(amount))) : std::string(line));
+    b.Add(line.substr(static_cast<size_t>(amount)));
   }
   Lines.Replace(static_cast<size_t>(first), static_cast<size_t>(last) + 1, b.Finish());
   auto shift = [&](int64_t row, int64_t& col) {

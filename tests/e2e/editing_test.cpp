@@ -62,6 +62,26 @@ TEST(Editing, CrlfFileStaysDirtyAfterTypingAndDeleting) {
   ASSERT_TRUE(s.WaitForText("Unsaved changes — press Ctrl+Q again")) << s.Dump();
 }
 
+// A file with bytes that are not UTF-8 (Latin-1 here): an edit changes the
+// bytes it covers and nothing else.
+TEST(Editing, AnEditKeepsEveryByteItDoesNotCover) {
+  TempDir dir;
+  const std::string original = "caf\xe9 au lait\nna\xefve\nend";
+  const std::string file = dir.Write("latin1.txt", original);
+  Session s(openIn(dir, file));
+  ASSERT_TRUE(s.WaitReady()) << s.Dump();
+  s.Send(kEnd);
+  s.Send("!");
+  s.Send(kDown);
+  s.Send(kEnd);
+  s.Send(kBackspace);
+  s.Send(kBackspace);
+  ASSERT_TRUE(s.WaitForText("Ln 2, Col 4")) << s.Dump();
+  s.Send(kCtrlS);
+  ASSERT_TRUE(s.WaitForText("Saved latin1.txt")) << s.Dump();
+  EXPECT_EQ(ReadFile(file), "caf\xe9 au lait!\nna\xef\nend");
+}
+
 TEST(Editing, CtrlWTwiceClosesADirtyTab) {
   TempDir dir;
   const std::string file = dir.Write("a.txt", "text\n");

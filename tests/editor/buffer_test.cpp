@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -265,15 +266,62 @@ TEST(Buffer, DeletingWithinAFoldedHeaderUnfoldsIt) {
   EXPECT_TRUE(b->FoldedRows.empty());
 }
 
-TEST(Buffer, InvalidBytesBecomeReplacementOnlyWhenCut) {
-  auto b = withLines({"a\xff", "b"}, 0, 2);
-  b->InsertText("c");
-  EXPECT_EQ(b->Lines[0], "a\xef\xbf\xbd" "c");
-
-  auto j = withLines({"a\xff", "b"}, 1, 0);
-  j->Backspace();
-  EXPECT_EQ(j->Lines[0], "a\xff" "b");
-  EXPECT_EQ(j->Col, 2);
+// An edit splices bytes: every byte it does not cover keeps its value, an
+// invalid one too (it counts as one column), and deleting an invalid byte
+// deletes that byte alone. Undo and redo give the bytes back exactly.
+TEST(Buffer, EditsKeepEveryByteOutsideThem) {
+  // "café" in Latin-1, a stray continuation byte, and a cut-off character.
+  const std::string text = "caf\xe9 \x80ok\n\xe6\x97x\nend";
+  struct Case {
+    const char* what;
+    int64_t row, col;
+    std::function<void(Buffer&)> edit;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"type", 0, 2, [](Buffer& b) { b.InsertText("X"); }, "caX" "f\xe9 \x80ok\n\xe6\x97x\nend"},
+      {"type after the byte", 0, 4, [](Buffer& b) { b.InsertText("\xc3\xa9"); }, "caf\xe9\xc3\xa9 \x80ok\n\xe6\x97x\nend"},
+      {"backspace the byte", 0, 4, [](Buffer& b) { b.Backspace(); }, "caf \x80ok\n\xe6\x97x\nend"},
+      {"backspace before it", 0, 3, [](Buffer& b) { b.Backspace(); }, "ca\xe9 \x80ok\n\xe6\x97x\nend"},
+      {"delete the byte", 0, 3, [](Buffer& b) { b.DeleteForward(); }, "caf \x80ok\n\xe6\x97x\nend"},
+      {"delete one of two", 1, 0, [](Buffer& b) { b.DeleteForward(); }, "caf\xe9 \x80ok\n\x97x\nend"},
+      {"enter", 0, 4, [](Buffer& b) { b.Newline(); }, "caf\xe9\n \x80ok\n\xe6\x97x\nend"},
+      {"join lines", 1, 0, [](Buffer& b) { b.Backspace(); }, "caf\xe9 \x80ok\xe6\x97x\nend"},
+      {"paste lines", 1, 1, [](Buffer& b) { b.InsertText("1\n2"); }, "caf\xe9 \x80ok\n\xe6" "1\n2\x97x\nend"},
+      {"replace all", 0, 0, [](Buffer& b) { b.ReplaceAll("ok", "OK"); }, "caf\xe9 \x80OK\n\xe6\x97x\nend"},
+      {"replace one", 0, 0, [](Buffer& b) { b.ReplaceMatch(Match{0, 6, 2}, "no"); }, "caf\xe9 \x80no\n\xe6\x97x\nend"},
+      {"indent and unindent", 0, 0,
+       [](Buffer& b) {
+         b.SelectAll();
+         b.InsertTab(2);
+         b.Unindent(4);
+         b.Unindent(4);
+         b.InsertTab(1);
+       },
+       " caf\xe9 \x80ok\n \xe6\x97x\n end"},
+      {"delete a selection", 0, 5,
+       [](Buffer& b) {
+         b.SelectionAnchor = Position{1, 1};
+         b.DeleteSelection();
+       },
+       "caf\xe9 \x97x\nend"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto b = NewBuffer("/f.txt", SharedText(text));
+    b->Row = c.row;
+    b->Col = c.col;
+    c.edit(*b);
+    EXPECT_EQ(b->Text(), c.want);
+    while (b->Undo()) {
+    }
+    EXPECT_EQ(b->Text(), text);
+    b->RecomputeDirty();
+    EXPECT_FALSE(b->Dirty);
+    while (b->Redo()) {
+    }
+    EXPECT_EQ(b->Text(), c.want);
+  }
 }
 
 // Every way the text changes gives a version never seen before; reading the

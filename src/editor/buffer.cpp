@@ -17,13 +17,14 @@ using detail::tail;
 
 Buffer::Buffer() : Lines{std::string_view()} {}
 
-std::shared_ptr<Buffer> makeBuffer(std::string filename, SharedText text, LineList lines, bool rejoins) {
+std::shared_ptr<Buffer> makeBuffer(std::string filename, SharedText text, LineList lines) {
   auto b = std::make_shared<Buffer>();
   b->Filename = std::move(filename);
   b->Lines = std::move(lines);
   if (!b->Filename.empty()) b->DiskText = text;
-  // Known from the split, without a pass over the lines.
-  if (rejoins) b->knownEqual_ = Buffer::Verified{b->Lines, text, true};
+  // The lines keep their endings, so they are the text again: known without
+  // a pass over them.
+  b->knownEqual_ = Buffer::Verified{b->Lines, text, true};
   // Counted once while the file is read anyway, so that no selection (the
   // status bar counts its characters) ever pays for counting a huge file.
   b->runes_.Sync(b->Lines);
@@ -31,15 +32,13 @@ std::shared_ptr<Buffer> makeBuffer(std::string filename, SharedText text, LineLi
 }
 
 std::shared_ptr<Buffer> NewBuffer(std::string filename, SharedText text) {
-  bool rejoins = false;
-  LineList lines = SplitLines(text, &rejoins);
-  return makeBuffer(std::move(filename), std::move(text), std::move(lines), rejoins);
+  LineList lines = SplitLines(text);
+  return makeBuffer(std::move(filename), std::move(text), std::move(lines));
 }
 
-std::shared_ptr<Buffer> RestoreBuffer(std::string filename, SharedText text) {
-  // Split at "\n" only, so the lines always rejoin to the text.
-  LineList lines = SplitAtNewlines(text);
-  return makeBuffer(std::move(filename), std::move(text), std::move(lines), true);
+std::shared_ptr<Buffer> RestoreBuffer(std::string filename, SharedText text, LineEnding ending) {
+  LineList lines = SplitLines(text, ending);
+  return makeBuffer(std::move(filename), std::move(text), std::move(lines));
 }
 
 uint64_t Buffer::Version() const {
@@ -110,8 +109,7 @@ void Buffer::ReplaceFromDisk(SharedText text, int64_t tabSize) {
 
 void Buffer::ReplaceText(SharedText text) {
   record();
-  // The text is one a buffer held (a reopened tab), so it is taken byte for byte.
-  setLines(SplitAtNewlines(text), nullptr);
+  setLines(SplitLines(text, Lines.Ending()), nullptr);
   clampCol();
   SelectionAnchor.reset();
   SelectionMode.clear();
@@ -126,8 +124,7 @@ std::optional<SharedText> Buffer::baseline() const {
 
 bool Buffer::textEqualsBaseline(const SharedText& base) {
   // Cheap test first: the joined length is known without joining.
-  const size_t n = Lines.size();
-  if (static_cast<size_t>(Lines.ByteSize()) + n - 1 != base.size()) return false;
+  if (static_cast<size_t>(Lines.TextSize()) != base.size()) return false;
   if (knownDifferent_ && knownDifferent_->lines.SameAs(Lines) && knownDifferent_->text.SameAs(base)) return false;
   bool equal;
   if (knownEqual_ && knownEqual_->text.SameAs(base)) {
@@ -198,7 +195,8 @@ std::string Buffer::SelectedText() const {
     if (b <= a) return "";
     return rebuilt(head(tail(sl, a), b - a));
   }
-  // What is shown: lines as code points (an invalid byte as U+FFFD).
+  // What is shown: lines as code points (an invalid byte as U+FFFD) joined
+  // with "\n", whatever the file's line ending.
   std::string out = rebuilt(tail(sl, s.start.Col));
   for (int64_t r = sr + 1; r < er; ++r) {
     out += '\n';
@@ -227,8 +225,9 @@ bool Buffer::deleteSelection(bool takeSnapshot) {
   if (sr == er) {
     Lines.Set(static_cast<size_t>(sr), std::move(joined));
   } else {
+    // The line break after the end row is outside the selection.
     LineBuilder b;
-    b.Add(joined);
+    b.Add(joined, Lines.EndingOf(static_cast<size_t>(er)));
     Lines.Replace(static_cast<size_t>(sr), static_cast<size_t>(er) + 1, b.Finish());
   }
   rebaseFolds(sr, er, -(er - sr));
@@ -251,7 +250,9 @@ void Buffer::InsertText(std::string_view text) {
   clampCol();
   const int64_t c = Col;
   const size_t row = static_cast<size_t>(Row);
-  LineList parts = SplitLines(SharedText(text));
+  // The breaks typed or pasted become the file's; the line's own break
+  // moves on to the end of the last part.
+  LineList parts = SplitContents(SharedText(text));
   const size_t k = parts.size();
   const std::string_view line = Lines[row];
   if (k == 1) {
@@ -264,7 +265,7 @@ void Buffer::InsertText(std::string_view text) {
     std::string first = concat({head(line, c), parts[0]});
     std::string last = concat({lastPart, tail(line, c)});
     parts.Set(0, std::move(first));
-    parts.Set(k - 1, std::move(last));
+    parts.Set(k - 1, std::move(last), Lines.EndingOf(row));
     Lines.Replace(row, row + 1, parts);
     rebaseFolds(Row, Row, static_cast<int64_t>(k) - 1);
     Row += static_cast<int64_t>(k) - 1;
@@ -288,9 +289,11 @@ void Buffer::Newline() {
     indentBytes += static_cast<size_t>(d.size);
     ++indentRunes;
   }
+  // The new break ends as the file's do; the line's own moves down with
+  // the rest of it.
   LineBuilder b;
   b.Add(keep);
-  b.Add(concat({keep.substr(0, indentBytes), tail(line, Col)}));
+  b.Add(concat({keep.substr(0, indentBytes), tail(line, Col)}), Lines.EndingOf(static_cast<size_t>(Row)));
   Lines.Replace(static_cast<size_t>(Row), static_cast<size_t>(Row) + 1, b.Finish());
   rebaseFolds(Row, Row, 1);
   ++Row;
@@ -315,7 +318,7 @@ void Buffer::Backspace() {
     const std::string_view prev = Lines[row - 1];
     const int64_t prevLen = runeCount(prev);
     LineBuilder b;
-    b.Add(std::string(prev) + std::string(line));
+    b.Add(concat({prev, line}), Lines.EndingOf(row));
     Lines.Replace(row - 1, row + 1, b.Finish());
     rebaseFolds(Row - 1, Row, -1);
     --Row;
@@ -341,7 +344,7 @@ void Buffer::DeleteForward() {
     Lines.Set(row, concat({head(line, Col), tail(line, Col + 1)}));
   } else {
     LineBuilder b;
-    b.Add(std::string(line) + std::string(Lines[row + 1]));
+    b.Add(concat({line, Lines[row + 1]}), Lines.EndingOf(row + 1));
     Lines.Replace(row, row + 2, b.Finish());
     rebaseFolds(Row, Row + 1, -1);
   }
@@ -363,7 +366,9 @@ void Buffer::InsertTab(int64_t tabSize) {
   record();
   const std::string pad(static_cast<size_t>(n), ' ');
   LineBuilder b;
-  for (int64_t r = first; r <= last; ++r) b.Add(pad + std::string(Lines[static_cast<size_t>(r)]));
+  for (int64_t r = first; r <= last; ++r) {
+    b.Add(concat({pad, Lines[static_cast<size_t>(r)]}), Lines.EndingOf(static_cast<size_t>(r)));
+  }
   Lines.Replace(static_cast<size_t>(first), static_cast<size_t>(last) + 1, b.Finish());
 
   // The end moves with its text; a start at column 0 stays at 0 so the whole
@@ -412,7 +417,7 @@ bool Buffer::Unindent(int64_t tabSize) {
   for (int64_t r = first; r <= last; ++r) {
     const std::string_view line = Lines[static_cast<size_t>(r)];
     const int64_t amount = amounts[static_cast<size_t>(r - first)];
-    b.Add(line.substr(static_cast<size_t>(amount)));
+    b.Add(line.substr(static_cast<size_t>(amount)), Lines.EndingOf(static_cast<size_t>(r)));
   }
   Lines.Replace(static_cast<size_t>(first), static_cast<size_t>(last) + 1, b.Finish());
   auto shift = [&](int64_t row, int64_t& col) {

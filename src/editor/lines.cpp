@@ -358,7 +358,10 @@ LineEnding LineList::EndingOf(size_t i) const {
 int64_t LineList::TextSize() const {
   if (!root_) return 0;
   // The last line's ending is counted in the totals but is not in the text.
-  return root_->bytes + root_->endingBytes - static_cast<int64_t>(EndingBytes(EndingOf(root_->lines - 1)).size());
+  // Found without a search: the dirty check asks on every frame.
+  const Chunk& last = *root_->groups.back()->chunks.back();
+  const LineEnding e = resolved(last.endingAt(last.count() - 1), root_->ending);
+  return root_->bytes + root_->endingBytes - static_cast<int64_t>(EndingBytes(e).size());
 }
 
 std::string LineList::Text() const {

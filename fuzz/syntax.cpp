@@ -15,10 +15,6 @@
 
 namespace {
 
-editor::LineList linesOf(std::string_view text) {
-  return editor::SplitAtNewlines(editor::SharedText(text));
-}
-
 void checkSpans(const syntax::Tree& tree, const std::vector<syntax::LineSpans>& colours, int64_t first) {
   for (size_t k = 0; k < colours.size(); ++k) {
     const auto len = static_cast<int64_t>(tree.Lines()[static_cast<size_t>(first) + k].size());
@@ -44,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   syntax::ParseOptions limits;
   limits.timeoutMicros = 2'000'000;
 
-  const editor::LineList before = linesOf(in.data);
+  const editor::LineList before = editor::SplitLines(in.data);
   auto tree = syntax::Parse(*language, before, limits);
   if (!tree) return 0;
   const auto n = static_cast<int64_t>(before.size());
@@ -58,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   const size_t from = choose.Between(0, text.size());
   const std::string piece = text.substr(from, choose.Between(0, 16));
   text.replace(at, cut, piece);
-  const editor::LineList after = linesOf(text);
+  const editor::LineList after = editor::SplitLines(text);
   syntax::ParseOptions incremental = limits;
   incremental.base = tree->Edited(after);
   auto again = syntax::Parse(*language, after, incremental);

@@ -21,7 +21,7 @@ const Language& lang(std::string_view ext) {
   return *l;
 }
 
-LineList linesOf(std::string_view text) { return editor::SplitAtNewlines(editor::SharedText(text)); }
+LineList linesOf(std::string_view text) { return editor::SplitLines(editor::SharedText(text)); }
 
 // The kind at each byte of line `row` as one letter per byte: "." plain,
 // k keyword, s string, c comment, n constant, f function or type, h heading,

@@ -185,6 +185,8 @@ class EventLoop {
                      {conversionFd, POLLIN, 0},
                      {promptFd, POLLIN, 0},
                      {app_.syntaxColours.Fd(), POLLIN, 0}};
+    // Every frame is out by now: parses it asked for may take a processor.
+    app_.syntaxColours.startParses();
     int n = ::poll(fds, 6, timeoutMs);
     if (n < 0 && errno != EINTR) {
       endOfInput();

@@ -161,7 +161,7 @@ void syntaxColourer::request(const editor::Buffer* key, document& d, const edito
     std::lock_guard<std::mutex> lock(mu_);
     jobs_.push_back(std::move(j));
   }
-  wake_.notify_one();
+  unstarted_ = true;
   d.parsing = true;
   d.askedFor = view;
 }
@@ -181,6 +181,12 @@ void syntaxColourer::work() {
     std::shared_ptr<const syntax::Tree> tree = syntax::Parse(*j.language, j.lines, j.options);
     results_->Put(finished{j.key, j.generation, std::move(tree)});
   }
+}
+
+void syntaxColourer::startParses() {
+  if (!unstarted_) return;
+  unstarted_ = false;
+  wake_.notify_one();
 }
 
 bool syntaxColourer::takeResults() {

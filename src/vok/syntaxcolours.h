@@ -60,6 +60,10 @@ class syntaxColourer {
   // For poll() in the event loop: readable while finished parses wait; -1
   // before the first parse was started.
   int Fd() const { return results_ ? results_->Fd() : -1; }
+  // Lets the worker start the parses asked for since the last call. The loop
+  // calls it once a frame is out: a parse woken while the frame after a key
+  // is still being made would compete with it for a processor.
+  void startParses();
   // Takes the finished parses; true when one of them changed what a tab shows.
   bool takeResults();
   // Stops every parse and the worker, and waits for it (quitting).
@@ -120,6 +124,8 @@ class syntaxColourer {
   std::condition_variable wake_;
   std::deque<job> jobs_;
   bool stop_ = false;
+  // Jobs queued and the worker not woken for them yet (loop thread only).
+  bool unstarted_ = false;
   std::shared_ptr<resultQueue<finished>> results_;
 };
 

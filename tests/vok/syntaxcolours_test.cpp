@@ -30,6 +30,7 @@ class SyntaxColourerTest : public ::testing::Test {
  protected:
   // Waits (bounded) for the worker's answer and takes it, as the loop does.
   bool settle() {
+    colourer.startParses();
     pollfd p{colourer.Fd(), POLLIN, 0};
     if (p.fd < 0 || ::poll(&p, 1, 10'000) != 1) return false;
     return colourer.takeResults();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "render/render.h"
+#include "shared/frame.h"
 #include "shared/script_text.h"
 #include "terminal/terminal.h"
 
@@ -35,15 +36,7 @@ std::unique_ptr<Scene> MakeScene(const std::shared_ptr<editor::Buffer>& buf, boo
   s->cfg.WordWrap = wrap;
   s->state.Tabs = {buf};
   render::Frame& f = s->frame;
-  f.Buffer = buf;
-  f.Theme = terminal::Current();
-  f.Columns = kColumns;
-  f.Rows = kRows;
-  f.BodyRows = kRows - 3;
-  f.Top = 2;
-  f.Version = "bench";
-  f.Gutter = render::GutterWidth(buf.get(), s->cfg);
-  f.TextWidth = kColumns - f.Gutter - 1;
+  bench::ScreenFrame(f, buf, s->cfg, kColumns, kRows);
   f.VisibleRows.resize(buf->Lines.size());
   for (size_t i = 0; i < f.VisibleRows.size(); ++i) f.VisibleRows[i] = static_cast<int64_t>(i);
   buf->Row = middle ? buf->LineCount() / 2 : 0;

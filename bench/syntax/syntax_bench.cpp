@@ -24,6 +24,7 @@
 #include "editor/buffer.h"
 #include "render/render.h"
 #include "shared/c_text.h"
+#include "shared/frame.h"
 #include "syntax/languages.h"
 #include "syntax/syntax.h"
 #include "terminal/terminal.h"
@@ -86,15 +87,7 @@ void BM_ColouredFrame(benchmark::State& bs) {
   cfg.WordWrap = wrap;
   state.Tabs = {buf};
   render::Frame f;
-  f.Buffer = buf;
-  f.Theme = terminal::Current();
-  f.Columns = kColumns;
-  f.Rows = kRows;
-  f.BodyRows = kRows - 3;
-  f.Top = 2;
-  f.Version = "bench";
-  f.Gutter = render::GutterWidth(buf.get(), cfg);
-  f.TextWidth = kColumns - f.Gutter - 1;
+  bench::ScreenFrame(f, buf, cfg, kColumns, kRows);
   const syntax::LineRange view = middleView(*buf);
   buf->Row = buf->ScrollRow = view.First;
   f.VisibleRows.resize(static_cast<size_t>(buf->LineCount()));
@@ -125,6 +118,7 @@ BENCHMARK(BM_ColouredFrame)->ArgName("wrap")->Arg(0)->Arg(1)->Unit(benchmark::kM
 // Takes the worker's trees as the loop would, drawing the frame they change.
 void takeParses(vok::cliApp& app) {
   for (int i = 0; i < 2; ++i) {
+    app.syntaxColours.startParses();
     pollfd p{app.syntaxColours.Fd(), POLLIN, 0};
     if (p.fd < 0 || ::poll(&p, 1, 5000) != 1) return;
     if (app.syntaxColours.takeResults()) app.render();

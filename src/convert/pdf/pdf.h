@@ -7,24 +7,33 @@
 // document's text.
 //
 // Key decisions:
-// - Poppler's C++ interface reads the file; its word boxes (with font size)
-//   become text runs with y growing upwards (page height minus the box's
-//   bottom), so the layout rules below never see the library's coordinates.
+// - Poppler's core library reads the file: its text device lays out each
+//   page's words in reading order (as the library's own text tool does), and
+//   each word's box and font size becomes a text run with y growing upwards
+//   (page height minus the box's bottom), so the layout rules below never see
+//   the library's coordinates. The library's C++ wrapper was the alternative;
+//   it converts every word through iconv, which cost more than the rest of
+//   the extraction, and it is not available where iconv is not.
+// - Words become UTF-8 straight from their code points, with the rules the
+//   wrapper applied: a word ends at a NUL or a UTF-16 surrogate, and code
+//   points beyond Unicode are dropped.
 // - The layout rules (groupRows, rowText, renderPage, bodySize, assemble) are
 //   plain functions over runs, tested without any PDF.
-// - The password the user typed is tried once, as owner and user password;
-//   an empty one is never offered. A still-locked document is
+// - The password the user typed is tried once, as owner and user password,
+//   up to its first NUL (the library's passwords are C strings); an empty
+//   one opens only what opens without a password. A still-locked document is
 //   ErrPasswordProtected unless the library said it cannot handle the
 //   encryption scheme ("unsupported PDF encryption: ...").
-// - Poppler's diagnostics are captured instead of printed, so the child's
-//   standard error carries one line only.
+// - The library's global parameters are made once per process, on the first
+//   conversion, and its diagnostics go to the conversion running on the
+//   reporting thread instead of standard error, so the child's standard error
+//   carries one line only.
 //
 // Limits: rotated pages and vertical writing are read as if upright; a page
 // whose reading throws is counted as unreadable, but a fault that kills the
-// process ends the conversion (the parent reports the signal). The C++
-// interface opens an iconv converter for every word it returns, which makes
-// extraction about twice as costly as the library's own text tool; the core
-// text device would avoid it, but its interface is not a stable one.
+// process ends the conversion (the parent reports the signal). The core
+// library's interface is not a stable one: a new Poppler may need changes
+// here.
 #pragma once
 
 #include <memory>

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 
 #include "convert/builders.h"
 #include "convert/pdf/pdf.h"
+#include "convert/text.h"
 
 namespace convert::testing {
 namespace {
@@ -58,6 +64,117 @@ TEST(PdfLayout, GroupsRowsTopFirstAndOrdersRunsByX) {
   EXPECT_EQ(rows[1].y, 100);
   // A row with an unknown width keeps the reader's order (and its gaps mean nothing).
   EXPECT_EQ(pdf::rowText(rows[2].texts), "secondfirst");
+}
+
+// The grouping and joining rules in their plainest form: every run tries each
+// row in creation order; the row's text is joined, U+FFFD replaced, then
+// collapsed. The converter's faster versions must agree with these exactly.
+std::vector<pdf::Row> plainGroupRows(const std::vector<TextRun>& runs) {
+  std::vector<pdf::Row> rows;
+  for (const TextRun& run : runs) {
+    if (run.text.empty()) continue;
+    pdf::Row* home = nullptr;
+    for (pdf::Row& row : rows) {
+      if (std::fabs(row.y - run.y) <= std::max(2.0, 0.3 * row.size)) {
+        home = &row;
+        break;
+      }
+    }
+    if (home == nullptr) {
+      rows.push_back(pdf::Row{run.y, run.size, {}});
+      home = &rows.back();
+    }
+    home->size = std::max(home->size, run.size);
+    home->texts.push_back(run);
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const pdf::Row& a, const pdf::Row& b) { return a.y > b.y; });
+  for (pdf::Row& row : rows) {
+    if (std::all_of(row.texts.begin(), row.texts.end(), [](const TextRun& r) { return r.w > 0; })) {
+      std::stable_sort(row.texts.begin(), row.texts.end(), [](const TextRun& a, const TextRun& b) { return a.x < b.x; });
+    }
+  }
+  return rows;
+}
+
+std::string plainRowText(const std::vector<TextRun>& runs) {
+  std::string text;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    if (i > 0) {
+      double gap = runs[i].x - (runs[i - 1].x + runs[i - 1].w);
+      if (gap > std::max(1.0, 0.15 * runs[i].size) && (text.empty() || text.back() != ' ')) text += ' ';
+    }
+    text += runs[i].text;
+  }
+  std::string spaced;
+  for (size_t i = 0; i < text.size();) {
+    if (text.compare(i, 3, "\xEF\xBF\xBD") == 0) {
+      spaced += ' ';
+      i += 3;
+    } else {
+      spaced += text[i++];
+    }
+  }
+  return CollapseSpace(spaced);
+}
+
+bool same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b)); }
+
+TEST(PdfLayout, GroupingAgreesWithThePlainRuleOnRandomPages) {
+  std::mt19937 rng(7);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  // Mostly ordinary lines; now and then sizes and places no real page has.
+  const std::vector<double> odd = {0, -4, 1e-300, 1e300, -1e300, inf, -inf, nan};
+  for (int page = 0; page < 3000; ++page) {
+    std::vector<TextRun> runs;
+    int n = pick(60);
+    double spread = std::vector<double>{2, 20, 800, 1e6}[pick(4)];
+    for (int i = 0; i < n; ++i) {
+      TextRun r;
+      r.size = pick(20) == 0 ? odd[pick(static_cast<int>(odd.size()))] : std::vector<double>{10, 12, 14.4, 24, 300}[pick(5)];
+      r.y = pick(30) == 0 ? odd[pick(static_cast<int>(odd.size()))] : std::floor(spread * pick(1000) / 1000) + (pick(2) ? pick(7) * 0.37 : pick(9) * 0.5);
+      r.x = pick(40) == 0 ? odd[pick(static_cast<int>(odd.size()))] : pick(500);
+      r.w = pick(15) == 0 ? -pick(2) : pick(80);
+      r.text = pick(12) == 0 ? "" : std::string(1, static_cast<char>('a' + pick(26)));
+      runs.push_back(r);
+    }
+    std::vector<pdf::Row> want = plainGroupRows(runs);
+    std::vector<pdf::Row> got = pdf::groupRows(runs);
+    ASSERT_EQ(got.size(), want.size()) << "page " << page;
+    for (size_t i = 0; i < want.size(); ++i) {
+      ASSERT_TRUE(same(got[i].y, want[i].y) && same(got[i].size, want[i].size)) << "page " << page << " row " << i;
+      ASSERT_EQ(got[i].texts.size(), want[i].texts.size()) << "page " << page << " row " << i;
+      for (size_t j = 0; j < want[i].texts.size(); ++j) {
+        ASSERT_TRUE(got[i].texts[j].text == want[i].texts[j].text && same(got[i].texts[j].x, want[i].texts[j].x) &&
+                    same(got[i].texts[j].y, want[i].texts[j].y))
+            << "page " << page << " row " << i << " run " << j;
+      }
+    }
+  }
+}
+
+TEST(PdfLayout, RowTextAgreesWithThePlainRuleOnOddBytes) {
+  // Pieces that split or join UTF-8 sequences, U+FFFD and Unicode spaces
+  // across run boundaries.
+  const std::vector<std::string> pieces = {
+      "a", "b c", " ", "\t", "\r\n", "\xEF", "\xBF\xBD", "\xEF\xBF", "\xBD", "\xEF\xBF\xBD", "\xC2\xA0", "\xC2",
+      "\xE3\x80\x80", "\xE2\x80", "\x80", "\xE2", "\xC3\xA9", "\xF0\x9F\x98\x80", "\xF0\x9F", "\xFF", "\x85", "\xC2\x85"};
+  std::mt19937 rng(11);
+  auto pick = [&](size_t n) { return rng() % n; };
+  for (int round = 0; round < 5000; ++round) {
+    std::vector<TextRun> runs;
+    size_t n = 1 + pick(6);
+    double x = 0;
+    for (size_t i = 0; i < n; ++i) {
+      std::string text;
+      for (size_t k = 1 + pick(3); k > 0; --k) text += pieces[pick(pieces.size())];
+      double w = static_cast<double>(pick(20));
+      runs.push_back(TextRun{10, x, 0, w, text});
+      x += w + static_cast<double>(pick(4));  // gaps of 0 to 3 around the threshold of 1.5
+    }
+    ASSERT_EQ(pdf::rowText(runs), plainRowText(runs)) << "round " << round;
+  }
 }
 
 TEST(PdfLayout, ParagraphsByVerticalGap) {

@@ -3,8 +3,8 @@
 #include <limits>
 #include <map>
 
+#include "base/utf8.h"
 #include "convert/pdf/pdf.h"
-#include "convert/text.h"
 
 namespace convert::pdf {
 
@@ -21,34 +21,93 @@ std::string_view headingPrefix(double size, double body) {
   return "";
 }
 
+// A run joins a row when their y differ by at most the row's tolerance.
+double rowTolerance(const Row& row) { return std::max(2.0, 0.3 * row.size); }
+
+// Where each row is, by y, so a run looks only at the rows near it instead of
+// at every row of the page. Anything not finite (a y, or a tolerance grown
+// from an infinite size) sends every later look-up back to trying each row in
+// turn, which is the rule itself.
+class RowIndex {
+ public:
+  // The first row in creation order (the lowest index) that a run at `y` joins.
+  Row* find(std::vector<Row>& rows, double y) const {
+    if (exhaustive_ || !std::isfinite(y)) {
+      for (Row& row : rows) {
+        if (std::fabs(row.y - y) <= rowTolerance(row)) return &row;
+      }
+      return nullptr;
+    }
+    // The window is a little wider than any tolerance, so rounding in y ± reach
+    // cannot leave out a row that the exact test below accepts.
+    double margin = reach_ + 1e-9 * reach_ + 1e-12 * std::fabs(y);
+    auto it = std::lower_bound(by_y_.begin(), by_y_.end(), y - margin,
+                               [](const Entry& e, double v) { return e.y < v; });
+    size_t best = rows.size();
+    for (; it != by_y_.end() && it->y <= y + margin; ++it) {
+      if (it->index < best && std::fabs(rows[it->index].y - y) <= rowTolerance(rows[it->index])) best = it->index;
+    }
+    return best < rows.size() ? &rows[best] : nullptr;
+  }
+
+  void add(const Row& row, size_t index) {
+    grow(row);
+    if (!std::isfinite(row.y)) exhaustive_ = true;
+    if (exhaustive_) return;
+    auto at = std::upper_bound(by_y_.begin(), by_y_.end(), row.y, [](double v, const Entry& e) { return v < e.y; });
+    by_y_.insert(at, Entry{row.y, index});
+  }
+
+  // A row's size only grows, and with it its tolerance.
+  void grow(const Row& row) {
+    reach_ = std::max(reach_, rowTolerance(row));
+    if (!std::isfinite(reach_)) exhaustive_ = true;
+  }
+
+ private:
+  struct Entry {
+    double y;
+    size_t index;
+  };
+
+  std::vector<Entry> by_y_;
+  double reach_ = 2.0;
+  bool exhaustive_ = false;
+};
+
 }  // namespace
 
-std::vector<Row> groupRows(const std::vector<TextRun>& runs) {
+std::vector<Row> groupRows(std::vector<TextRun> runs) {
   std::vector<Row> rows;
-  for (const TextRun& run : runs) {
+  RowIndex index;
+  for (TextRun& run : runs) {
     if (run.text.empty()) continue;
-    Row* home = nullptr;
-    for (Row& row : rows) {
-      if (std::fabs(row.y - run.y) <= std::max(2.0, 0.3 * row.size)) {
-        home = &row;
-        break;
-      }
-    }
+    Row* home = index.find(rows, run.y);
     if (home == nullptr) {
       rows.push_back(Row{run.y, run.size, {}});
       home = &rows.back();
+      index.add(*home, rows.size() - 1);
     }
     home->size = std::max(home->size, run.size);
-    home->texts.push_back(run);
+    index.grow(*home);
+    home->texts.push_back(std::move(run));
   }
-  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.y > b.y; });
+  // The reader mostly delivers rows top first and words left to right, and a
+  // stable sort of a sorted list changes nothing, so a check comes first. A
+  // NaN makes the comparison no ordering at all; then only the sort itself
+  // says where things end up.
+  auto top_first = [](const Row& a, const Row& b) { return a.y > b.y; };
+  bool nan_y = std::any_of(rows.begin(), rows.end(), [](const Row& r) { return std::isnan(r.y); });
+  if (nan_y || !std::is_sorted(rows.begin(), rows.end(), top_first)) std::stable_sort(rows.begin(), rows.end(), top_first);
+  auto left_first = [](const TextRun& a, const TextRun& b) { return a.x < b.x; };
   for (Row& row : rows) {
     bool widths_known = std::all_of(row.texts.begin(), row.texts.end(),
                                     [](const TextRun& r) { return r.w > 0; });
     // Without widths the gaps are meaningless; the reader's order is the best guess.
-    if (widths_known) {
-      std::stable_sort(row.texts.begin(), row.texts.end(),
-                       [](const TextRun& a, const TextRun& b) { return a.x < b.x; });
+    if (!widths_known) continue;
+    bool nan_x = std::any_of(row.texts.begin(), row.texts.end(), [](const TextRun& r) { return std::isnan(r.x); });
+    if (nan_x || !std::is_sorted(row.texts.begin(), row.texts.end(), left_first)) {
+      std::stable_sort(row.texts.begin(), row.texts.end(), left_first);
     }
   }
   return rows;
@@ -56,6 +115,9 @@ std::vector<Row> groupRows(const std::vector<TextRun>& runs) {
 
 std::string rowText(const std::vector<TextRun>& runs) {
   std::string text;
+  size_t total = runs.size();
+  for (const TextRun& run : runs) total += run.text.size();
+  text.reserve(total);
   for (size_t i = 0; i < runs.size(); ++i) {
     if (i > 0) {
       const TextRun& prev = runs[i - 1];
@@ -64,18 +126,40 @@ std::string rowText(const std::vector<TextRun>& runs) {
     }
     text += runs[i].text;
   }
-  std::string spaced;
-  spaced.reserve(text.size());
+  // One pass over the joined text: U+FFFD (a glyph the reader could not map)
+  // counts as a space, and every run of white space becomes one space, none
+  // at either end. The result is never longer than the text.
   static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-  for (size_t i = 0; i < text.size();) {
-    if (text.compare(i, kReplacement.size(), kReplacement) == 0) {
-      spaced += ' ';
-      i += kReplacement.size();
+  std::string out(text.size(), '\0');
+  char* const begin = out.data();
+  char* at = begin;
+  bool pending = false;
+  const std::string_view all(text);
+  for (size_t i = 0; i < all.size();) {
+    const auto b = static_cast<unsigned char>(all[i]);
+    size_t size = 1;
+    bool space;
+    if (b < 0x80) {
+      space = b == ' ' || (b >= '\t' && b <= '\r');
+    } else if (all.compare(i, kReplacement.size(), kReplacement) == 0) {
+      space = true;
+      size = kReplacement.size();
     } else {
-      spaced += text[i++];
+      base::Decoded d = base::Decode(all.substr(i));
+      space = d.valid && base::IsSpace(d.rune);
+      size = static_cast<size_t>(d.size);
     }
+    if (space) {
+      pending = at != begin;
+    } else {
+      if (pending) *at++ = ' ';
+      pending = false;
+      for (size_t k = 0; k < size; ++k) *at++ = all[i + k];
+    }
+    i += size;
   }
-  return CollapseSpace(spaced);
+  out.resize(static_cast<size_t>(at - begin));
+  return out;
 }
 
 std::string renderPage(const std::vector<Row>& rows, double body_size) {

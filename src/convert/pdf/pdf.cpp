@@ -98,10 +98,13 @@ PageContent pageContent(PDFDoc& doc, int number, const Page& page) {
     const PDFRectangle& crop = *page.getCropBox();
     double height = finite(crop.y1 + (crop.y2 - crop.y1) - crop.y1);
     // Words in reading order, measured at 72 dpi from the crop box's top left
-    // corner, the page's own rotation applied.
+    // corner, the page's own rotation applied. Pages are read one after the
+    // other, so they share the document's table of objects: a copy per page
+    // (which only concurrent readers need) costs a pass over every object of
+    // the file for every page, and parses its compressed objects again.
     TextOutputDev device(nullptr, false, 0, false, false);
     doc.displayPageSlice(&device, number, 72, 72, 0, false, false, false, -1, -1, -1, -1, nullptr, nullptr, nullptr,
-                         nullptr, true);
+                         nullptr, false);
     std::unique_ptr<TextWordList> words = device.makeWordList();
     std::vector<TextRun> runs;
     runs.reserve(words->getLength());
@@ -120,7 +123,7 @@ PageContent pageContent(PDFDoc& doc, int number, const Page& page) {
       appendWord(run.text, word);
       runs.push_back(std::move(run));
     }
-    content.rows = groupRows(runs);
+    content.rows = groupRows(std::move(runs));
   } catch (...) {
     content.readable = false;
     content.rows.clear();

@@ -69,7 +69,7 @@ struct PageContent {
 // The ".pdf" converter.
 std::shared_ptr<const Converter> NewConverter();
 
-std::vector<Row> groupRows(const std::vector<TextRun>& runs);
+std::vector<Row> groupRows(std::vector<TextRun> runs);
 std::string rowText(const std::vector<TextRun>& runs);
 std::string renderPage(const std::vector<Row>& rows, double body_size);
 // The font size (in steps of 0.5) carrying the most text bytes; 0 without text.

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <map>
 
@@ -11,6 +12,7 @@ namespace convert::pdf {
 namespace {
 
 constexpr double kParagraphGapFactor = 1.8;
+constexpr std::string_view kPageBreak = "\n\n---\n\n";
 
 std::string_view headingPrefix(double size, double body) {
   if (body <= 0) return "";
@@ -21,8 +23,15 @@ std::string_view headingPrefix(double size, double body) {
   return "";
 }
 
+// A row while runs are still joining it.
+struct Slot {
+  double y;     // the y of its first run
+  double size;  // largest font size so far
+  size_t count;
+};
+
 // A run joins a row when their y differ by at most the row's tolerance.
-double rowTolerance(const Row& row) { return std::max(2.0, 0.3 * row.size); }
+double tolerance(double size) { return std::max(2.0, 0.3 * size); }
 
 // Where each row is, by y, so a run looks only at the rows near it instead of
 // at every row of the page. Anything not finite (a y, or a tolerance grown
@@ -30,37 +39,39 @@ double rowTolerance(const Row& row) { return std::max(2.0, 0.3 * row.size); }
 // turn, which is the rule itself.
 class RowIndex {
  public:
-  // The first row in creation order (the lowest index) that a run at `y` joins.
-  Row* find(std::vector<Row>& rows, double y) const {
+  // The first row in creation order (the lowest index) that a run at `y`
+  // joins, or slots.size().
+  size_t find(const std::vector<Slot>& slots, double y) const {
     if (exhaustive_ || !std::isfinite(y)) {
-      for (Row& row : rows) {
-        if (std::fabs(row.y - y) <= rowTolerance(row)) return &row;
+      for (size_t i = 0; i < slots.size(); ++i) {
+        if (std::fabs(slots[i].y - y) <= tolerance(slots[i].size)) return i;
       }
-      return nullptr;
+      return slots.size();
     }
     // The window is a little wider than any tolerance, so rounding in y ± reach
     // cannot leave out a row that the exact test below accepts.
     double margin = reach_ + 1e-9 * reach_ + 1e-12 * std::fabs(y);
     auto it = std::lower_bound(by_y_.begin(), by_y_.end(), y - margin,
                                [](const Entry& e, double v) { return e.y < v; });
-    size_t best = rows.size();
+    size_t best = slots.size();
     for (; it != by_y_.end() && it->y <= y + margin; ++it) {
-      if (it->index < best && std::fabs(rows[it->index].y - y) <= rowTolerance(rows[it->index])) best = it->index;
+      const Slot& slot = slots[it->index];
+      if (it->index < best && std::fabs(slot.y - y) <= tolerance(slot.size)) best = it->index;
     }
-    return best < rows.size() ? &rows[best] : nullptr;
+    return best;
   }
 
-  void add(const Row& row, size_t index) {
-    grow(row);
-    if (!std::isfinite(row.y)) exhaustive_ = true;
+  void add(const Slot& slot, size_t index) {
+    grow(slot);
+    if (!std::isfinite(slot.y)) exhaustive_ = true;
     if (exhaustive_) return;
-    auto at = std::upper_bound(by_y_.begin(), by_y_.end(), row.y, [](double v, const Entry& e) { return v < e.y; });
-    by_y_.insert(at, Entry{row.y, index});
+    auto at = std::upper_bound(by_y_.begin(), by_y_.end(), slot.y, [](double v, const Entry& e) { return v < e.y; });
+    by_y_.insert(at, Entry{slot.y, index});
   }
 
   // A row's size only grows, and with it its tolerance.
-  void grow(const Row& row) {
-    reach_ = std::max(reach_, rowTolerance(row));
+  void grow(const Slot& slot) {
+    reach_ = std::max(reach_, tolerance(slot.size));
     if (!std::isfinite(reach_)) exhaustive_ = true;
   }
 
@@ -75,77 +86,118 @@ class RowIndex {
   bool exhaustive_ = false;
 };
 
-}  // namespace
+// The rows of a page as positions into its runs, so grouping moves no text.
+struct Grouping {
+  struct Span {
+    double y;
+    double size;
+    size_t begin;  // into `order`
+    size_t end;
+  };
+  std::vector<Span> rows;     // top first
+  std::vector<size_t> order;  // run indices, row after row, each row left to right
+};
 
-std::vector<Row> groupRows(std::vector<TextRun> runs) {
-  std::vector<Row> rows;
+Grouping group(const std::vector<TextRun>& runs) {
+  // Each run with text joins the first row (in creation order) close enough
+  // to it, or starts one; the row's size grows with its runs.
+  constexpr size_t kNone = std::numeric_limits<size_t>::max();
+  std::vector<size_t> slot_of(runs.size(), kNone);
+  std::vector<Slot> slots;
   RowIndex index;
-  for (TextRun& run : runs) {
+  size_t placed = 0;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const TextRun& run = runs[i];
     if (run.text.empty()) continue;
-    Row* home = index.find(rows, run.y);
-    if (home == nullptr) {
-      rows.push_back(Row{run.y, run.size, {}});
-      home = &rows.back();
-      index.add(*home, rows.size() - 1);
+    size_t s = index.find(slots, run.y);
+    if (s == slots.size()) {
+      slots.push_back(Slot{run.y, run.size, 0});
+      index.add(slots.back(), s);
     }
-    home->size = std::max(home->size, run.size);
-    index.grow(*home);
-    home->texts.push_back(std::move(run));
+    Slot& slot = slots[s];
+    slot.size = std::max(slot.size, run.size);
+    index.grow(slot);
+    ++slot.count;
+    slot_of[i] = s;
+    ++placed;
   }
-  // The reader mostly delivers rows top first and words left to right, and a
-  // stable sort of a sorted list changes nothing, so a check comes first. A
-  // NaN makes the comparison no ordering at all; then only the sort itself
-  // says where things end up.
-  auto top_first = [](const Row& a, const Row& b) { return a.y > b.y; };
-  bool nan_y = std::any_of(rows.begin(), rows.end(), [](const Row& r) { return std::isnan(r.y); });
-  if (nan_y || !std::is_sorted(rows.begin(), rows.end(), top_first)) std::stable_sort(rows.begin(), rows.end(), top_first);
-  auto left_first = [](const TextRun& a, const TextRun& b) { return a.x < b.x; };
-  for (Row& row : rows) {
-    bool widths_known = std::all_of(row.texts.begin(), row.texts.end(),
-                                    [](const TextRun& r) { return r.w > 0; });
+
+  // Rows top first, in creation order among equal y. The reader mostly
+  // delivers rows top first and words left to right, and a stable sort of a
+  // sorted list changes nothing, so a check comes first. A NaN makes the
+  // comparison no ordering at all; then only the sort itself says where
+  // things end up.
+  std::vector<size_t> by_y(slots.size());
+  for (size_t s = 0; s < slots.size(); ++s) by_y[s] = s;
+  auto top_first = [&](size_t a, size_t b) { return slots[a].y > slots[b].y; };
+  bool nan_y = std::any_of(slots.begin(), slots.end(), [](const Slot& s) { return std::isnan(s.y); });
+  if (nan_y || !std::is_sorted(by_y.begin(), by_y.end(), top_first)) std::stable_sort(by_y.begin(), by_y.end(), top_first);
+
+  Grouping g;
+  g.rows.reserve(slots.size());
+  std::vector<size_t> next(slots.size());
+  size_t at = 0;
+  for (size_t s : by_y) {
+    next[s] = at;
+    g.rows.push_back(Grouping::Span{slots[s].y, slots[s].size, at, at + slots[s].count});
+    at += slots[s].count;
+  }
+  g.order.resize(placed);
+  for (size_t i = 0; i < runs.size(); ++i) {
+    if (slot_of[i] != kNone) g.order[next[slot_of[i]]++] = i;
+  }
+
+  auto left_first = [&](size_t a, size_t b) { return runs[a].x < runs[b].x; };
+  for (const Grouping::Span& row : g.rows) {
+    auto first = g.order.begin() + static_cast<std::ptrdiff_t>(row.begin);
+    auto last = g.order.begin() + static_cast<std::ptrdiff_t>(row.end);
     // Without widths the gaps are meaningless; the reader's order is the best guess.
-    if (!widths_known) continue;
-    bool nan_x = std::any_of(row.texts.begin(), row.texts.end(), [](const TextRun& r) { return std::isnan(r.x); });
-    if (nan_x || !std::is_sorted(row.texts.begin(), row.texts.end(), left_first)) {
-      std::stable_sort(row.texts.begin(), row.texts.end(), left_first);
-    }
+    if (!std::all_of(first, last, [&](size_t i) { return runs[i].w > 0; })) continue;
+    bool nan_x = std::any_of(first, last, [&](size_t i) { return std::isnan(runs[i].x); });
+    if (nan_x || !std::is_sorted(first, last, left_first)) std::stable_sort(first, last, left_first);
   }
-  return rows;
+  return g;
 }
 
-std::string rowText(const std::vector<TextRun>& runs) {
+// The text of the `n` runs at(0) .. at(n - 1), in that order.
+template <typename At>
+std::string joinedText(size_t n, At at) {
   std::string text;
-  size_t total = runs.size();
-  for (const TextRun& run : runs) total += run.text.size();
+  size_t total = n;
+  for (size_t i = 0; i < n; ++i) total += at(i).text.size();
   text.reserve(total);
-  for (size_t i = 0; i < runs.size(); ++i) {
+  for (size_t i = 0; i < n; ++i) {
+    const TextRun& run = at(i);
     if (i > 0) {
-      const TextRun& prev = runs[i - 1];
-      double gap = runs[i].x - (prev.x + prev.w);
-      if (gap > std::max(1.0, 0.15 * runs[i].size) && (text.empty() || text.back() != ' ')) text += ' ';
+      const TextRun& prev = at(i - 1);
+      double gap = run.x - (prev.x + prev.w);
+      if (gap > std::max(1.0, 0.15 * run.size) && (text.empty() || text.back() != ' ')) text += ' ';
     }
-    text += runs[i].text;
+    text += run.text;
   }
-  // One pass over the joined text: U+FFFD (a glyph the reader could not map)
-  // counts as a space, and every run of white space becomes one space, none
-  // at either end. The result is never longer than the text.
+  return text;
+}
+
+// One pass over a row's joined text: U+FFFD (a glyph the reader could not
+// map) counts as a space, and every run of white space becomes one space,
+// none at either end. The result is never longer than the text.
+std::string collapsed(std::string_view text) {
   static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
   std::string out(text.size(), '\0');
   char* const begin = out.data();
   char* at = begin;
   bool pending = false;
-  const std::string_view all(text);
-  for (size_t i = 0; i < all.size();) {
-    const auto b = static_cast<unsigned char>(all[i]);
+  for (size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
     size_t size = 1;
     bool space;
     if (b < 0x80) {
       space = b == ' ' || (b >= '\t' && b <= '\r');
-    } else if (all.compare(i, kReplacement.size(), kReplacement) == 0) {
+    } else if (text.compare(i, kReplacement.size(), kReplacement) == 0) {
       space = true;
       size = kReplacement.size();
     } else {
-      base::Decoded d = base::Decode(all.substr(i));
+      base::Decoded d = base::Decode(text.substr(i));
       space = d.valid && base::IsSpace(d.rune);
       size = static_cast<size_t>(d.size);
     }
@@ -154,7 +206,7 @@ std::string rowText(const std::vector<TextRun>& runs) {
     } else {
       if (pending) *at++ = ' ';
       pending = false;
-      for (size_t k = 0; k < size; ++k) *at++ = all[i + k];
+      for (size_t k = 0; k < size; ++k) *at++ = text[i + k];
     }
     i += size;
   }
@@ -162,50 +214,100 @@ std::string rowText(const std::vector<TextRun>& runs) {
   return out;
 }
 
-std::string renderPage(const std::vector<Row>& rows, double body_size) {
-  std::vector<std::string> blocks;
-  std::string para;
+// Appends a page's blocks, separated by blank lines: paragraphs of lines
+// close together, and headings on lines of their own.
+void appendPage(std::string& out, const std::vector<Line>& lines, double body_size) {
+  bool any = false;        // a block of this page is written
+  bool paragraph = false;  // the last block is a paragraph still open
   double prev_y = std::numeric_limits<double>::infinity();
   double prev_size = 0;
+  for (const Line& line : lines) {
+    std::string_view prefix = headingPrefix(line.size, body_size);
+    if (!prefix.empty()) {
+      if (any) out += "\n\n";
+      out += prefix;
+      paragraph = false;
+    } else if (paragraph && !(prev_y - line.y > kParagraphGapFactor * std::max(prev_size, line.size))) {
+      out += ' ';
+    } else {
+      if (any) out += "\n\n";
+      paragraph = true;
+    }
+    out += line.text;
+    any = true;
+    prev_y = line.y;
+    prev_size = line.size;
+  }
+}
+
+}  // namespace
+
+std::vector<Row> groupRows(std::vector<TextRun> runs) {
+  Grouping g = group(runs);
+  std::vector<Row> rows;
+  rows.reserve(g.rows.size());
+  for (const Grouping::Span& span : g.rows) {
+    Row row{span.y, span.size, {}};
+    row.texts.reserve(span.end - span.begin);
+    for (size_t k = span.begin; k < span.end; ++k) row.texts.push_back(std::move(runs[g.order[k]]));
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::string rowText(const std::vector<TextRun>& runs) {
+  return collapsed(joinedText(runs.size(), [&](size_t i) -> const TextRun& { return runs[i]; }));
+}
+
+std::vector<Line> toLines(const std::vector<Row>& rows) {
+  std::vector<Line> lines;
+  lines.reserve(rows.size());
   for (const Row& row : rows) {
     std::string text = rowText(row.texts);
-    if (text.empty()) continue;
-    std::string_view prefix = headingPrefix(row.size, body_size);
-    if (!prefix.empty()) {
-      if (!para.empty()) blocks.push_back(std::move(para));
-      para.clear();
-      blocks.push_back(std::string(prefix) + text);
-    } else {
-      if (!para.empty() && prev_y - row.y > kParagraphGapFactor * std::max(prev_size, row.size)) {
-        blocks.push_back(std::move(para));
-        para.clear();
-      }
-      if (!para.empty()) para += ' ';
-      para += text;
-    }
-    prev_y = row.y;
-    prev_size = row.size;
+    // A row without text is no line: it neither ends a paragraph nor counts
+    // as the row before the next.
+    if (!text.empty()) lines.push_back(Line{row.y, row.size, std::move(text)});
   }
-  if (!para.empty()) blocks.push_back(std::move(para));
+  return lines;
+}
+
+std::vector<Line> pageLines(const std::vector<TextRun>& runs) {
+  Grouping g = group(runs);
+  std::vector<Line> lines;
+  lines.reserve(g.rows.size());
+  for (const Grouping::Span& span : g.rows) {
+    const size_t* order = g.order.data() + span.begin;
+    std::string text =
+        collapsed(joinedText(span.end - span.begin, [&](size_t i) -> const TextRun& { return runs[order[i]]; }));
+    if (!text.empty()) lines.push_back(Line{span.y, span.size, std::move(text)});
+  }
+  return lines;
+}
+
+std::string renderPage(const std::vector<Row>& rows, double body_size) {
   std::string out;
-  for (size_t i = 0; i < blocks.size(); ++i) {
-    if (i > 0) out += "\n\n";
-    out += blocks[i];
-  }
+  appendPage(out, toLines(rows), body_size);
   return out;
 }
 
-double bodySize(const std::vector<PageContent>& pages) {
-  std::map<double, size_t> weight;  // ascending, so the smaller size wins ties
-  for (const PageContent& page : pages) {
-    if (!page.readable) continue;
-    for (const Row& row : page.rows) {
-      for (const TextRun& run : row.texts) weight[std::round(run.size * 2) / 2] += run.text.size();
+void SizeWeights::add(const std::vector<TextRun>& runs) {
+  // Neighbouring runs mostly share a size: one look-up serves them all.
+  double last_size = std::numeric_limits<double>::quiet_NaN();
+  size_t* last = nullptr;
+  for (const TextRun& run : runs) {
+    if (run.text.empty()) continue;
+    if (last == nullptr || !(run.size == last_size)) {
+      last_size = run.size;
+      last = &weight_[std::round(run.size * 2) / 2];
     }
+    *last += run.text.size();
   }
+}
+
+double SizeWeights::body() const {
   double best = 0;
   size_t best_weight = 0;
-  for (const auto& [size, w] : weight) {
+  for (const auto& [size, w] : weight_) {
     if (w > best_weight) {
       best = size;
       best_weight = w;
@@ -214,31 +316,59 @@ double bodySize(const std::vector<PageContent>& pages) {
   return best;
 }
 
-base::Result<std::string> assemble(const std::vector<PageContent>& pages) {
-  double body = bodySize(pages);
-  std::vector<std::string> blocks;
-  int64_t unreadable = 0;
+double bodySize(const std::vector<PageContent>& pages) {
+  SizeWeights weights;
   for (const PageContent& page : pages) {
+    if (!page.readable) continue;
+    for (const Row& row : page.rows) weights.add(row.texts);
+  }
+  return weights.body();
+}
+
+base::Result<std::string> assemble(const std::vector<PageContent>& pages) {
+  std::vector<PageLines> lines;
+  lines.reserve(pages.size());
+  for (const PageContent& page : pages) lines.push_back(PageLines{page.readable, toLines(page.rows)});
+  return assemble(lines, bodySize(pages));
+}
+
+base::Result<std::string> assemble(const std::vector<PageLines>& pages, double body_size) {
+  // Written once into a buffer large enough for the longest markdown the
+  // lines can make, so a long document is never copied while it grows.
+  size_t bound = 128;  // the closing note and line break
+  for (const PageLines& page : pages) {
+    bound += kPageBreak.size();
+    for (const Line& line : page.lines) bound += line.text.size() + 6;  // "\n\n### " at most
+  }
+  std::string out;
+  out.reserve(bound);
+  int64_t unreadable = 0;
+  bool any = false;
+  for (const PageLines& page : pages) {
     if (!page.readable) {
       ++unreadable;
       continue;
     }
-    std::string md = renderPage(page.rows, body);
-    if (!md.empty()) blocks.push_back(std::move(md));
+    size_t mark = out.size();
+    if (any) out += kPageBreak;
+    size_t start = out.size();
+    appendPage(out, page.lines, body_size);
+    if (out.size() == start) {
+      out.resize(mark);  // a page without text leaves no trace
+    } else {
+      any = true;
+    }
   }
-  if (blocks.empty()) {
+  if (!any) {
     if (unreadable == 0) return ErrNoExtractableText;
     return base::Errorf("malformed PDF: %lld unreadable page(s)", static_cast<long long>(unreadable));
   }
   if (unreadable > 0) {
-    blocks.push_back(base::Format("*%lld page(s) could not be read*", static_cast<long long>(unreadable)));
+    out += kPageBreak;
+    out += base::Format("*%lld page(s) could not be read*", static_cast<long long>(unreadable));
   }
-  std::string out;
-  for (size_t i = 0; i < blocks.size(); ++i) {
-    if (i > 0) out += "\n\n---\n\n";
-    out += blocks[i];
-  }
-  return out + "\n";
+  out += '\n';
+  return out;
 }
 
 }  // namespace convert::pdf

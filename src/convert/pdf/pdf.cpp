@@ -92,8 +92,11 @@ void appendWord(std::string& out, const TextWord& word) {
   }
 }
 
-PageContent pageContent(PDFDoc& doc, int number, const Page& page) {
-  PageContent content;
+// Reads one page into lines, adding its text to the weights of the font
+// sizes. A page whose reading fails adds nothing and is unreadable.
+PageLines pageContent(PDFDoc& doc, int number, const Page& page, SizeWeights& weights) {
+  PageLines content;
+  std::vector<TextRun> runs;
   try {
     const PDFRectangle& crop = *page.getCropBox();
     double height = finite(crop.y1 + (crop.y2 - crop.y1) - crop.y1);
@@ -106,7 +109,6 @@ PageContent pageContent(PDFDoc& doc, int number, const Page& page) {
     doc.displayPageSlice(&device, number, 72, 72, 0, false, false, false, -1, -1, -1, -1, nullptr, nullptr, nullptr,
                          nullptr, false);
     std::unique_ptr<TextWordList> words = device.makeWordList();
-    std::vector<TextRun> runs;
     runs.reserve(words->getLength());
     for (int i = 0; i < words->getLength(); ++i) {
       const TextWord& word = *words->get(i);
@@ -123,11 +125,13 @@ PageContent pageContent(PDFDoc& doc, int number, const Page& page) {
       appendWord(run.text, word);
       runs.push_back(std::move(run));
     }
-    content.rows = groupRows(std::move(runs));
+    content.lines = pageLines(runs);
   } catch (...) {
     content.readable = false;
-    content.rows.clear();
+    content.lines.clear();
+    return content;
   }
+  weights.add(runs);
   return content;
 }
 
@@ -164,14 +168,17 @@ class PdfConverter : public Converter {
       }
       return ErrPasswordProtected;
     }
-    std::vector<PageContent> pages;
+    // Only lines are kept from page to page; the body size needs every page
+    // before the first can be rendered.
+    std::vector<PageLines> pages;
+    SizeWeights weights;
     int count = doc.getNumPages();
     for (int i = 1; i <= count; ++i) {
       Page* page = doc.getCatalog()->getPage(i);
       if (page == nullptr) continue;
-      pages.push_back(pageContent(doc, i, *page));
+      pages.push_back(pageContent(doc, i, *page, weights));
     }
-    return assemble(pages);
+    return assemble(pages, weights.body());
   }
 };
 

@@ -36,6 +36,7 @@
 // here.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,15 +67,45 @@ struct PageContent {
   std::vector<Row> rows;
 };
 
+// A row as rendering needs it: its place, its size and its text. A document
+// is held as lines between reading and rendering, a fraction of its runs.
+struct Line {
+  double y = 0;
+  double size = 0;
+  std::string text;  // rowText of the row's runs
+};
+
+// One page as lines, or unreadable.
+struct PageLines {
+  bool readable = true;
+  std::vector<Line> lines;
+};
+
+// Text bytes per font size (in steps of 0.5), added up page by page.
+class SizeWeights {
+ public:
+  void add(const std::vector<TextRun>& runs);
+  // The size carrying the most text bytes, the smaller on a tie; 0 without text.
+  double body() const;
+
+ private:
+  std::map<double, size_t> weight_;  // ascending, so the smaller size wins ties
+};
+
 // The ".pdf" converter.
 std::shared_ptr<const Converter> NewConverter();
 
 std::vector<Row> groupRows(std::vector<TextRun> runs);
 std::string rowText(const std::vector<TextRun>& runs);
+// The rows with text, as lines.
+std::vector<Line> toLines(const std::vector<Row>& rows);
+// A page's runs as lines: toLines(groupRows(runs)) without moving any run.
+std::vector<Line> pageLines(const std::vector<TextRun>& runs);
 std::string renderPage(const std::vector<Row>& rows, double body_size);
 // The font size (in steps of 0.5) carrying the most text bytes; 0 without text.
 double bodySize(const std::vector<PageContent>& pages);
 // Markdown for the pages in order (missing pages already left out).
 base::Result<std::string> assemble(const std::vector<PageContent>& pages);
+base::Result<std::string> assemble(const std::vector<PageLines>& pages, double body_size);
 
 }  // namespace convert::pdf

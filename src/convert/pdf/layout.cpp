@@ -98,7 +98,29 @@ struct Grouping {
   std::vector<size_t> order;  // run indices, row after row, each row left to right
 };
 
-Grouping group(const std::vector<TextRun>& runs) {
+// Text runs and page words seen alike by the grouping.
+struct RunsView {
+  const std::vector<TextRun>& runs;
+  size_t size() const { return runs.size(); }
+  double y(size_t i) const { return runs[i].y; }
+  double x(size_t i) const { return runs[i].x; }
+  double w(size_t i) const { return runs[i].w; }
+  double fontSize(size_t i) const { return runs[i].size; }
+  bool hasText(size_t i) const { return !runs[i].text.empty(); }
+};
+
+struct WordsView {
+  const std::vector<PageWords::Word>& words;
+  size_t size() const { return words.size(); }
+  double y(size_t i) const { return words[i].y; }
+  double x(size_t i) const { return words[i].x; }
+  double w(size_t i) const { return words[i].w; }
+  double fontSize(size_t i) const { return words[i].size; }
+  bool hasText(size_t i) const { return words[i].end > words[i].begin; }
+};
+
+template <typename View>
+Grouping group(const View& runs) {
   // Each run with text joins the first row (in creation order) close enough
   // to it, or starts one; the row's size grows with its runs.
   constexpr size_t kNone = std::numeric_limits<size_t>::max();
@@ -107,15 +129,14 @@ Grouping group(const std::vector<TextRun>& runs) {
   RowIndex index;
   size_t placed = 0;
   for (size_t i = 0; i < runs.size(); ++i) {
-    const TextRun& run = runs[i];
-    if (run.text.empty()) continue;
-    size_t s = index.find(slots, run.y);
+    if (!runs.hasText(i)) continue;
+    size_t s = index.find(slots, runs.y(i));
     if (s == slots.size()) {
-      slots.push_back(Slot{run.y, run.size, 0});
+      slots.push_back(Slot{runs.y(i), runs.fontSize(i), 0});
       index.add(slots.back(), s);
     }
     Slot& slot = slots[s];
-    slot.size = std::max(slot.size, run.size);
+    slot.size = std::max(slot.size, runs.fontSize(i));
     index.grow(slot);
     ++slot.count;
     slot_of[i] = s;
@@ -147,13 +168,13 @@ Grouping group(const std::vector<TextRun>& runs) {
     if (slot_of[i] != kNone) g.order[next[slot_of[i]]++] = i;
   }
 
-  auto left_first = [&](size_t a, size_t b) { return runs[a].x < runs[b].x; };
+  auto left_first = [&](size_t a, size_t b) { return runs.x(a) < runs.x(b); };
   for (const Grouping::Span& row : g.rows) {
     auto first = g.order.begin() + static_cast<std::ptrdiff_t>(row.begin);
     auto last = g.order.begin() + static_cast<std::ptrdiff_t>(row.end);
     // Without widths the gaps are meaningless; the reader's order is the best guess.
-    if (!std::all_of(first, last, [&](size_t i) { return runs[i].w > 0; })) continue;
-    bool nan_x = std::any_of(first, last, [&](size_t i) { return std::isnan(runs[i].x); });
+    if (!std::all_of(first, last, [&](size_t i) { return runs.w(i) > 0; })) continue;
+    bool nan_x = std::any_of(first, last, [&](size_t i) { return std::isnan(runs.x(i)); });
     if (nan_x || !std::is_sorted(first, last, left_first)) std::stable_sort(first, last, left_first);
   }
   return g;
@@ -243,7 +264,7 @@ void appendPage(std::string& out, const std::vector<Line>& lines, double body_si
 }  // namespace
 
 std::vector<Row> groupRows(std::vector<TextRun> runs) {
-  Grouping g = group(runs);
+  Grouping g = group(RunsView{runs});
   std::vector<Row> rows;
   rows.reserve(g.rows.size());
   for (const Grouping::Span& span : g.rows) {
@@ -271,14 +292,50 @@ std::vector<Line> toLines(const std::vector<Row>& rows) {
   return lines;
 }
 
-std::vector<Line> pageLines(const std::vector<TextRun>& runs) {
-  Grouping g = group(runs);
+std::vector<Line> pageLines(const PageWords& page) {
+  Grouping g = group(WordsView{page.words});
   std::vector<Line> lines;
   lines.reserve(g.rows.size());
   for (const Grouping::Span& span : g.rows) {
-    const size_t* order = g.order.data() + span.begin;
-    std::string text =
-        collapsed(joinedText(span.end - span.begin, [&](size_t i) -> const TextRun& { return runs[order[i]]; }));
+    size_t total = 0;
+    for (size_t k = span.begin; k < span.end; ++k) {
+      const PageWords::Word& word = page.words[g.order[k]];
+      total += word.end - word.begin + 1;
+    }
+    std::string text;
+    text.reserve(total);
+    // What rowText does to joined text, done word by word: each word is valid
+    // UTF-8, so no character spans two words, and a space that a gap calls
+    // for is white space like any other, merging with what is there.
+    bool pending = false;
+    const PageWords::Word* prev = nullptr;
+    for (size_t k = span.begin; k < span.end; ++k) {
+      const PageWords::Word& word = page.words[g.order[k]];
+      if (prev != nullptr && word.x - (prev->x + prev->w) > std::max(1.0, 0.15 * word.size)) pending = !text.empty();
+      prev = &word;
+      std::string_view bytes(page.text.data() + word.begin, word.end - word.begin);
+      bool plain = std::all_of(bytes.begin(), bytes.end(), [](char c) {
+        auto b = static_cast<unsigned char>(c);
+        return b > ' ' && b < 0x80;
+      });
+      if (plain) {
+        if (pending) text += ' ';
+        pending = false;
+        text += bytes;
+        continue;
+      }
+      for (size_t i = 0; i < bytes.size();) {
+        base::Decoded d = base::Decode(bytes.substr(i));
+        if (d.valid && (d.rune == 0xFFFD || base::IsSpace(d.rune))) {
+          pending = !text.empty();
+        } else {
+          if (pending) text += ' ';
+          pending = false;
+          text.append(bytes.data() + i, static_cast<size_t>(d.size));
+        }
+        i += static_cast<size_t>(d.size);
+      }
+    }
     if (!text.empty()) lines.push_back(Line{span.y, span.size, std::move(text)});
   }
   return lines;
@@ -301,6 +358,19 @@ void SizeWeights::add(const std::vector<TextRun>& runs) {
       last = &weight_[std::round(run.size * 2) / 2];
     }
     *last += run.text.size();
+  }
+}
+
+void SizeWeights::add(const PageWords& page) {
+  double last_size = std::numeric_limits<double>::quiet_NaN();
+  size_t* last = nullptr;
+  for (const PageWords::Word& word : page.words) {
+    if (word.end == word.begin) continue;
+    if (last == nullptr || !(word.size == last_size)) {
+      last_size = word.size;
+      last = &weight_[std::round(word.size * 2) / 2];
+    }
+    *last += word.end - word.begin;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <Stream.h>
 #include <TextOutputDev.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <exception>
@@ -67,36 +68,40 @@ void setUpLibrary() {
 
 double finite(double v) { return std::isfinite(v) ? v : 0; }
 
-// A word's characters as UTF-8. The text ends at the first NUL or UTF-16
-// surrogate, which cannot stand in valid UTF-8, and code points beyond
+// Appends a word's characters as UTF-8. The text ends at the first NUL or
+// UTF-16 surrogate, which cannot stand in valid UTF-8, and code points beyond
 // Unicode are dropped.
 void appendWord(std::string& out, const TextWord& word) {
+  const size_t start = out.size();
+  out.resize(start + 4 * static_cast<size_t>(std::max(word.getLength(), 0)));
+  char* at = out.data() + start;
   for (int i = 0; i < word.getLength(); ++i) {
     Unicode c = *word.getChar(i);
     if (c == 0 || (c >= 0xD800 && c <= 0xDFFF)) break;
     if (c < 0x80) {
-      out += static_cast<char>(c);
+      *at++ = static_cast<char>(c);
     } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+      *at++ = static_cast<char>(0xC0 | (c >> 6));
+      *at++ = static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+      *at++ = static_cast<char>(0xE0 | (c >> 12));
+      *at++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *at++ = static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x110000) {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+      *at++ = static_cast<char>(0xF0 | (c >> 18));
+      *at++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      *at++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *at++ = static_cast<char>(0x80 | (c & 0x3F));
     }
   }
+  out.resize(static_cast<size_t>(at - out.data()));
 }
 
 // Reads one page into lines, adding its text to the weights of the font
 // sizes. A page whose reading fails adds nothing and is unreadable.
 PageLines pageContent(PDFDoc& doc, int number, const Page& page, SizeWeights& weights) {
   PageLines content;
-  std::vector<TextRun> runs;
+  PageWords words;
   try {
     const PDFRectangle& crop = *page.getCropBox();
     double height = finite(crop.y1 + (crop.y2 - crop.y1) - crop.y1);
@@ -108,30 +113,32 @@ PageLines pageContent(PDFDoc& doc, int number, const Page& page, SizeWeights& we
     TextOutputDev device(nullptr, false, 0, false, false);
     doc.displayPageSlice(&device, number, 72, 72, 0, false, false, false, -1, -1, -1, -1, nullptr, nullptr, nullptr,
                          nullptr, false);
-    std::unique_ptr<TextWordList> words = device.makeWordList();
-    runs.reserve(words->getLength());
-    for (int i = 0; i < words->getLength(); ++i) {
-      const TextWord& word = *words->get(i);
+    std::unique_ptr<TextWordList> list = device.makeWordList();
+    words.words.reserve(static_cast<size_t>(std::max(list->getLength(), 0)));
+    for (int i = 0; i < list->getLength(); ++i) {
+      const TextWord& word = *list->get(i);
       double x_min = 0, y_min = 0, x_max = 0, y_max = 0;
       word.getBBox(&x_min, &y_min, &x_max, &y_max);
-      TextRun run;
-      run.size = finite(word.getFontSize());
-      run.x = finite(x_min);
+      PageWords::Word w;
+      w.size = finite(word.getFontSize());
+      w.x = finite(x_min);
       // Width and bottom are taken from the box as corner plus extent, which
       // is how the layout rules have always been given them.
-      run.w = finite(x_min + (x_max - x_min) - x_min);
+      w.w = finite(x_min + (x_max - x_min) - x_min);
       // The library measures from the top; the layout rules expect y upwards.
-      run.y = finite(height - (y_min + (y_max - y_min)));
-      appendWord(run.text, word);
-      runs.push_back(std::move(run));
+      w.y = finite(height - (y_min + (y_max - y_min)));
+      w.begin = words.text.size();
+      appendWord(words.text, word);
+      w.end = words.text.size();
+      words.words.push_back(w);
     }
-    content.lines = pageLines(runs);
+    content.lines = pageLines(words);
   } catch (...) {
     content.readable = false;
     content.lines.clear();
     return content;
   }
-  weights.add(runs);
+  weights.add(words);
   return content;
 }
 

@@ -81,10 +81,27 @@ struct PageLines {
   std::vector<Line> lines;
 };
 
+// A page's words as the reader delivers them: text runs whose texts are
+// kept in one buffer, each valid UTF-8. The converter's own form of a page,
+// which spares a string per word.
+struct PageWords {
+  struct Word {
+    double size = 0;
+    double x = 0;
+    double y = 0;
+    double w = 0;
+    size_t begin = 0;  // the word's text is text[begin, end)
+    size_t end = 0;
+  };
+  std::vector<Word> words;
+  std::string text;
+};
+
 // Text bytes per font size (in steps of 0.5), added up page by page.
 class SizeWeights {
  public:
   void add(const std::vector<TextRun>& runs);
+  void add(const PageWords& page);
   // The size carrying the most text bytes, the smaller on a tie; 0 without text.
   double body() const;
 
@@ -99,8 +116,9 @@ std::vector<Row> groupRows(std::vector<TextRun> runs);
 std::string rowText(const std::vector<TextRun>& runs);
 // The rows with text, as lines.
 std::vector<Line> toLines(const std::vector<Row>& rows);
-// A page's runs as lines: toLines(groupRows(runs)) without moving any run.
-std::vector<Line> pageLines(const std::vector<TextRun>& runs);
+// A page's words as lines: what toLines(groupRows(...)) makes of the same
+// words as text runs.
+std::vector<Line> pageLines(const PageWords& page);
 std::string renderPage(const std::vector<Row>& rows, double body_size);
 // The font size (in steps of 0.5) carrying the most text bytes; 0 without text.
 double bodySize(const std::vector<PageContent>& pages);

@@ -180,25 +180,6 @@ Grouping group(const View& runs) {
   return g;
 }
 
-// The text of the `n` runs at(0) .. at(n - 1), in that order.
-template <typename At>
-std::string joinedText(size_t n, At at) {
-  std::string text;
-  size_t total = n;
-  for (size_t i = 0; i < n; ++i) total += at(i).text.size();
-  text.reserve(total);
-  for (size_t i = 0; i < n; ++i) {
-    const TextRun& run = at(i);
-    if (i > 0) {
-      const TextRun& prev = at(i - 1);
-      double gap = run.x - (prev.x + prev.w);
-      if (gap > std::max(1.0, 0.15 * run.size) && (text.empty() || text.back() != ' ')) text += ' ';
-    }
-    text += run.text;
-  }
-  return text;
-}
-
 // One pass over a row's joined text: U+FFFD (a glyph the reader could not
 // map) counts as a space, and every run of white space becomes one space,
 // none at either end. The result is never longer than the text.
@@ -237,12 +218,13 @@ std::string collapsed(std::string_view text) {
 
 // Appends a page's blocks, separated by blank lines: paragraphs of lines
 // close together, and headings on lines of their own.
-void appendPage(std::string& out, const std::vector<Line>& lines, double body_size) {
+void appendPage(std::string& out, const DocumentLines& doc, const DocumentLines::Page& page, double body_size) {
   bool any = false;        // a block of this page is written
   bool paragraph = false;  // the last block is a paragraph still open
   double prev_y = std::numeric_limits<double>::infinity();
   double prev_size = 0;
-  for (const Line& line : lines) {
+  for (size_t i = page.begin; i < page.end; ++i) {
+    const DocumentLines::Line& line = doc.lines[i];
     std::string_view prefix = headingPrefix(line.size, body_size);
     if (!prefix.empty()) {
       if (any) out += "\n\n";
@@ -254,7 +236,7 @@ void appendPage(std::string& out, const std::vector<Line>& lines, double body_si
       if (any) out += "\n\n";
       paragraph = true;
     }
-    out += line.text;
+    out.append(doc.text, line.begin, line.end - line.begin);
     any = true;
     prev_y = line.y;
     prev_size = line.size;
@@ -277,73 +259,97 @@ std::vector<Row> groupRows(std::vector<TextRun> runs) {
 }
 
 std::string rowText(const std::vector<TextRun>& runs) {
-  return collapsed(joinedText(runs.size(), [&](size_t i) -> const TextRun& { return runs[i]; }));
-}
-
-std::vector<Line> toLines(const std::vector<Row>& rows) {
-  std::vector<Line> lines;
-  lines.reserve(rows.size());
-  for (const Row& row : rows) {
-    std::string text = rowText(row.texts);
-    // A row without text is no line: it neither ends a paragraph nor counts
-    // as the row before the next.
-    if (!text.empty()) lines.push_back(Line{row.y, row.size, std::move(text)});
-  }
-  return lines;
-}
-
-std::vector<Line> pageLines(const PageWords& page) {
-  Grouping g = group(WordsView{page.words});
-  std::vector<Line> lines;
-  lines.reserve(g.rows.size());
-  for (const Grouping::Span& span : g.rows) {
-    size_t total = 0;
-    for (size_t k = span.begin; k < span.end; ++k) {
-      const PageWords::Word& word = page.words[g.order[k]];
-      total += word.end - word.begin + 1;
+  std::string text;
+  size_t total = runs.size();
+  for (const TextRun& run : runs) total += run.text.size();
+  text.reserve(total);
+  for (size_t i = 0; i < runs.size(); ++i) {
+    if (i > 0) {
+      const TextRun& prev = runs[i - 1];
+      double gap = runs[i].x - (prev.x + prev.w);
+      if (gap > std::max(1.0, 0.15 * runs[i].size) && (text.empty() || text.back() != ' ')) text += ' ';
     }
-    std::string text;
-    text.reserve(total);
-    // What rowText does to joined text, done word by word: each word is valid
-    // UTF-8, so no character spans two words, and a space that a gap calls
-    // for is white space like any other, merging with what is there.
-    bool pending = false;
-    const PageWords::Word* prev = nullptr;
-    for (size_t k = span.begin; k < span.end; ++k) {
-      const PageWords::Word& word = page.words[g.order[k]];
-      if (prev != nullptr && word.x - (prev->x + prev->w) > std::max(1.0, 0.15 * word.size)) pending = !text.empty();
-      prev = &word;
-      std::string_view bytes(page.text.data() + word.begin, word.end - word.begin);
-      bool plain = std::all_of(bytes.begin(), bytes.end(), [](char c) {
-        auto b = static_cast<unsigned char>(c);
-        return b > ' ' && b < 0x80;
-      });
-      if (plain) {
-        if (pending) text += ' ';
-        pending = false;
-        text += bytes;
-        continue;
-      }
-      for (size_t i = 0; i < bytes.size();) {
-        base::Decoded d = base::Decode(bytes.substr(i));
-        if (d.valid && (d.rune == 0xFFFD || base::IsSpace(d.rune))) {
-          pending = !text.empty();
-        } else {
+    text += runs[i].text;
+  }
+  return collapsed(text);
+}
+
+void DocumentLines::addPage(const std::vector<Row>& rows) {
+  const size_t first = lines.size();
+  const size_t text_mark = text.size();
+  try {
+    for (const Row& row : rows) {
+      std::string row_text = rowText(row.texts);
+      if (row_text.empty()) continue;
+      lines.push_back(Line{row.y, row.size, text.size(), text.size() + row_text.size()});
+      text += row_text;
+    }
+    pages.push_back(Page{true, first, lines.size()});
+  } catch (...) {
+    lines.resize(first);
+    text.resize(text_mark);
+    throw;
+  }
+}
+
+void DocumentLines::addPage(const PageWords& page) {
+  const size_t first = lines.size();
+  const size_t text_mark = text.size();
+  try {
+    Grouping g = group(WordsView{page.words});
+    for (const Grouping::Span& span : g.rows) {
+      // What rowText does to joined text, done word by word: each word is
+      // valid UTF-8, so no character spans two words, and a space that a gap
+      // calls for is white space like any other, merging with what is there.
+      const size_t start = text.size();
+      bool pending = false;
+      const PageWords::Word* prev = nullptr;
+      for (size_t k = span.begin; k < span.end; ++k) {
+        const PageWords::Word& word = page.words[g.order[k]];
+        if (prev != nullptr && word.x - (prev->x + prev->w) > std::max(1.0, 0.15 * word.size)) {
+          pending = text.size() > start;
+        }
+        prev = &word;
+        std::string_view bytes(page.text.data() + word.begin, word.end - word.begin);
+        bool plain = std::all_of(bytes.begin(), bytes.end(), [](char c) {
+          auto b = static_cast<unsigned char>(c);
+          return b > ' ' && b < 0x80;
+        });
+        if (plain) {
           if (pending) text += ' ';
           pending = false;
-          text.append(bytes.data() + i, static_cast<size_t>(d.size));
+          text += bytes;
+          continue;
         }
-        i += static_cast<size_t>(d.size);
+        for (size_t i = 0; i < bytes.size();) {
+          base::Decoded d = base::Decode(bytes.substr(i));
+          if (d.valid && (d.rune == 0xFFFD || base::IsSpace(d.rune))) {
+            pending = text.size() > start;
+          } else {
+            if (pending) text += ' ';
+            pending = false;
+            text.append(bytes.data() + i, static_cast<size_t>(d.size));
+          }
+          i += static_cast<size_t>(d.size);
+        }
       }
+      if (text.size() > start) lines.push_back(Line{span.y, span.size, start, text.size()});
     }
-    if (!text.empty()) lines.push_back(Line{span.y, span.size, std::move(text)});
+    pages.push_back(Page{true, first, lines.size()});
+  } catch (...) {
+    lines.resize(first);
+    text.resize(text_mark);
+    throw;
   }
-  return lines;
 }
 
+void DocumentLines::addUnreadablePage() { pages.push_back(Page{false, lines.size(), lines.size()}); }
+
 std::string renderPage(const std::vector<Row>& rows, double body_size) {
+  DocumentLines doc;
+  doc.addPage(rows);
   std::string out;
-  appendPage(out, toLines(rows), body_size);
+  appendPage(out, doc, doc.pages.front(), body_size);
   return out;
 }
 
@@ -396,25 +402,26 @@ double bodySize(const std::vector<PageContent>& pages) {
 }
 
 base::Result<std::string> assemble(const std::vector<PageContent>& pages) {
-  std::vector<PageLines> lines;
-  lines.reserve(pages.size());
-  for (const PageContent& page : pages) lines.push_back(PageLines{page.readable, toLines(page.rows)});
-  return assemble(lines, bodySize(pages));
+  DocumentLines doc;
+  for (const PageContent& page : pages) {
+    if (page.readable) {
+      doc.addPage(page.rows);
+    } else {
+      doc.addUnreadablePage();
+    }
+  }
+  return assemble(doc, bodySize(pages));
 }
 
-base::Result<std::string> assemble(const std::vector<PageLines>& pages, double body_size) {
+base::Result<std::string> assemble(const DocumentLines& doc, double body_size) {
   // Written once into a buffer large enough for the longest markdown the
   // lines can make, so a long document is never copied while it grows.
-  size_t bound = 128;  // the closing note and line break
-  for (const PageLines& page : pages) {
-    bound += kPageBreak.size();
-    for (const Line& line : page.lines) bound += line.text.size() + 6;  // "\n\n### " at most
-  }
   std::string out;
-  out.reserve(bound);
+  out.reserve(doc.text.size() + 6 * doc.lines.size() + kPageBreak.size() * doc.pages.size() +
+              128);  // "\n\n### " before a line at most; the closing note
   int64_t unreadable = 0;
   bool any = false;
-  for (const PageLines& page : pages) {
+  for (const DocumentLines::Page& page : doc.pages) {
     if (!page.readable) {
       ++unreadable;
       continue;
@@ -422,7 +429,7 @@ base::Result<std::string> assemble(const std::vector<PageLines>& pages, double b
     size_t mark = out.size();
     if (any) out += kPageBreak;
     size_t start = out.size();
-    appendPage(out, page.lines, body_size);
+    appendPage(out, doc, page, body_size);
     if (out.size() == start) {
       out.resize(mark);  // a page without text leaves no trace
     } else {

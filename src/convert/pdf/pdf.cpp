@@ -97,11 +97,14 @@ void appendWord(std::string& out, const TextWord& word) {
   out.resize(static_cast<size_t>(at - out.data()));
 }
 
-// Reads one page into lines, adding its text to the weights of the font
-// sizes. A page whose reading fails adds nothing and is unreadable.
-PageLines pageContent(PDFDoc& doc, int number, const Page& page, SizeWeights& weights) {
-  PageLines content;
-  PageWords words;
+// Reads one page into the document's lines, adding its text to the weights
+// of the font sizes. A page whose reading fails adds nothing else and is
+// unreadable. `words` is the space a page is read into, kept from page to
+// page.
+void readPage(PDFDoc& doc, int number, const Page& page, PageWords& words, DocumentLines& lines,
+              SizeWeights& weights) {
+  words.words.clear();
+  words.text.clear();
   try {
     const PDFRectangle& crop = *page.getCropBox();
     double height = finite(crop.y1 + (crop.y2 - crop.y1) - crop.y1);
@@ -132,14 +135,12 @@ PageLines pageContent(PDFDoc& doc, int number, const Page& page, SizeWeights& we
       w.end = words.text.size();
       words.words.push_back(w);
     }
-    content.lines = pageLines(words);
+    lines.addPage(words);
   } catch (...) {
-    content.readable = false;
-    content.lines.clear();
-    return content;
+    lines.addUnreadablePage();
+    return;
   }
   weights.add(words);
-  return content;
 }
 
 class PdfConverter : public Converter {
@@ -177,15 +178,16 @@ class PdfConverter : public Converter {
     }
     // Only lines are kept from page to page; the body size needs every page
     // before the first can be rendered.
-    std::vector<PageLines> pages;
+    PageWords words;
+    DocumentLines lines;
     SizeWeights weights;
     int count = doc.getNumPages();
     for (int i = 1; i <= count; ++i) {
       Page* page = doc.getCatalog()->getPage(i);
       if (page == nullptr) continue;
-      pages.push_back(pageContent(doc, i, *page, weights));
+      readPage(doc, i, *page, words, lines, weights);
     }
-    return assemble(pages, weights.body());
+    return assemble(lines, weights.body());
   }
 };
 

@@ -67,20 +67,6 @@ struct PageContent {
   std::vector<Row> rows;
 };
 
-// A row as rendering needs it: its place, its size and its text. A document
-// is held as lines between reading and rendering, a fraction of its runs.
-struct Line {
-  double y = 0;
-  double size = 0;
-  std::string text;  // rowText of the row's runs
-};
-
-// One page as lines, or unreadable.
-struct PageLines {
-  bool readable = true;
-  std::vector<Line> lines;
-};
-
 // A page's words as the reader delivers them: text runs whose texts are
 // kept in one buffer, each valid UTF-8. The converter's own form of a page,
 // which spares a string per word.
@@ -95,6 +81,33 @@ struct PageWords {
   };
   std::vector<Word> words;
   std::string text;
+};
+
+// The document between reading and rendering: what rendering needs of each
+// row (its place, its size and its text), with every line's text in one
+// buffer. It is a fraction of the runs it comes from, and a few large blocks
+// instead of a string per line.
+struct DocumentLines {
+  struct Line {
+    double y = 0;
+    double size = 0;
+    size_t begin = 0;  // the text is text[begin, end): rowText of the row's runs
+    size_t end = 0;
+  };
+  struct Page {
+    bool readable = true;
+    size_t begin = 0;  // its lines are lines[begin, end)
+    size_t end = 0;
+  };
+  std::string text;
+  std::vector<Line> lines;
+  std::vector<Page> pages;
+
+  // Each adds one page; rows without text make no line. A page that fails
+  // to be added leaves nothing behind.
+  void addPage(const std::vector<Row>& rows);
+  void addPage(const PageWords& words);  // the same as addPage(groupRows(...)) of those words
+  void addUnreadablePage();
 };
 
 // Text bytes per font size (in steps of 0.5), added up page by page.
@@ -114,16 +127,11 @@ std::shared_ptr<const Converter> NewConverter();
 
 std::vector<Row> groupRows(std::vector<TextRun> runs);
 std::string rowText(const std::vector<TextRun>& runs);
-// The rows with text, as lines.
-std::vector<Line> toLines(const std::vector<Row>& rows);
-// A page's words as lines: what toLines(groupRows(...)) makes of the same
-// words as text runs.
-std::vector<Line> pageLines(const PageWords& page);
 std::string renderPage(const std::vector<Row>& rows, double body_size);
 // The font size (in steps of 0.5) carrying the most text bytes; 0 without text.
 double bodySize(const std::vector<PageContent>& pages);
 // Markdown for the pages in order (missing pages already left out).
 base::Result<std::string> assemble(const std::vector<PageContent>& pages);
-base::Result<std::string> assemble(const std::vector<PageLines>& pages, double body_size);
+base::Result<std::string> assemble(const DocumentLines& document, double body_size);
 
 }  // namespace convert::pdf

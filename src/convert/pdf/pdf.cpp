@@ -68,13 +68,10 @@ void setUpLibrary() {
 
 double finite(double v) { return std::isfinite(v) ? v : 0; }
 
-// Appends a word's characters as UTF-8. The text ends at the first NUL or
-// UTF-16 surrogate, which cannot stand in valid UTF-8, and code points beyond
-// Unicode are dropped.
-void appendWord(std::string& out, const TextWord& word) {
-  const size_t start = out.size();
-  out.resize(start + 4 * static_cast<size_t>(std::max(word.getLength(), 0)));
-  char* at = out.data() + start;
+// Writes a word's characters as UTF-8 at `at`, at most four bytes each, and
+// returns the end. The text ends at the first NUL or UTF-16 surrogate, which
+// cannot stand in valid UTF-8, and code points beyond Unicode are dropped.
+char* writeWord(char* at, const TextWord& word) {
   for (int i = 0; i < word.getLength(); ++i) {
     Unicode c = *word.getChar(i);
     if (c == 0 || (c >= 0xD800 && c <= 0xDFFF)) break;
@@ -94,7 +91,7 @@ void appendWord(std::string& out, const TextWord& word) {
       *at++ = static_cast<char>(0x80 | (c & 0x3F));
     }
   }
-  out.resize(static_cast<size_t>(at - out.data()));
+  return at;
 }
 
 // Reads one page into the document's lines, adding its text to the weights
@@ -117,8 +114,14 @@ void readPage(PDFDoc& doc, int number, const Page& page, PageWords& words, Docum
     doc.displayPageSlice(&device, number, 72, 72, 0, false, false, false, -1, -1, -1, -1, nullptr, nullptr, nullptr,
                          nullptr, false);
     std::unique_ptr<TextWordList> list = device.makeWordList();
-    words.words.reserve(static_cast<size_t>(std::max(list->getLength(), 0)));
-    for (int i = 0; i < list->getLength(); ++i) {
+    const int count = list->getLength();
+    size_t units = 0;
+    for (int i = 0; i < count; ++i) units += static_cast<size_t>(std::max(list->get(i)->getLength(), 0));
+    words.words.reserve(static_cast<size_t>(std::max(count, 0)));
+    words.text.resize(4 * units);
+    char* const text = words.text.data();
+    char* at = text;
+    for (int i = 0; i < count; ++i) {
       const TextWord& word = *list->get(i);
       double x_min = 0, y_min = 0, x_max = 0, y_max = 0;
       word.getBBox(&x_min, &y_min, &x_max, &y_max);
@@ -130,11 +133,12 @@ void readPage(PDFDoc& doc, int number, const Page& page, PageWords& words, Docum
       w.w = finite(x_min + (x_max - x_min) - x_min);
       // The library measures from the top; the layout rules expect y upwards.
       w.y = finite(height - (y_min + (y_max - y_min)));
-      w.begin = words.text.size();
-      appendWord(words.text, word);
-      w.end = words.text.size();
+      w.begin = static_cast<size_t>(at - text);
+      at = writeWord(at, word);
+      w.end = static_cast<size_t>(at - text);
       words.words.push_back(w);
     }
+    words.text.resize(static_cast<size_t>(at - text));
     lines.addPage(words);
   } catch (...) {
     lines.addUnreadablePage();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <thread>
 
 #include "convert/builders.h"
 #include "convert/pdf/pdf.h"
@@ -177,6 +178,42 @@ TEST(PdfLayout, RowTextAgreesWithThePlainRuleOnOddBytes) {
   }
 }
 
+TEST(PdfLayout, PageWordsMakeTheLinesTheirRunsMake) {
+  // The converter's own path from a page's words to lines must give what the
+  // plain rules give for the same words as runs; words are valid UTF-8, with
+  // white space, U+FFFD and control characters inside them.
+  const std::vector<std::string> pieces = {"a", "bc", " ", "\t", "\xEF\xBF\xBD", "\xC2\xA0", "\xE3\x80\x80",
+                                           "\xC3\xA9", "\xF0\x9F\x98\x80", "\x01", "\xC2\x85", "d e"};
+  std::mt19937 rng(5);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<TextRun> runs;
+    pdf::PageWords words;
+    for (int i = pick(40); i > 0; --i) {
+      TextRun r;
+      r.size = std::vector<double>{10, 12, 24}[pick(3)];
+      r.y = 100.0 * pick(4) + 0.5 * pick(8);
+      r.x = pick(300);
+      r.w = pick(12) == 0 ? 0 : pick(40);
+      for (int k = pick(4); k > 0; --k) r.text += pieces[pick(static_cast<int>(pieces.size()))];
+      words.words.push_back({r.size, r.x, r.y, r.w, words.text.size(), words.text.size() + r.text.size()});
+      words.text += r.text;
+      runs.push_back(r);
+    }
+    pdf::DocumentLines want;
+    want.addPage(plainGroupRows(runs));
+    pdf::DocumentLines got;
+    got.addPage(words);
+    ASSERT_EQ(got.text, want.text) << "round " << round;
+    ASSERT_EQ(got.lines.size(), want.lines.size()) << "round " << round;
+    for (size_t i = 0; i < want.lines.size(); ++i) {
+      EXPECT_TRUE(same(got.lines[i].y, want.lines[i].y) && same(got.lines[i].size, want.lines[i].size) &&
+                  got.lines[i].begin == want.lines[i].begin && got.lines[i].end == want.lines[i].end)
+          << "round " << round << " line " << i;
+    }
+  }
+}
+
 TEST(PdfLayout, ParagraphsByVerticalGap) {
   std::vector<TextRun> runs = {run(10, 72, 700, "one"), run(10, 72, 686, "two"), run(10, 72, 666, "three")};
   EXPECT_EQ(assembled({page(runs)}), "one two\n\nthree\n");
@@ -251,6 +288,44 @@ TEST(Pdf, MalformedFilesNameTheProblem) {
   ASSERT_FALSE(md.ok());
   EXPECT_EQ(md.error().message().rfind("malformed PDF: ", 0), 0u) << md.error().message();
   EXPECT_GT(md.error().message().size(), std::string("malformed PDF: ").size());
+}
+
+TEST(Pdf, CodePointsTheFontMapMakes) {
+  // The font maps A to "x" and a NUL, which ends its word's text; B to a lone
+  // surrogate, which the reader turns into U+FFFD, read as a space; C to a
+  // surrogate pair (one emoji) and E to é.
+  std::string doc =
+      makePdfWithCodes("zAz zBz xCx xEx", {{'A', "00780000"}, {'B', "D800"}, {'C', "D83DDE00"}, {'E', "00E9"}});
+  base::Result<std::string> md = convertPdf(doc);
+  ASSERT_TRUE(md.ok()) << md.error().message();
+  EXPECT_EQ(*md, "zx z z x\xF0\x9F\x98\x80x x\xC3\xA9x\n");
+}
+
+TEST(Pdf, ConversionsOnSeveralThreadsKeepTheirOwnResults) {
+  // The library is set up by whichever conversion comes first, and each
+  // conversion hears only its own document's complaints.
+  const std::string text = makePdf({{{24, 72, 700, "Title"}, {12, 72, 660, "Body text."}}});
+  const std::string encrypted = readFixture("encrypted.pdf");
+  const std::string broken = "%PDF-1.4\nnothing else";
+  const std::string broken_error = convertPdf(broken).error().message();
+  std::vector<std::string> failures(8);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < failures.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 5; ++i) {
+        base::Result<std::string> a = convertPdf(text);
+        base::Result<std::string> b = convertPdf(encrypted, t % 2 == 0 ? "secret" : "wrong");
+        base::Result<std::string> c = convertPdf(broken);
+        if (!a.ok() || *a != "# Title\n\nBody text.\n") failures[t] += "text;";
+        if (t % 2 == 0 ? !b.ok() || *b != "# Locked\n\nThe secret text.\n" : b.ok() || !(b.error() == ErrPasswordProtected)) {
+          failures[t] += "encrypted;";
+        }
+        if (c.ok() || c.error().message() != broken_error) failures[t] += "broken;";
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (size_t t = 0; t < failures.size(); ++t) EXPECT_EQ(failures[t], "") << "thread " << t;
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <TextOutputDev.h>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <exception>
 #include <optional>
@@ -162,7 +161,6 @@ class PdfConverter : public Converter {
 
  private:
   static base::Result<std::string> convert(std::string_view data, std::string_view password) {
-    if (data.size() > static_cast<size_t>(INT_MAX)) return base::Errorf("malformed PDF: file too large");
     setUpLibrary();
     Diagnostics diag;
     // Too short to hold a header and a trailer: not worth the parser's time.

@@ -18,7 +18,16 @@
 //   wrapper applied: a word ends at a NUL or a UTF-16 surrogate, and code
 //   points beyond Unicode are dropped.
 // - The layout rules (groupRows, rowText, renderPage, bodySize, assemble) are
-//   plain functions over runs, tested without any PDF.
+//   plain functions over runs, tested without any PDF. The converter runs the
+//   same rules on its own leaner forms, checked against them by the tests: a
+//   page's words with their texts in one buffer (PageWords), grouped into
+//   rows as positions rather than copies, and the document kept as lines
+//   with their texts in one buffer (DocumentLines) until the body size is
+//   known. A 100-page document then costs less in layout than the library's
+//   own text tool spends writing its text out.
+// - Pages are read in order and share the document's table of objects; the
+//   library's option to copy it for each page serves concurrent readers and
+//   costs a pass over every object of the file per page.
 // - The password the user typed is tried once, as owner and user password,
 //   up to its first NUL (the library's passwords are C strings); an empty
 //   one opens only what opens without a password. A still-locked document is
@@ -33,7 +42,8 @@
 // whose reading throws is counted as unreadable, but a fault that kills the
 // process ends the conversion (the parent reports the signal). The core
 // library's interface is not a stable one: a new Poppler may need changes
-// here.
+// here (it needs GlobalParams.h, Error.h, PDFDoc.h, Page.h, Stream.h and
+// TextOutputDev.h, from Debian's libpoppler-private-dev).
 #pragma once
 
 #include <map>

@@ -354,30 +354,22 @@ std::string renderPage(const std::vector<Row>& rows, double body_size) {
 }
 
 void SizeWeights::add(const std::vector<TextRun>& runs) {
-  // Neighbouring runs mostly share a size: one look-up serves them all.
-  double last_size = std::numeric_limits<double>::quiet_NaN();
-  size_t* last = nullptr;
-  for (const TextRun& run : runs) {
-    if (run.text.empty()) continue;
-    if (last == nullptr || !(run.size == last_size)) {
-      last_size = run.size;
-      last = &weight_[std::round(run.size * 2) / 2];
-    }
-    *last += run.text.size();
-  }
+  for (const TextRun& run : runs) add(run.size, run.text.size());
 }
 
 void SizeWeights::add(const PageWords& page) {
-  double last_size = std::numeric_limits<double>::quiet_NaN();
-  size_t* last = nullptr;
-  for (const PageWords::Word& word : page.words) {
-    if (word.end == word.begin) continue;
-    if (last == nullptr || !(word.size == last_size)) {
-      last_size = word.size;
-      last = &weight_[std::round(word.size * 2) / 2];
-    }
-    *last += word.end - word.begin;
+  for (const PageWords::Word& word : page.words) add(word.size, word.end - word.begin);
+}
+
+void SizeWeights::add(double size, size_t bytes) {
+  if (bytes == 0) return;
+  // Neighbouring runs mostly share a size: one look-up serves them all (a
+  // map's elements stay where they are as others come).
+  if (last_ == nullptr || !(size == last_size_)) {
+    last_size_ = size;
+    last_ = &weight_[std::round(size * 2) / 2];
   }
+  *last_ += bytes;
 }
 
 double SizeWeights::body() const {

@@ -123,13 +123,21 @@ struct DocumentLines {
 // Text bytes per font size (in steps of 0.5), added up page by page.
 class SizeWeights {
  public:
+  SizeWeights() = default;
+  SizeWeights(const SizeWeights&) = delete;  // it points into its own map
+  SizeWeights& operator=(const SizeWeights&) = delete;
+
   void add(const std::vector<TextRun>& runs);
   void add(const PageWords& page);
   // The size carrying the most text bytes, the smaller on a tie; 0 without text.
   double body() const;
 
  private:
+  void add(double size, size_t bytes);
+
   std::map<double, size_t> weight_;  // ascending, so the smaller size wins ties
+  double last_size_ = 0;
+  size_t* last_ = nullptr;  // the weight of last_size_
 };
 
 // The ".pdf" converter.

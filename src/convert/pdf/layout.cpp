@@ -31,7 +31,9 @@ struct Slot {
 };
 
 // A run joins a row when their y differ by at most the row's tolerance.
-double tolerance(double size) { return std::max(2.0, 0.3 * size); }
+double tolerance(double size) {
+  return std::max(2.0, 0.3 * size);
+}
 
 // Where each row is, by y, so a run looks only at the rows near it instead of
 // at every row of the page. Anything not finite (a y, or a tolerance grown
@@ -65,7 +67,8 @@ class RowIndex {
     grow(slot);
     if (!std::isfinite(slot.y)) exhaustive_ = true;
     if (exhaustive_) return;
-    auto at = std::upper_bound(by_y_.begin(), by_y_.end(), slot.y, [](double v, const Entry& e) { return v < e.y; });
+    auto at = std::upper_bound(by_y_.begin(), by_y_.end(), slot.y,
+                               [](double v, const Entry& e) { return v < e.y; });
     by_y_.insert(at, Entry{slot.y, index});
   }
 
@@ -151,8 +154,10 @@ Grouping group(const View& runs) {
   std::vector<size_t> by_y(slots.size());
   for (size_t s = 0; s < slots.size(); ++s) by_y[s] = s;
   auto top_first = [&](size_t a, size_t b) { return slots[a].y > slots[b].y; };
-  bool nan_y = std::any_of(slots.begin(), slots.end(), [](const Slot& s) { return std::isnan(s.y); });
-  if (nan_y || !std::is_sorted(by_y.begin(), by_y.end(), top_first)) std::stable_sort(by_y.begin(), by_y.end(), top_first);
+  bool nan_y =
+      std::any_of(slots.begin(), slots.end(), [](const Slot& s) { return std::isnan(s.y); });
+  if (nan_y || !std::is_sorted(by_y.begin(), by_y.end(), top_first))
+    std::stable_sort(by_y.begin(), by_y.end(), top_first);
 
   Grouping g;
   g.rows.reserve(slots.size());
@@ -175,7 +180,8 @@ Grouping group(const View& runs) {
     // Without widths the gaps are meaningless; the reader's order is the best guess.
     if (!std::all_of(first, last, [&](size_t i) { return runs.w(i) > 0; })) continue;
     bool nan_x = std::any_of(first, last, [&](size_t i) { return std::isnan(runs.x(i)); });
-    if (nan_x || !std::is_sorted(first, last, left_first)) std::stable_sort(first, last, left_first);
+    if (nan_x || !std::is_sorted(first, last, left_first))
+      std::stable_sort(first, last, left_first);
   }
   return g;
 }
@@ -218,7 +224,8 @@ std::string collapsed(std::string_view text) {
 
 // Appends a page's blocks, separated by blank lines: paragraphs of lines
 // close together, and headings on lines of their own.
-void appendPage(std::string& out, const DocumentLines& doc, const DocumentLines::Page& page, double body_size) {
+void appendPage(std::string& out, const DocumentLines& doc, const DocumentLines::Page& page,
+                double body_size) {
   bool any = false;        // a block of this page is written
   bool paragraph = false;  // the last block is a paragraph still open
   double prev_y = std::numeric_limits<double>::infinity();
@@ -230,7 +237,8 @@ void appendPage(std::string& out, const DocumentLines& doc, const DocumentLines:
       if (any) out += "\n\n";
       out += prefix;
       paragraph = false;
-    } else if (paragraph && !(prev_y - line.y > kParagraphGapFactor * std::max(prev_size, line.size))) {
+    } else if (paragraph &&
+               !(prev_y - line.y > kParagraphGapFactor * std::max(prev_size, line.size))) {
       out += ' ';
     } else {
       if (any) out += "\n\n";
@@ -267,7 +275,8 @@ std::string rowText(const std::vector<TextRun>& runs) {
     if (i > 0) {
       const TextRun& prev = runs[i - 1];
       double gap = runs[i].x - (prev.x + prev.w);
-      if (gap > std::max(1.0, 0.15 * runs[i].size) && (text.empty() || text.back() != ' ')) text += ' ';
+      if (gap > std::max(1.0, 0.15 * runs[i].size) && (text.empty() || text.back() != ' '))
+        text += ' ';
     }
     text += runs[i].text;
   }
@@ -343,7 +352,9 @@ void DocumentLines::addPage(const PageWords& page) {
   }
 }
 
-void DocumentLines::addUnreadablePage() { pages.push_back(Page{false, lines.size(), lines.size()}); }
+void DocumentLines::addUnreadablePage() {
+  pages.push_back(Page{false, lines.size(), lines.size()});
+}
 
 std::string renderPage(const std::vector<Row>& rows, double body_size) {
   DocumentLines doc;
@@ -430,7 +441,8 @@ base::Result<std::string> assemble(const DocumentLines& doc, double body_size) {
   }
   if (!any) {
     if (unreadable == 0) return ErrNoExtractableText;
-    return base::Errorf("malformed PDF: %lld unreadable page(s)", static_cast<long long>(unreadable));
+    return base::Errorf("malformed PDF: %lld unreadable page(s)",
+                        static_cast<long long>(unreadable));
   }
   if (unreadable > 0) {
     out += kPageBreak;

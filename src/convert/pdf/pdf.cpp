@@ -40,7 +40,8 @@ class Diagnostics {
     // Damaged files can produce millions of messages; keep two short ones.
     last_ = pos >= 0 ? "error (" + std::to_string(pos) + "): " : std::string("error: ");
     last_.append(msg.substr(0, kKept - std::min(kKept, last_.size())));
-    if (unsupported_.empty() && msg.find("security handler") != std::string_view::npos) unsupported_ = last_;
+    if (unsupported_.empty() && msg.find("security handler") != std::string_view::npos)
+      unsupported_ = last_;
   }
 
   static constexpr size_t kKept = 200;
@@ -65,7 +66,9 @@ void setUpLibrary() {
   (void)ready;
 }
 
-double finite(double v) { return std::isfinite(v) ? v : 0; }
+double finite(double v) {
+  return std::isfinite(v) ? v : 0;
+}
 
 // Writes a word's characters as UTF-8 at `at`, at most four bytes each, and
 // returns the end. The text ends at the first NUL or UTF-16 surrogate, which
@@ -110,12 +113,13 @@ void readPage(PDFDoc& doc, int number, const Page& page, PageWords& words, Docum
     // (which only concurrent readers need) costs a pass over every object of
     // the file for every page, and parses its compressed objects again.
     TextOutputDev device(nullptr, false, 0, false, false);
-    doc.displayPageSlice(&device, number, 72, 72, 0, false, false, false, -1, -1, -1, -1, nullptr, nullptr, nullptr,
-                         nullptr, false);
+    doc.displayPageSlice(&device, number, 72, 72, 0, false, false, false, -1, -1, -1, -1, nullptr,
+                         nullptr, nullptr, nullptr, false);
     std::unique_ptr<TextWordList> list = device.makeWordList();
     const int count = list->getLength();
     size_t units = 0;
-    for (int i = 0; i < count; ++i) units += static_cast<size_t>(std::max(list->get(i)->getLength(), 0));
+    for (int i = 0; i < count; ++i)
+      units += static_cast<size_t>(std::max(list->get(i)->getLength(), 0));
     words.words.reserve(static_cast<size_t>(std::max(count, 0)));
     words.text.resize(4 * units);
     char* const text = words.text.data();
@@ -148,7 +152,8 @@ void readPage(PDFDoc& doc, int number, const Page& page, PageWords& words, Docum
 
 class PdfConverter : public Converter {
  public:
-  base::Result<std::string> Convert(std::string_view data, std::string_view password) const override {
+  base::Result<std::string> Convert(std::string_view data,
+                                    std::string_view password) const override {
     try {
       return convert(data, password);
     } catch (const std::exception& e) {
@@ -164,10 +169,13 @@ class PdfConverter : public Converter {
     setUpLibrary();
     Diagnostics diag;
     // Too short to hold a header and a trailer: not worth the parser's time.
-    if (data.size() < 10) return base::Wrapf(base::Error::New("the file could not be opened"), "malformed PDF: %w");
+    if (data.size() < 10)
+      return base::Wrapf(base::Error::New("the file could not be opened"), "malformed PDF: %w");
     // The user's password is offered once, as either password.
-    const std::optional<GooString> pw(GooString(std::string(password.substr(0, password.find('\0')))));
-    PDFDoc doc(new MemStream(data.data(), 0, static_cast<Goffset>(data.size()), Object(objNull)), pw, pw);
+    const std::optional<GooString> pw(
+        GooString(std::string(password.substr(0, password.find('\0')))));
+    PDFDoc doc(new MemStream(data.data(), 0, static_cast<Goffset>(data.size()), Object(objNull)),
+               pw, pw);
     if (!doc.isOk()) {
       if (doc.getErrorCode() != errEncrypted) {
         std::string why = diag.last().empty() ? "the file could not be opened" : diag.last();
@@ -195,6 +203,8 @@ class PdfConverter : public Converter {
 
 }  // namespace
 
-std::shared_ptr<const Converter> NewConverter() { return std::make_shared<PdfConverter>(); }
+std::shared_ptr<const Converter> NewConverter() {
+  return std::make_shared<PdfConverter>();
+}
 
 }  // namespace convert::pdf

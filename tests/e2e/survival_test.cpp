@@ -308,13 +308,15 @@ TEST(Survival, AFaultOnAHelperThreadWhileKeysArriveStopsTheEditorAndSavesTheLast
     if (std::string(f.thread) == "quick-open") {
       s.Send(kCtrlO);
       ASSERT_TRUE(s.WaitForText("Quick open")) << what << "\n" << s.Dump();
-      s.Send(kEscape);
-      s.Send(kCtrlT);  // the walk's thread waits at the gate; typing goes on
+      s.Send(kEscape);  // the walk's thread waits at the gate
     }
+    s.Send(kCtrlT);  // the keys from here on go to a tab of their own
     ::close(::open(gate.c_str(), O_WRONLY | O_CREAT, 0600));
+    // Whole lines: once the terminal is restored (out of raw mode), a
+    // program still running would read them and draw.
     std::optional<int> status;
     for (int i = 0; i < 2000 && !status; ++i) {
-      s.Send("x");
+      s.Send("x\r");
       status = s.WaitExit(2ms);
     }
     if (!status) status = s.WaitExit(3s);
@@ -331,11 +333,8 @@ TEST(Survival, AFaultOnAHelperThreadWhileKeysArriveStopsTheEditorAndSavesTheLast
     const std::string after = raw.substr(restore + std::strlen(vok::kRestoreTerminal));
     EXPECT_EQ(after.find('\x1b'), std::string::npos) << what << "\n" << after;
 
-    // The session holds a whole snapshot taken before the fault: the text
-    // typed first, and perhaps some of the keys typed after it.
-    const std::string kept = keptText(config, dir.path());
-    EXPECT_EQ(kept.substr(0, 4), "kept") << what << "\n" << ReadFile(sessionPath(config));
-    EXPECT_EQ(kept.find_first_not_of('x', 4), std::string::npos) << what << "\n" << kept;
+    // The session holds a whole snapshot taken before the fault.
+    EXPECT_EQ(keptText(config, dir.path()), "kept") << what << "\n" << ReadFile(sessionPath(config));
   }
 }
 

@@ -216,16 +216,19 @@ bool Overlays::mergeBatch(std::vector<app::FileEntry>& batch, bool done, std::ve
     // Entries of the earlier list that the walk passed without meeting them
     // are gone from the disk.
     while (staleAt_ < stale_.size()) {
-      const app::FileEntry& old = stale_[staleAt_];
+      app::FileEntry& old = stale_[staleAt_];
       if (old.Rel == e.Rel) {
+        // The earlier entry moves on, so the two lists never hold a file twice.
         known = true;
+        state_.Files.push_back(std::move(old));
         ++staleAt_;
         break;
       }
       if (!WalkOrderLess(old.Rel, e.Rel)) break;
       drop(staleAt_++);
     }
-    if (!known) added.push_back(state_.Files.size());
+    if (known) continue;
+    added.push_back(state_.Files.size());
     state_.Files.push_back(std::move(e));
   }
   if (done) {

@@ -147,6 +147,8 @@ TEST(Hostile, TruncatedAndCorruptedPdfs) {
     if (r.exit_code == 1) {
       EXPECT_EQ(r.err.rfind("malformed PDF: ", 0), 0u) << r.err;
       EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    } else {
+      EXPECT_EQ(r.err, "");  // the library's own complaints about the damage stay inside
     }
   }
   ChildRun garbage = runChild(".pdf", frame("", "not a pdf"));

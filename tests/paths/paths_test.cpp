@@ -69,12 +69,24 @@ TEST(SaveTargetForTest, Entries) {
       {"/abs/dir/f", "/abs/dir", "f"},
       {"/", "/", ""},
       {"\xC2\xA0x.txt\xE3\x80\x80", "/base", "x.txt"},  // no-break and ideographic spaces
+      // "~" is the home folder, as the program shows it.
+      {"~/name", "/home/u", "name"},
+      {" ~/notes/a.txt ", "/home/u/notes", "a.txt"},
+      {"~", "/home/u", ""},
+      {"~/", "/home/u", ""},
+      {"~name", "/base", "~name"},
+      {"a/~/b", "/base/a/~", "b"},
   };
   for (const Case& c : cases) {
-    auto [folder, name] = SaveTargetFor("/base", c.entry);
+    auto [folder, name] = SaveTargetFor("/base", c.entry, "/home/u");
     EXPECT_EQ(folder, c.folder) << '"' << c.entry << '"';
     EXPECT_EQ(name, c.name) << '"' << c.entry << '"';
   }
+}
+
+TEST(SaveTargetForTest, WithoutAHomeFolderATildeIsAName) {
+  EXPECT_EQ(SaveTargetFor("/base", "~/name", ""), (std::pair<std::string, std::string>{"/base/~", "name"}));
+  EXPECT_EQ(SaveTargetFor("/base", "~/name", "/"), (std::pair<std::string, std::string>{"/", "name"}));
 }
 
 TEST(CompleteDirectoryTest, CarriesTheTypedName) {

@@ -1,6 +1,5 @@
 #include "paths/paths.h"
 
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -8,6 +7,7 @@
 #include <set>
 
 #include "base/utf8.h"
+#include "platform/platform.h"
 
 namespace paths {
 
@@ -18,17 +18,7 @@ std::string resolve(std::string_view base, std::string_view path) {
   return Join({base, path});
 }
 
-std::string workingDirectory() {
-  std::string buf(4096, '\0');
-  while (true) {
-    if (getcwd(buf.data(), buf.size()) != nullptr) {
-      buf.resize(std::char_traits<char>::length(buf.c_str()));
-      return buf;
-    }
-    if (errno != ERANGE || buf.size() > (1u << 20)) return "";
-    buf.resize(buf.size() * 2);
-  }
-}
+std::string workingDirectory() { return platform::WorkingDirectory(); }
 
 std::string resolveCwd(std::string_view path) {
   if (!IsAbs(path)) {

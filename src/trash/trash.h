@@ -37,11 +37,15 @@ struct Environment {
 base::Status Move(const std::string& path);
 base::Status Move(const std::string& path, const Environment& env);
 
+#ifndef _WIN32
+// The freedesktop layout only (Windows has the shell's recycle bin).
+
 // Escapes a path for the info file's Path= line: every byte other than
 // letters, digits, "-", ".", "_", "~" and "/" becomes %XX.
 std::string EscapePath(const std::string& path);
 
 // The home trash folder for env, or "" when neither variable gives one.
 std::string HomeTrashDir(const Environment& env);
+#endif
 
 }  // namespace trash

@@ -1,0 +1,31 @@
+#include "platform/events.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace platform {
+
+Readiness WaitForEvents(int signalFd, const int (&wakeFds)[kWakeSlots], int timeoutMs) {
+  pollfd fds[2 + kWakeSlots] = {{signalFd, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+  for (int i = 0; i < kWakeSlots; ++i) fds[2 + i] = {wakeFds[i], POLLIN, 0};  // -1 is skipped
+  Readiness r;
+  int n = ::poll(fds, 2 + kWakeSlots, timeoutMs);
+  if (n < 0) {
+    r.failed = errno != EINTR;
+    return r;
+  }
+  if (n == 0) return r;
+  r.signal = (fds[0].revents & POLLIN) != 0;
+  r.input = (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+  for (int i = 0; i < kWakeSlots; ++i) r.wake[i] = (fds[2 + i].revents & POLLIN) != 0;
+  return r;
+}
+
+long ReadInput(char* buf, size_t size) {
+  ssize_t n = ::read(STDIN_FILENO, buf, size);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return -1;
+  return n < 0 ? 0 : static_cast<long>(n);
+}
+
+}  // namespace platform

@@ -81,7 +81,8 @@ std::pair<std::string, std::string> SaveTargetFor(std::string_view base, std::st
     while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) {
       folder.remove_suffix(1);
     }
-    if (folder.empty()) folder = IsAbs(trimmed) ? "/" : ".";
+    // Only separators: the root they stand for ("/" here, "\\" on Windows).
+    if (folder.empty()) folder = IsSeparator(trimmed[0]) ? std::string_view(&kSeparator, 1) : ".";
     return {resolve(base, folder), ""};
   }
   std::string target = resolve(base, trimmed);

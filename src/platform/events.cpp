@@ -22,6 +22,19 @@ Readiness WaitForEvents(int signalFd, const int (&wakeFds)[kWakeSlots], int time
   return r;
 }
 
+int WaitAny(std::initializer_list<int> fds, int timeoutMs) {
+  pollfd p[8];
+  nfds_t n = 0;
+  for (int fd : fds) {
+    if (n < 8) p[n++] = {fd, POLLIN, 0};
+  }
+  if (::poll(p, n, timeoutMs) <= 0) return -1;
+  for (nfds_t i = 0; i < n; ++i) {
+    if (p[i].revents != 0) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 long ReadInput(char* buf, size_t size) {
   ssize_t n = ::read(STDIN_FILENO, buf, size);
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return -1;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 
 namespace platform {
 
@@ -23,6 +24,10 @@ struct Readiness {
 
 // Waits up to `timeoutMs` (0: just look). A slot of -1 is not waited on.
 Readiness WaitForEvents(int signalFd, const int (&wakeFds)[kWakeSlots], int timeoutMs);
+
+// Waits up to `timeoutMs` for any of `fds` (wake-up handles, as WakePipe
+// gives) to be ready: the index of a ready one, or -1 when none was in time.
+int WaitAny(std::initializer_list<int> fds, int timeoutMs);
 
 // Reads what standard input holds, at most `size` bytes: the count (> 0);
 // 0 at the end of input or on an error; -1 when there was nothing after all

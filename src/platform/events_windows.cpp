@@ -56,6 +56,17 @@ Readiness WaitForEvents(int signalFd, const int (&wakeFds)[kWakeSlots], int time
   return r;
 }
 
+int WaitAny(std::initializer_list<int> fds, int timeoutMs) {
+  HANDLE handles[MAXIMUM_WAIT_OBJECTS];
+  DWORD n = 0;
+  for (int fd : fds) {
+    if (n < MAXIMUM_WAIT_OBJECTS) handles[n++] = win::IntToHandle(fd);
+  }
+  DWORD got = ::WaitForMultipleObjects(n, handles, FALSE, timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs));
+  if (got >= WAIT_OBJECT_0 + n) return -1;
+  return static_cast<int>(got - WAIT_OBJECT_0);
+}
+
 long ReadInput(char* buf, size_t size) {
   HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode = 0;

@@ -78,7 +78,7 @@ base::Result<std::string> ReadRegularFile(const std::string& path) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!::GetFileInformationByHandle(f.h, &info)) return pathError("stat", path, ::GetLastError());
   if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-    return base::Error::New("read " + path + ": " + win::ErrorText(ERROR_DIRECTORY_NOT_SUPPORTED));
+    return base::Error::New("read " + path + ": is a folder");
   }
   if (::GetFileType(f.h) != FILE_TYPE_DISK) return base::Error::New("read " + path + ": not a regular file");
   std::string out;

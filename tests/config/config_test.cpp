@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include "tempdir.h"
 
 namespace fs = std::filesystem;
 
@@ -74,8 +75,8 @@ TEST(ConfigDirTest, EnvironmentChoices) {
 class LoadConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "vok-config-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    std::string tmpl = testing_support::MakeTempDir("vok-config");
+    ASSERT_FALSE(tmpl.empty());
     root_ = tmpl;
     env_ = {{"XDG_CONFIG_HOME", (root_ / "cfg").string()}, {"HOME", "/nonexistent"}};
     dir_ = root_ / "cfg" / "vok";

@@ -14,6 +14,7 @@
 #include "convert/builders.h"
 #include "convert/convert.h"
 #include "platform/process.h"
+#include "tempdir.h"
 
 namespace convert::testing {
 
@@ -76,8 +77,7 @@ inline ChildRun serveInProcess(const Registry& registry, const std::string& form
 class TempDir {
  public:
   TempDir() {
-    char tmpl[] = "/tmp/vok-convert-XXXXXX";
-    path_ = mkdtemp(tmpl);
+    path_ = testing_support::MakeTempDir("vok-convert");
   }
   ~TempDir() {
     std::error_code ec;

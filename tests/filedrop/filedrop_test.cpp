@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include "tempdir.h"
 
 namespace filedrop {
 namespace {
@@ -35,8 +36,8 @@ TEST(DecodeTerminalPath, Forms) {
 }
 
 TEST(ResolveDroppedFile, OnlyExistingRegularFiles) {
-  char tmpl[] = "/tmp/vok-drop-XXXXXX";
-  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  std::string tmpl = testing_support::MakeTempDir("vok-drop");
+  ASSERT_FALSE(tmpl.empty());
   std::string dir = tmpl;
   std::ofstream(dir + "/a file.txt") << "x";
   std::filesystem::create_directory(dir + "/sub");

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "filesync/filesync.h"
+#include "tempdir.h"
 
 namespace fs = std::filesystem;
 
@@ -17,8 +18,8 @@ namespace {
 class OSFileSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "vok-filesync-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    std::string tmpl = testing_support::MakeTempDir("vok-filesync");
+    ASSERT_FALSE(tmpl.empty());
     root_ = tmpl;
   }
   void TearDown() override {

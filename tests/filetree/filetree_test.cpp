@@ -9,6 +9,7 @@
 #include <map>
 
 #include <gtest/gtest.h>
+#include "tempdir.h"
 
 namespace fs = std::filesystem;
 
@@ -139,8 +140,8 @@ TEST(LazyEntriesTest, UnreadableRootAndRelativeRoot) {
 class OSReadDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "vok-filetree-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    std::string tmpl = testing_support::MakeTempDir("vok-filetree");
+    ASSERT_FALSE(tmpl.empty());
     root_ = tmpl;
   }
   void TearDown() override {

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "overlays/files.h"
+#include "tempdir.h"
 
 namespace overlays_test {
 namespace {
@@ -32,8 +33,8 @@ TEST(CompareNames, LowerCasedFirstThenExact) {
 class ScanFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "vok-scan-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    std::string tmpl = testing_support::MakeTempDir("vok-scan");
+    ASSERT_FALSE(tmpl.empty());
     root_ = tmpl;
   }
   void TearDown() override {

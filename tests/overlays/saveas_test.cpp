@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "overlays/fixture.h"
+#include "tempdir.h"
 
 namespace overlays_test {
 namespace {
@@ -14,8 +15,8 @@ namespace fs = std::filesystem;
 class SaveAs : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "vok-saveas-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    std::string tmpl = testing_support::MakeTempDir("vok-saveas");
+    ASSERT_FALSE(tmpl.empty());
     ws_ = tmpl;
     fs::create_directories(ws_ + "/docs/old");
     fs::create_directories(ws_ + "/src");

@@ -15,6 +15,7 @@
 #include "base/base64.h"
 #include "base/utf8.h"
 #include "platform/filelock.h"
+#include "tempdir.h"
 
 namespace {
 
@@ -86,8 +87,8 @@ TEST(SessionText, StreamedTextsTakeThePlaceOfTheirReferences) {
 class SessionSave : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vok-session-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    std::string tmpl = testing_support::MakeTempDir("vok-session");
+    ASSERT_FALSE(tmpl.empty());
     root = tmpl;
     env = {{"HOME", root}, {"XDG_CONFIG_HOME", root + "/config"}};
   }

@@ -1,7 +1,6 @@
 #include "vok/updates.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 
 #include "vok/fixture.h"
 #include "vok/version.h"
+#include "tempdir.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ using updatecheck::Relation;
 class FakeCurl : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (sfs::temp_directory_path() / "vok-curl-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    std::string tmpl = testing_support::MakeTempDir("vok-curl");
+    ASSERT_FALSE(tmpl.empty());
     dir_ = tmpl;
     ctx_.env = {{"PATH", dir_.string() + ":/usr/bin:/bin"}, {"FAKE_DIR", dir_.string()}};
     ctx_.limit = std::chrono::milliseconds(5000);
@@ -184,8 +184,7 @@ class CheckForUpdatesTest : public AppTest {
   // poll would, then lets the loop take the outcome.
   bool deliver() {
     if (!app->updates.updateResults) return false;
-    pollfd p{app->updates.updateResults->Fd(), POLLIN, 0};
-    if (::poll(&p, 1, 10000) != 1) return false;
+    if (platform::WaitAny({app->updates.updateResults->Fd()}, 10000) != 0) return false;
     return app->updates.takeUpdateResult();
   }
 };

@@ -1,0 +1,28 @@
+// A fresh, empty folder for one test, on every platform.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+
+namespace testing_support {
+
+// Makes "<temp>/<prefix>-<random>" and returns its path ("" on failure).
+inline std::string MakeTempDir(const std::string& prefix) {
+  std::error_code ec;
+  const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+  if (ec) return {};
+  std::random_device rd;
+  std::mt19937_64 gen((static_cast<uint64_t>(rd()) << 32) ^
+                      static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::filesystem::path p = base / (prefix + "-" + std::to_string(gen() % 1000000000));
+    if (std::filesystem::create_directory(p, ec)) return p.string();
+  }
+  return {};
+}
+
+}  // namespace testing_support

@@ -12,6 +12,7 @@
 #include "config/json.h"
 #include "paths/filepath.h"
 #include "platform/fileinfo.h"
+#include "platform/home.h"
 #include "privatefile/privatefile.h"
 
 namespace config {
@@ -105,7 +106,7 @@ std::vector<std::string> DefaultIgnored() {
 std::string ConfigDir(const Env& env) {
   std::string xdg = envValue(env, "XDG_CONFIG_HOME");
   if (!xdg.empty()) return xdg;
-  std::string home = envValue(env, "HOME");
+  std::string home = envValue(env, platform::kHomeVariable);
   if (!home.empty()) return paths::Join({home, ".config"});
   return ".config";
 }

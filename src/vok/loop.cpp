@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/events.h"
 #include "platform/fileinfo.h"
+#include "platform/home.h"
 #include "platform/platform.h"
 #include "platform/signals.h"
 #include "paths/paths.h"
@@ -113,7 +114,7 @@ std::pair<int, int> cliApp::screenSize() const {
   return {ws.columns, ws.rows};
 }
 
-std::string cliApp::home() const { return envOr(env, "HOME"); }
+std::string cliApp::home() const { return envOr(env, platform::kHomeVariable); }
 
 trash::Environment cliApp::trashEnvironment() const {
   return {envOr(env, "XDG_DATA_HOME"), home()};

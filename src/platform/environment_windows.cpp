@@ -18,7 +18,13 @@ std::unordered_map<std::string, std::string> Environment() {
     // with "=" and are not variables.
     size_t eq = entry.find(L'=', 1);
     if (entry.empty() || entry[0] == L'=' || eq == std::wstring_view::npos) continue;
-    env[win::Narrow(entry.substr(0, eq))] = win::Narrow(entry.substr(eq + 1));
+    // Names are case-blind on Windows ("Path" is PATH); kept in capitals so
+    // that a lookup by the usual name finds them.
+    std::string name = win::Narrow(entry.substr(0, eq));
+    for (char& c : name) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    env[name] = win::Narrow(entry.substr(eq + 1));
   }
   ::FreeEnvironmentStringsW(block);
   return env;

@@ -1,11 +1,16 @@
 #include "paths/paths.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace paths {
 namespace {
+
+#ifndef _WIN32
+// The POSIX forms; the Windows forms (drive letters, "\\") follow below.
 
 TEST(ResolveLaunchPathTest, BaseAndArgument) {
   EXPECT_EQ(ResolveLaunchPath("", {{"INIT_CWD", "/proj//sub/"}}, "/cwd"), "/proj/sub");
@@ -77,6 +82,38 @@ TEST(SaveTargetForTest, Entries) {
   }
 }
 
+#else
+
+TEST(ResolveLaunchPathTest, WindowsBaseAndArgument) {
+  EXPECT_EQ(ResolveLaunchPath("", {{"INIT_CWD", "C:\\proj\\\\sub\\"}}, "C:\\cwd"), "C:\\proj\\sub");
+  EXPECT_EQ(ResolveLaunchPath("f.txt", {}, "C:\\cwd"), "C:\\cwd\\f.txt");
+  EXPECT_EQ(ResolveLaunchPath("..\\f.txt", {{"INIT_CWD", "C:\\proj\\sub"}}, "C:\\cwd"), "C:\\proj\\f.txt");
+  EXPECT_EQ(ResolveLaunchPath("D:/abs/./x", {}, "C:\\cwd"), "D:\\abs\\x");
+}
+
+TEST(DisplayPathTest, WindowsWorkspaceHomeOtherDrive) {
+  const char* ws = "C:\\Users\\u\\proj";
+  const char* home = "C:\\Users\\u";
+  EXPECT_EQ(DisplayPath("C:\\Users\\u\\proj\\src\\a.txt", ws, home), "src\\a.txt");
+  EXPECT_EQ(DisplayPath("C:\\Users\\u\\proj", ws, home), "proj");
+  EXPECT_EQ(DisplayPath("C:\\Users\\u\\notes\\b.txt", ws, home), "~\\notes\\b.txt");
+  EXPECT_EQ(DisplayPath("D:\\data\\c.txt", ws, home), "D:\\data\\c.txt");
+  EXPECT_EQ(DisplayDirectory("C:\\Users\\u", home), "~");
+  EXPECT_EQ(DisplayDirectory("C:\\Users\\u\\a", home), "~\\a");
+}
+
+TEST(SaveTargetForTest, WindowsEntries) {
+  EXPECT_EQ(SaveTargetFor("C:\\base", "docs\\"), std::make_pair(std::string("C:\\base\\docs"), std::string()));
+  EXPECT_EQ(SaveTargetFor("C:\\base", "  notes.txt "), std::make_pair(std::string("C:\\base"), std::string("notes.txt")));
+  EXPECT_EQ(SaveTargetFor("C:\\base", "D:\\x\\f.md"), std::make_pair(std::string("D:\\x"), std::string("f.md")));
+}
+
+TEST(DirectoriesFromTest, WindowsSeparators) {
+  EXPECT_EQ(DirectoriesFrom({"a\\b\\c.txt", "a\\d.txt", "top.txt"}), (std::vector<std::string>{"a", "a\\b"}));
+}
+
+#endif
+
 TEST(CompleteDirectoryTest, CarriesTheTypedName) {
   EXPECT_EQ(CompleteDirectory("src/ma", "lib"), "lib/ma");
   EXPECT_EQ(CompleteDirectory("sr", "src"), "src/");
@@ -85,6 +122,7 @@ TEST(CompleteDirectoryTest, CarriesTheTypedName) {
   EXPECT_EQ(CompleteDirectory("a\\b", "c"), "c/");
 }
 
+#ifndef _WIN32
 TEST(DirectoriesFromTest, ParentsOnceSorted) {
   EXPECT_EQ(DirectoriesFrom({"a/b/c.txt", "a/d.txt", "top.txt"}),
             (std::vector<std::string>{"a", "a/b"}));
@@ -92,6 +130,7 @@ TEST(DirectoriesFromTest, ParentsOnceSorted) {
             (std::vector<std::string>{"b", "z", "z/y", "z/y/x"}));
   EXPECT_TRUE(DirectoriesFrom({"f", "g"}).empty());
 }
+#endif
 
 }  // namespace
 }  // namespace paths

@@ -58,6 +58,9 @@ std::optional<std::string> decodeTerminalPath(std::string_view text) {
       text.back() == text.front()) {
     text = text.substr(1, text.size() - 2);
   }
+  // On Windows a backslash separates folders and a dropped path arrives
+  // quoted, never escaped: it is kept as it is.
+  if (paths::kWindows) return std::string(text);
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\\' && i + 1 < text.size()) {

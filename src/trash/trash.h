@@ -12,10 +12,16 @@
 // half-way and silently fills the home disk, so such a move fails instead.
 // A file that could not be trashed is never deleted.
 //
+// On Windows the file goes to the Recycle Bin instead, through one call of
+// the shell's SHFileOperationW (platform/recyclebin.h) with the delete
+// operation and FOF_ALLOWUNDO; a non-zero result is the code of the refusal
+// and a cancelled operation is "recycle bin move was aborted".
+//
 // Errors: "recycle bin refused the file (code %d)" with the errno of the
-// failing call; a path holding a NUL fails with "invalid argument" before
-// anything is touched. Known limits: no size cache (directorysizes) is kept,
-// and a trash folder is never emptied or listed here.
+// failing call (the shell's result on Windows); a path holding a NUL fails
+// with "invalid argument" before anything is touched. Known limits: no size
+// cache (directorysizes) is kept, and a trash folder is never emptied or
+// listed here.
 #pragma once
 
 #include <string>

@@ -377,9 +377,9 @@ namespace vok {
 
 void cliApp::handleInput(const std::string& chunk) {
   // A file dropped onto the window arrives as its path. Only a chunk with a
-  // "/" can be one (terminals send absolute paths or file URLs), so a typed
-  // letter that happens to name a file in the workspace is still typed.
-  if (!decoder->Pasting() && chunk.find('/') != std::string::npos &&
+  // separator can be one (terminals send absolute paths or file URLs), so a
+  // typed letter that happens to name a file in the workspace is still typed.
+  if (!decoder->Pasting() && std::any_of(chunk.begin(), chunk.end(), paths::IsSeparator) &&
       chunk.find("\033[200~") == std::string::npos &&
       !filedrop::ResolveDroppedFile(chunk, workspace).empty()) {
     handleDroppedInput(chunk);

@@ -18,8 +18,12 @@ TEST(DecodeTerminalPath, Forms) {
       {"  /tmp/a.txt \n", "/tmp/a.txt"},
       {"'/tmp/my file.txt'", "/tmp/my file.txt"},
       {"\"/tmp/my file.txt\"", "/tmp/my file.txt"},
+#ifndef _WIN32
       {"/tmp/my\\ file.txt", "/tmp/my file.txt"},
       {"C:\\docs\\a.txt", "C:docsa.txt"},  // backslash separators are escapes here
+#else
+      {"\"C:\\my docs\\a.txt\"", "C:\\my docs\\a.txt"},  // the separator, never an escape
+#endif
       {"ends\\", "ends\\"},
       {"file:///tmp/a%20b.txt", "/tmp/a b.txt"},
       {"file://host/tmp/x", "/tmp/x"},

@@ -26,6 +26,9 @@ cp LICENSE "$stage/LICENSE.txt"
 cp NOTICE "$stage/NOTICE.txt"
 cp docs/windows-readme.txt "$stage/README.txt"
 cp "$VOK_WINDOWS_PREFIX"/share/licenses/*.txt "$stage/licenses/"
+# The compiler's runtime (C++ library, threads) is linked in as well.
+cp /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licenses/gcc-runtime.txt"
+cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$stage/licenses/mingw-w64-runtime.txt"
 # Windows readers expect CRLF line ends in plain text files.
 for f in "$stage"/*.txt "$stage"/licenses/*.txt; do sed -i 's/\r\?$/\r/' "$f"; done
 

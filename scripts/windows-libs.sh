@@ -7,7 +7,8 @@
 # toolchain file and the compiler's version: a later run with the same inputs
 # reuses it at once, any change builds a new one. A build goes to a temporary
 # folder that is renamed into place only when every library is installed, so
-# an interrupted run never leaves a folder that a later run would trust.
+# an interrupted run never leaves a folder that a later run would trust (it
+# resumes the work folder instead, from the last library installed whole).
 #
 # Only what the two programs link is built, static, with every optional
 # feature off, once each. zlib is Debian's mingw-w64 package (scripts/deps.sh).
@@ -62,19 +63,34 @@ ensure_source_lines() {
 }
 
 mkdir -p "$cache"
-work="$(mktemp -d "$cache/.build-$key.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
+# One run at a time per key; a run that waited may find the work done.
+exec 9>"$cache/.lock-$key"
+flock 9
+if [ -f "$prefix/.complete" ]; then
+  echo "$prefix"
+  exit 0
+fi
+# The work folder is never the cache: it becomes one only by the rename at
+# the end. An interrupted run leaves it, and the next run with the same key
+# goes on from the last library that was installed whole.
+work="$cache/.build-$key"
 stage="$work/prefix"
 src="$work/src"
 mkdir -p "$stage/bin" "$stage/lib/pkgconfig" "$stage/include" "$src"
+done_step() { [ -f "$work/done-$1" ]; }
+mark_done() { touch "$work/done-$1"; }
 
-ensure_source_lines
-log "fetching sources: ${pins[*]}"
-(cd "$src" && apt-get source -q "${pins[@]}" >"$work/source.log" 2>&1) || {
-  cat "$work/source.log" >&2
-  log "a pinned source version is not in the archive; update the pins in $0"
-  exit 1
-}
+if ! done_step sources; then
+  ensure_source_lines
+  log "fetching sources: ${pins[*]}"
+  rm -rf "$src" && mkdir -p "$src"
+  (cd "$src" && apt-get source -q "${pins[@]}" >"$work/source.log" 2>&1) || {
+    cat "$work/source.log" >&2
+    log "a pinned source version is not in the archive; update the pins in $0"
+    exit 1
+  }
+  mark_done sources
+fi
 dir_of() { find "$src" -maxdepth 1 -type d -name "$1-*" | head -1; }
 
 # pkg-config for the consumers: the cross prefix only, static link lines.
@@ -89,6 +105,7 @@ export VOK_WINDOWS_PREFIX="$stage"
 cmake_lib() {  # name, source folder, extra options...
   local name="$1" dir="$2"
   shift 2
+  done_step "$name" && return
   log "building $name"
   cmake -S "$dir" -B "$work/build-$name" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$stage" -DBUILD_SHARED_LIBS=OFF \
@@ -99,19 +116,26 @@ cmake_lib() {  # name, source folder, extra options...
     log "$name failed"
     exit 1
   }
+  mark_done "$name"
 }
 # A static library from a list of C files, for the two packages whose own
 # build system is a hand-written makefile.
 c_lib() {  # name, source folder, flags, files...
   local name="$1" dir="$2" flags="$3"
   shift 3
+  done_step "$name" && return
   log "building $name"
   local objs=()
   for f in "$@"; do
-    ${triple}-gcc-posix -O2 $flags -c "$dir/$f" -o "$work/$name-$(basename "$f" .c).o"
+    ${triple}-gcc-posix -O2 $flags -c "$dir/$f" -o "$work/$name-$(basename "$f" .c).o" >>"$work/$name.log" 2>&1 || {
+      tail -20 "$work/$name.log" >&2
+      log "$name failed"
+      exit 1
+    }
     objs+=("$work/$name-$(basename "$f" .c).o")
   done
   ${triple}-ar rcs "$stage/lib/lib$name.a" "${objs[@]}"
+  mark_done "$name"
 }
 
 cmake_lib utf8proc "$(dir_of utf8proc)" -DUTF8PROC_INSTALL=ON
@@ -147,7 +171,7 @@ cp "$gif/gif_lib.h" "$stage/include/"
 
 # libvterm (for the tests that read the screen).
 vterm="$(dir_of libvterm)"
-c_lib vterm "$vterm" "-std=c99 -I$vterm/include" encoding.c keyboard.c mouse.c parser.c pen.c screen.c \
+c_lib vterm "$vterm/src" "-std=c99 -I$vterm/include" encoding.c keyboard.c mouse.c parser.c pen.c screen.c \
   state.c unicode.c vterm.c
 cp "$vterm"/include/vterm*.h "$stage/include/"
 printf 'Name: vterm\nDescription: libvterm\nVersion: 0.1.4\nLibs: -L${pcfiledir}/../../lib -lvterm\nCflags: -I${pcfiledir}/../../include\n' \
@@ -156,6 +180,7 @@ printf 'Name: vterm\nDescription: libvterm\nVersion: 0.1.4\nLibs: -L${pcfiledir}
 # RE2: Debian drops the generated Unicode tables and makes them again from
 # the unicode-data package (REBUILD_TABLES=1, as its debian/rules does).
 re2="$(dir_of re2)"
+if ! done_step re2; then
 log "building re2"
 make -C "$re2" -j "$jobs" REBUILD_TABLES=1 CXX=${triple}-g++-posix AR=${triple}-ar \
   CXXFLAGS="-O2 -DNDEBUG" RE2_LDFLAGS= obj/libre2.a >"$work/re2.log" 2>&1 || {
@@ -168,6 +193,17 @@ mkdir -p "$stage/include/re2"
 cp "$re2"/re2/{filtered_re2,re2,set,stringpiece}.h "$stage/include/re2/"
 printf 'Name: re2\nDescription: RE2\nVersion: 20220601\nLibs: -L${pcfiledir}/../../lib -lre2\nCflags: -I${pcfiledir}/../../include\n' \
   >"$stage/lib/pkgconfig/re2.pc"
+mark_done re2
+fi
+
+# Each library's copyright and licence, as Debian records them, for the
+# release archive (scripts/package-windows.sh).
+mkdir -p "$stage/share/licenses"
+for pin in "${pins[@]}"; do
+  pkg="${pin%%=*}"
+  cp "$(dir_of "$pkg")/debian/copyright" "$stage/share/licenses/$pkg.txt"
+done
+cp /usr/share/doc/libz-mingw-w64-dev/copyright "$stage/share/licenses/zlib.txt"
 
 # pkg-config files keep the folder they were installed to; point them at
 # wherever the prefix ends up.
@@ -175,9 +211,10 @@ find "$stage" -name '*.pc' -exec sed -i "s|$stage|\${pcfiledir}/../..|g" {} +
 find "$stage" -name '*.cmake' -exec sed -i "s|$stage|$prefix|g" {} +
 printf '%s\n' "${pins[@]}" >"$stage/VERSIONS"
 touch "$stage/.complete"
-# A folder left by an interrupted older layout is not trusted; a run that
-# finished first in parallel wins, and this one's copy is dropped.
-[ -f "$prefix/.complete" ] || rm -rf "$prefix"
-mv -T "$stage" "$prefix" 2>/dev/null || [ -f "$prefix/.complete" ]
+# The lock keeps other runs of this key out; whatever is at the cache's
+# place without being complete is not trusted.
+rm -rf "$prefix"
+mv -T "$stage" "$prefix"
+rm -rf "$work"
 log "done: $prefix"
 echo "$prefix"

@@ -40,6 +40,8 @@ std::vector<std::string> Arguments(int argc, char** argv) {
   return args;
 }
 
+bool LocalTime(std::time_t when, std::tm* out) { return ::localtime_s(out, &when) == 0; }
+
 std::string WorkingDirectory() {
   DWORD need = ::GetCurrentDirectoryW(0, nullptr);
   if (need == 0) return std::string();

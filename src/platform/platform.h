@@ -4,6 +4,7 @@
 // console, signal, process, file or recycle-bin interfaces directly.
 #pragma once
 
+#include <ctime>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -18,6 +19,9 @@ std::unordered_map<std::string, std::string> Environment();
 // these are argv as given; on Windows they are read from the wide command
 // line, since argv holds them in the legacy code page.
 std::vector<std::string> Arguments(int argc, char** argv);
+
+// `when` in the local time zone; false when it cannot be converted.
+bool LocalTime(std::time_t when, std::tm* out);
 
 // The current working directory, or an empty text when it cannot be read.
 std::string WorkingDirectory();

@@ -12,11 +12,19 @@ namespace privatefile {
 
 namespace {
 
-// mkdir -p with 0700 for every folder it creates; a folder is all we need,
-// whoever made it.
+// mkdir -p with 0700 for every folder it creates, from the top down, so
+// that an error names the very path that is in the way. A folder is all we
+// need, whoever made it.
 base::Status makeDirs(const std::string& dir) {
   base::Result<platform::FileInfo> info = platform::Stat(dir);
   if (info.ok() && info->IsDir) return base::Ok();
+  std::string parent = paths::Dir(dir);
+  if (!info.ok() && parent != dir) {
+    base::Status s = makeDirs(parent);
+    if (!s) return s;
+  }
+  // One level now (its parent exists); something that is not a folder in
+  // the way gives the system's "not a directory".
   return platform::MakeDirectories(dir, 0700);
 }
 

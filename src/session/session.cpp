@@ -54,7 +54,7 @@ base::Result<std::string> setAside(const std::string& path) {
   char stamp[32] = "unknown";
   const std::time_t now = std::time(nullptr);
   struct tm local{};
-  if (::localtime_r(&now, &local) != nullptr) {
+  if (platform::LocalTime(now, &local)) {
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
   }
   const std::string base = path + std::string(kSetAsideSuffix) + stamp;

@@ -25,4 +25,18 @@ inline std::string MakeTempDir(const std::string& prefix) {
   return {};
 }
 
+// The platform's separator, and a path with it turned into "/", so that a
+// case written with "/" holds on Windows too.
+#ifdef _WIN32
+inline constexpr char kSep = '\\';
+#else
+inline constexpr char kSep = '/';
+#endif
+inline std::string Slashes(std::string s) {
+  for (char& c : s) {
+    if (c == kSep) c = '/';
+  }
+  return s;
+}
+
 }  // namespace testing_support

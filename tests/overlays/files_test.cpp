@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <filesystem>
@@ -38,7 +40,9 @@ class ScanFiles : public ::testing::Test {
     root_ = tmpl;
   }
   void TearDown() override {
+#ifndef _WIN32
     ::chmod((root_ + "/locked").c_str(), 0755);
+#endif
     fs::remove_all(root_);
   }
   void touch(const std::string& rel) {
@@ -48,8 +52,8 @@ class ScanFiles : public ::testing::Test {
   std::vector<std::string> rels(const config::Config& cfg) {
     std::vector<std::string> out;
     for (const auto& e : overlays::ScanFiles(root_, "", cfg)) {
-      EXPECT_EQ(e.Path, root_ + "/" + e.Rel);
-      out.push_back(e.Rel);
+      EXPECT_EQ(e.Path, root_ + testing_support::kSep + e.Rel);
+      out.push_back(testing_support::Slashes(e.Rel));
     }
     return out;
   }
@@ -64,6 +68,7 @@ TEST_F(ScanFiles, FoldersFirstThenFilesEachInNameOrder) {
                                                  "A.txt", "a.txt", "b.txt"}));
 }
 
+#ifndef _WIN32  // symbolic links and permission bits
 TEST_F(ScanFiles, IgnoredNamesDotfilesLinksAndUnreadableFolders) {
   for (const char* f : {"keep.txt", "build/out.o", "src/build/gen.c", "src/main.c", ".env",
                         ".git/HEAD", "locked/secret.txt"}) {
@@ -84,6 +89,8 @@ TEST_F(ScanFiles, IgnoredNamesDotfilesLinksAndUnreadableFolders) {
   want.insert(want.end() - 1, ".env");
   EXPECT_EQ(rels(cfg), want);
 }
+
+#endif
 
 TEST_F(ScanFiles, InBatchesTheWalkHandsOverTheSameListAndStopsWhenCancelled) {
   for (int i = 0; i < 2000; ++i) touch("d" + std::to_string(i % 40) + "/f" + std::to_string(i) + ".txt");

@@ -5,7 +5,6 @@
 #include "session/session.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include "base/base64.h"
 #include "base/utf8.h"
 #include "platform/filelock.h"
+#include "filemode.h"
 #include "tempdir.h"
 
 namespace {
@@ -215,9 +215,7 @@ TEST_F(SessionSave, ASaveWaitsForAnotherCopysLock) {
   }
   ASSERT_TRUE(session::SaveWorkspaceSession("/w/one", Json{{"active", 2}}, {}, env, brief).ok());
   EXPECT_EQ(session::LoadWorkspaceSession("/w/one", env)->at("active"), 2);
-  struct stat st{};
-  ASSERT_EQ(::stat((file() + ".lock").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_MODE(file() + ".lock", 0600u);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "vok/updates.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <filesystem>
@@ -20,6 +22,7 @@ namespace {
 namespace sfs = std::filesystem;
 using updatecheck::Relation;
 
+#ifndef _WIN32  // the fake curl is a shell script
 // A temporary folder holding a fake `curl` script written by each test.
 class FakeCurl : public ::testing::Test {
  protected:
@@ -142,6 +145,8 @@ TEST_F(FakeCurl, DefaultCheckEndToEnd) {
             "Update available: VOK v0.2.0 (build 20261001A) — run the installer again");
 }
 
+#endif
+
 TEST(UpdateMessages, Texts) {
   EXPECT_EQ(vok::releaseLabel("0.1.1+20260915A"), "v0.1.1 (build 20260915A)");
   EXPECT_EQ(vok::releaseLabel("20270101A"), "build 20270101A");
@@ -250,6 +255,7 @@ TEST_F(CheckForUpdatesTest, ASecondRequestWhileTheFirstRunsStartsNothing) {
 
 // The real check, as far as it goes without a network: curl is looked up on
 // the search path only, never taken from the working directory.
+#ifndef _WIN32  // the fake curl is a shell script
 TEST_F(CheckForUpdatesTest, WithoutCurlOnTheSearchPathTheFailureIsReported) {
   // A "curl" in the working directory that would leave a mark if it ran.
   writeFile(path("curl"), "#!/bin/sh\ntouch \"" + path("ran") + "\"\n");
@@ -265,6 +271,7 @@ TEST_F(CheckForUpdatesTest, WithoutCurlOnTheSearchPathTheFailureIsReported) {
             "Update check failed: contact update server: curl is not installed — cannot check for updates");
   EXPECT_FALSE(sfs::exists(path("ran")));
 }
+#endif
 
 }  // namespace
 }  // namespace vok::testing

@@ -32,9 +32,11 @@ set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
 set(ZLIB_INCLUDE_DIR /usr/${triple}/include CACHE PATH "")
 set(ZLIB_LIBRARY /usr/${triple}/lib/libz.a CACHE FILEPATH "")
 
-# pkg-config sees the cross prefix only, and answers with static link lines.
+# pkg-config sees the cross prefix and the compiler's folder (zlib) only, and
+# answers with static link lines.
 if(VOK_WINDOWS_PREFIX)
-  set(ENV{PKG_CONFIG_LIBDIR} ${VOK_WINDOWS_PREFIX}/lib/pkgconfig:${VOK_WINDOWS_PREFIX}/share/pkgconfig)
+  set(ENV{PKG_CONFIG_LIBDIR}
+      ${VOK_WINDOWS_PREFIX}/lib/pkgconfig:${VOK_WINDOWS_PREFIX}/share/pkgconfig:/usr/${triple}/lib/pkgconfig)
   set(ENV{PKG_CONFIG_PATH} "")
   set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
   set(PKG_CONFIG_EXECUTABLE ${VOK_WINDOWS_PREFIX}/bin/pkg-config CACHE FILEPATH "")

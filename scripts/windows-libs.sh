@@ -93,11 +93,12 @@ if ! done_step sources; then
 fi
 dir_of() { find "$src" -maxdepth 1 -type d -name "$1-*" | head -1; }
 
-# pkg-config for the consumers: the cross prefix only, static link lines.
+# pkg-config for the consumers: the cross prefix and the compiler's own
+# folder (zlib) only, static link lines.
 cat >"$stage/bin/pkg-config" <<PC
 #!/bin/sh
 here="\$(cd "\$(dirname "\$0")/.." && pwd)"
-PKG_CONFIG_LIBDIR="\$here/lib/pkgconfig:\$here/share/pkgconfig" PKG_CONFIG_PATH= exec /usr/bin/pkg-config --static "\$@"
+PKG_CONFIG_LIBDIR="\$here/lib/pkgconfig:\$here/share/pkgconfig:/usr/$triple/lib/pkgconfig" PKG_CONFIG_PATH= exec /usr/bin/pkg-config --static "\$@"
 PC
 chmod +x "$stage/bin/pkg-config"
 

@@ -57,7 +57,7 @@ Readiness WaitForEvents(int signalFd, const int (&wakeFds)[kWakeSlots], int time
 }
 
 int WaitAny(std::initializer_list<int> fds, int timeoutMs) {
-  HANDLE handles[MAXIMUM_WAIT_OBJECTS];
+  HANDLE handles[MAXIMUM_WAIT_OBJECTS] = {};
   DWORD n = 0;
   for (int fd : fds) {
     if (n < MAXIMUM_WAIT_OBJECTS) handles[n++] = win::IntToHandle(fd);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks that the Windows programs, run under wine, give byte for byte what
 # the Linux ones give: --version, --help, and a DOCX converted by
-# "vok --convert docx". Needs the default and windows builds.
+# "vok --convert .docx". Needs the default and windows builds.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -44,5 +44,5 @@ check() {  # name, arguments... (standard input from $work/in)
 check "--version" --version
 check "--help" --help
 cp "$work/frame" "$work/in"
-check "--convert docx" --convert docx
+check "--convert .docx" --convert .docx
 exit $status

@@ -2,6 +2,7 @@
 // bounded result from the child, never a crash, a hang or a read outside the
 // document. They run through the real program, as the editor would run them.
 #include "convert/helpers.h"
+#include "wine.h"
 
 namespace convert::testing {
 namespace {
@@ -113,6 +114,9 @@ constexpr bool kSanitized = false;
 
 TEST(Hostile, DocumentNeedingMoreThanTheMemoryBudget) {
   if (kSanitized) GTEST_SKIP() << "no memory budget under the address sanitizer";
+#ifdef _WIN32
+  if (testing_support::UnderWine()) GTEST_SKIP() << "wine does not enforce a job's memory limit";
+#endif
   // 60 MiB of tiny paragraphs: within the part limit, but its tree needs
   // several times the budget.
   std::string xml = "<w:document xmlns:w=\"w\"><w:body>";
@@ -132,6 +136,7 @@ TEST(Hostile, LegacyCompoundFileNamedDocx) {
   EXPECT_EQ(r.err, "encrypted or legacy binary Word documents are not supported\n");
 }
 
+#ifndef VOK_NO_PDF
 TEST(Hostile, TruncatedAndCorruptedPdfs) {
   std::string doc = makePdf({{{12, 72, 700, "Some text on page one"}}, {{12, 72, 700, "Page two"}}});
   std::vector<std::string> inputs = {"%PDF-1.4\n", "%PDF-", "not a pdf", doc.substr(0, doc.size() / 3)};
@@ -152,7 +157,9 @@ TEST(Hostile, TruncatedAndCorruptedPdfs) {
   ChildRun garbage = runChild(".pdf", frame("", "not a pdf"));
   EXPECT_EQ(garbage.exit_code, 1);
 }
+#endif
 
+#ifndef VOK_NO_PDF
 TEST(Hostile, EncryptedPdfThroughTheChild) {
   std::string doc = readFixture("encrypted.pdf");
   ASSERT_FALSE(doc.empty());
@@ -171,6 +178,7 @@ TEST(Hostile, EncryptedPdfThroughTheChild) {
   ASSERT_FALSE(locked.ok());
   EXPECT_TRUE(locked.error() == ErrPasswordProtected);
 }
+#endif
 
 }  // namespace
 }  // namespace convert::testing

@@ -43,10 +43,15 @@ TEST(ResolveDroppedFile, OnlyExistingRegularFiles) {
   std::string tmpl = testing_support::MakeTempDir("vok-drop");
   ASSERT_FALSE(tmpl.empty());
   std::string dir = tmpl;
-  std::ofstream(dir + "/a file.txt") << "x";
+  const std::string file = dir + testing_support::kSep + "a file.txt";
+  std::ofstream(file) << "x";
   std::filesystem::create_directory(dir + "/sub");
-  EXPECT_EQ(ResolveDroppedFile("'a file.txt'", dir), dir + "/a file.txt");
-  EXPECT_EQ(ResolveDroppedFile(dir + "/a\\ file.txt", ""), dir + "/a file.txt");
+  EXPECT_EQ(ResolveDroppedFile("'a file.txt'", dir), file);
+#ifndef _WIN32  // an escaped space: a Windows path arrives quoted instead
+  EXPECT_EQ(ResolveDroppedFile(dir + "/a\\ file.txt", ""), file);
+#else
+  EXPECT_EQ(ResolveDroppedFile("\"" + file + "\"", ""), file);
+#endif
   EXPECT_EQ(ResolveDroppedFile("sub", dir), "");
   EXPECT_EQ(ResolveDroppedFile("missing.txt", dir), "");
   EXPECT_EQ(ResolveDroppedFile("hello world", dir), "");

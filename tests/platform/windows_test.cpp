@@ -18,6 +18,7 @@
 #include "platform/process.h"
 #include "platform/wakepipe.h"
 #include "tempdir.h"
+#include "wine.h"
 
 namespace platform {
 namespace {
@@ -188,6 +189,7 @@ TEST(WindowsProcess, OutputPastAStopLimitEndsTheChild) {
 }
 
 TEST(WindowsProcess, TheMemoryLimitRefusesABiggerAllocation) {
+  if (testing_support::UnderWine()) GTEST_SKIP() << "wine does not enforce a job's memory limit";
   ProcessSpec spec = child({"alloc"});
   spec.timeout = 60s;
   base::Result<ProcessResult> r = RunProcess(spec);

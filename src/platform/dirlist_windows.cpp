@@ -4,14 +4,6 @@
 namespace platform {
 
 namespace {
-// 100-nanosecond steps from 1601-01-01 to 1970-01-01.
-constexpr int64_t kEpochDelta = 116444736000000000LL;
-
-int64_t unixNs(FILETIME t) {
-  int64_t ticks = (static_cast<int64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-  return (ticks - kEpochDelta) * 100;
-}
-
 // Lists `dir`; false with the system's error code when it cannot be opened.
 // The listing carries kinds and times, so no entry needs a call of its own.
 bool list(const std::string& dir, std::vector<DirEntry>& out, DWORD* error) {
@@ -37,7 +29,7 @@ bool list(const std::string& dir, std::vector<DirEntry>& out, DWORD* error) {
     } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) {
       kind = EntryKind::kOther;
     }
-    out.push_back(DirEntry{win::Narrow(name), kind, true, unixNs(data.ftLastWriteTime)});
+    out.push_back(DirEntry{win::Narrow(name), kind, true, win::UnixNanoseconds(data.ftLastWriteTime)});
   } while (::FindNextFileW(h, &data));
   *error = ::GetLastError();
   ::FindClose(h);

@@ -14,24 +14,16 @@ const base::Error ErrNotExist = base::Error::New("file does not exist");
 
 namespace {
 
-// 100-nanosecond steps from 1601-01-01 to 1970-01-01.
-constexpr int64_t kEpochDelta = 116444736000000000LL;
-
 base::Error pathError(const char* op, const std::string& path, DWORD code) {
   std::string msg = std::string(op) + " " + path + ": " + win::ErrorText(code);
   if (win::ToErrno(code) == ENOENT) return base::Error::Wrap(msg, ErrNotExist);
   return base::Error::New(msg);
 }
 
-int64_t unixNs(FILETIME t) {
-  int64_t ticks = (static_cast<int64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-  return (ticks - kEpochDelta) * 100;
-}
-
 FileInfo fromAttributes(DWORD attrs, FILETIME written, DWORD sizeHigh, DWORD sizeLow, bool entryItself) {
   FileInfo r;
   r.Size = (static_cast<int64_t>(sizeHigh) << 32) | sizeLow;
-  r.MtimeNs = unixNs(written);
+  r.MtimeNs = win::UnixNanoseconds(written);
   const bool reparse = (attrs & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   r.IsDir = (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0 && !(entryItself && reparse);
   r.IsSymlink = entryItself && reparse;
@@ -97,38 +89,14 @@ base::Result<std::string> ReadRegularFile(const std::string& path) {
 }
 
 base::Status MakePrivate(const std::string& path, bool directory) {
-  // The current user's security identifier, from the process token.
-  HANDLE token = nullptr;
-  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) {
-    return base::Error::New(win::ErrorText(::GetLastError()));
-  }
-  DWORD need = 0;
-  ::GetTokenInformation(token, TokenUser, nullptr, 0, &need);
-  std::vector<unsigned char> userBuf(need);
-  const bool gotUser = need > 0 && ::GetTokenInformation(token, TokenUser, userBuf.data(), need, &need);
-  DWORD tokenErr = ::GetLastError();
-  ::CloseHandle(token);
-  if (!gotUser) return base::Error::New(win::ErrorText(tokenErr));
-  PSID user = reinterpret_cast<TOKEN_USER*>(userBuf.data())->User.Sid;
-
-  EXPLICIT_ACCESSW access{};
-  access.grfAccessPermissions = GENERIC_ALL;
-  access.grfAccessMode = SET_ACCESS;
-  access.grfInheritance = directory ? SUB_CONTAINERS_AND_OBJECTS_INHERIT : NO_INHERITANCE;
-  access.Trustee.TrusteeForm = TRUSTEE_IS_SID;
-  access.Trustee.TrusteeType = TRUSTEE_IS_USER;
-  access.Trustee.ptstrName = reinterpret_cast<LPWSTR>(user);
-  PACL acl = nullptr;
-  if (DWORD rc = ::SetEntriesInAclW(1, &access, nullptr, &acl); rc != ERROR_SUCCESS) {
-    return base::Error::New(win::ErrorText(rc));
-  }
-  std::unique_ptr<ACL, decltype(&::LocalFree)> aclOwner(acl, &::LocalFree);
+  win::OwnerOnlyAcl acl;
+  if (DWORD rc = acl.Build(directory); rc != ERROR_SUCCESS) return base::Error::New(win::ErrorText(rc));
   // Protected: nothing is inherited from the parent folder, so the owner's
   // entry is the only one.
   std::wstring wide = win::FilePath(path);
   DWORD rc = ::SetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT,
                                      DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
-                                     nullptr, acl, nullptr);
+                                     nullptr, acl.acl(), nullptr);
   if (rc != ERROR_SUCCESS) return base::Error::New(win::ErrorText(rc));
   return base::Ok();
 }

@@ -1,5 +1,3 @@
-#include <aclapi.h>
-
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -22,25 +20,9 @@ HANDLE asHandle(long long h) { return reinterpret_cast<HANDLE>(static_cast<intpt
 class OwnerOnly {
  public:
   DWORD build() {
-    HANDLE token = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return ::GetLastError();
-    DWORD need = 0;
-    ::GetTokenInformation(token, TokenUser, nullptr, 0, &need);
-    user_.resize(need);
-    BOOL got = need > 0 && ::GetTokenInformation(token, TokenUser, user_.data(), need, &need);
-    DWORD err = ::GetLastError();
-    ::CloseHandle(token);
-    if (!got) return err;
-    EXPLICIT_ACCESSW access{};
-    access.grfAccessPermissions = GENERIC_ALL;
-    access.grfAccessMode = SET_ACCESS;
-    access.grfInheritance = NO_INHERITANCE;
-    access.Trustee.TrusteeForm = TRUSTEE_IS_SID;
-    access.Trustee.TrusteeType = TRUSTEE_IS_USER;
-    access.Trustee.ptstrName = reinterpret_cast<LPWSTR>(reinterpret_cast<TOKEN_USER*>(user_.data())->User.Sid);
-    if (DWORD rc = ::SetEntriesInAclW(1, &access, nullptr, &acl_); rc != ERROR_SUCCESS) return rc;
+    if (DWORD rc = acl_.Build(false); rc != ERROR_SUCCESS) return rc;
     if (!::InitializeSecurityDescriptor(&sd_, SECURITY_DESCRIPTOR_REVISION) ||
-        !::SetSecurityDescriptorDacl(&sd_, TRUE, acl_, FALSE) ||
+        !::SetSecurityDescriptorDacl(&sd_, TRUE, acl_.acl(), FALSE) ||
         !::SetSecurityDescriptorControl(&sd_, SE_DACL_PROTECTED, SE_DACL_PROTECTED)) {
       return ::GetLastError();
     }
@@ -49,14 +31,10 @@ class OwnerOnly {
     attrs_.bInheritHandle = FALSE;
     return ERROR_SUCCESS;
   }
-  ~OwnerOnly() {
-    if (acl_ != nullptr) ::LocalFree(acl_);
-  }
   SECURITY_ATTRIBUTES* attributes() { return &attrs_; }
 
  private:
-  std::vector<unsigned char> user_;
-  PACL acl_ = nullptr;
+  win::OwnerOnlyAcl acl_;
   SECURITY_DESCRIPTOR sd_{};
   SECURITY_ATTRIBUTES attrs_{};
 };

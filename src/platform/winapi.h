@@ -7,8 +7,10 @@
 #endif
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::win {
 
@@ -30,6 +32,27 @@ std::string ErrorText(DWORD code);
 // Maps the common file errors to errno values, for callers whose contract
 // reports errno codes or tells "does not exist" apart.
 int ToErrno(DWORD code);
+
+// A file time as nanoseconds since 1970-01-01 UTC.
+int64_t UnixNanoseconds(FILETIME t);
+
+// An access list that grants the current user alone full control (for a
+// folder, inherited by what is made in it), as the owner-only rule of the
+// program's own files wants. Holds what the list points into.
+class OwnerOnlyAcl {
+ public:
+  // ERROR_SUCCESS or the system's error code.
+  DWORD Build(bool inheritable);
+  OwnerOnlyAcl() = default;
+  OwnerOnlyAcl(const OwnerOnlyAcl&) = delete;
+  OwnerOnlyAcl& operator=(const OwnerOnlyAcl&) = delete;
+  ~OwnerOnlyAcl();
+  PACL acl() const { return acl_; }
+
+ private:
+  std::vector<unsigned char> user_;
+  PACL acl_ = nullptr;
+};
 
 // Queues a redraw on the signal queue (the console reports a resize as an
 // input record, not as a signal).

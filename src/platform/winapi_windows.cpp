@@ -1,5 +1,7 @@
 #include "platform/winapi.h"
 
+#include <aclapi.h>
+
 #include <cerrno>
 #include <vector>
 
@@ -49,6 +51,38 @@ std::string ErrorText(DWORD code) {
   }
   if (text.empty()) text = "error " + std::to_string(code);
   return text;
+}
+
+int64_t UnixNanoseconds(FILETIME t) {
+  // 100-nanosecond steps from 1601-01-01 to 1970-01-01.
+  constexpr int64_t kEpochDelta = 116444736000000000LL;
+  int64_t ticks = (static_cast<int64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  return (ticks - kEpochDelta) * 100;
+}
+
+DWORD OwnerOnlyAcl::Build(bool inheritable) {
+  // The current user's security identifier, from the process token.
+  HANDLE token = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return ::GetLastError();
+  DWORD need = 0;
+  ::GetTokenInformation(token, TokenUser, nullptr, 0, &need);
+  user_.resize(need);
+  const BOOL got = need > 0 && ::GetTokenInformation(token, TokenUser, user_.data(), need, &need);
+  const DWORD err = ::GetLastError();
+  ::CloseHandle(token);
+  if (!got) return err;
+  EXPLICIT_ACCESSW access{};
+  access.grfAccessPermissions = GENERIC_ALL;
+  access.grfAccessMode = SET_ACCESS;
+  access.grfInheritance = inheritable ? SUB_CONTAINERS_AND_OBJECTS_INHERIT : NO_INHERITANCE;
+  access.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+  access.Trustee.TrusteeType = TRUSTEE_IS_USER;
+  access.Trustee.ptstrName = reinterpret_cast<LPWSTR>(reinterpret_cast<TOKEN_USER*>(user_.data())->User.Sid);
+  return ::SetEntriesInAclW(1, &access, nullptr, &acl_);
+}
+
+OwnerOnlyAcl::~OwnerOnlyAcl() {
+  if (acl_ != nullptr) ::LocalFree(acl_);
 }
 
 int ToErrno(DWORD code) {

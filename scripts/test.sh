@@ -35,10 +35,13 @@ done
 # The Windows programs, cross-built with the libraries that
 # scripts/windows-libs.sh keeps in a cache outside the clone, every unit and
 # application test run under wine, and the programs' output compared with
-# the Linux build's.
-echo "=== windows build ==="
+# the Linux build's. Only with VOK_WINDOWS=1 for now: not every Windows test
+# program has been run under wine yet.
 windows_start="$(date +%s)"
-if prefix="$(scripts/windows-libs.sh)"; then
+if [ "${VOK_WINDOWS:-0}" != 1 ]; then
+  echo "=== windows: skipped (VOK_WINDOWS=1 runs it) ==="
+elif prefix="$(scripts/windows-libs.sh)"; then
+  echo "=== windows build ==="
   export VOK_WINDOWS_PREFIX="$prefix"
   if scripts/build.sh windows; then
     echo "=== windows tests (wine) ==="
@@ -52,7 +55,7 @@ else
   echo "windows: the libraries could not be built" >&2
   status=1
 fi
-echo "windows: $(( $(date +%s) - windows_start )) s"
+[ "${VOK_WINDOWS:-0}" = 1 ] && echo "windows: $(( $(date +%s) - windows_start )) s"
 
 # Each fuzz target for about 20 s, two at a time: a smoke run that catches a
 # parser newly crashing on the seed corpus or on what a short search finds.

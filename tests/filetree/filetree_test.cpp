@@ -37,11 +37,12 @@ std::string slashes(std::string s) {
 }
 std::unordered_map<std::string, bool> expansion(std::initializer_list<std::pair<const std::string, bool>> open) {
   std::unordered_map<std::string, bool> out;
-  for (auto [rel, on] : open) {
+  for (const auto& [rel, on] : open) {
+    std::string key = rel;
 #ifdef _WIN32
-    std::replace(rel.begin(), rel.end(), '/', '\\');
+    std::replace(key.begin(), key.end(), '/', '\\');
 #endif
-    out[rel] = on;
+    out[key] = on;
   }
   return out;
 }

@@ -9,6 +9,11 @@
 //   well formed: a known name carrying the chord of that name (the form the
 //   key handlers compare), a "text" value of exactly one printable code
 //   point, mouse fields only on mouse keys.
+// - Nothing of a swallowed sequence leaks: the input is also read as a
+//   recipe of text runs and complete escape sequences of the shapes
+//   terminals send; decoded in any chunking, with pauses between pieces, its
+//   text keys are exactly the text runs and no Escape key appears.
+#include <algorithm>
 #include <set>
 #include <string>
 #include <string_view>
@@ -84,7 +89,7 @@ bool hasOverlongEscape(std::string_view data) {
       continue;
     }
     size_t j = i + 2;
-    while (j < data.size() && !(data[j] >= 0x40 && data[j] <= 0x7E)) ++j;
+    while (j < data.size() && data[j] >= 0x20 && data[j] <= 0x3F) ++j;
     if (j - i >= InputDecoder::kMaxHeldEscape) return true;
   }
   return false;
@@ -92,6 +97,79 @@ bool hasOverlongEscape(std::string_view data) {
 
 void append(std::vector<Key>& to, std::vector<Key> keys) {
   for (Key& k : keys) to.push_back(std::move(k));
+}
+
+// One piece of a recipe: a complete sequence, or text.
+struct Piece {
+  std::string bytes;
+  bool sequence = false;
+};
+
+// Reads data as pieces: a byte with its two high bits set starts a
+// sequence whose shape and bytes the next bytes choose; any other byte is
+// one printable ASCII character of text.
+std::vector<Piece> recipe(std::string_view data) {
+  std::vector<Piece> out;
+  size_t i = 0;
+  auto next = [&]() -> unsigned { return i < data.size() ? static_cast<unsigned char>(data[i++]) : 0u; };
+  auto final = [&] {
+    // '[' would be the Linux console's prefix instead of a final byte.
+    const char c = static_cast<char>(0x40 + next() % 63);
+    return c == '[' ? '~' : c;
+  };
+  while (i < data.size()) {
+    const unsigned b = next();
+    if ((b & 0xC0) != 0xC0) {
+      if (out.empty() || out.back().sequence) out.push_back({});
+      out.back().bytes += static_cast<char>(0x20 + b % 95);
+      continue;
+    }
+    Piece p{"", true};
+    switch (b % 3) {
+      case 0: {
+        p.bytes = "\x1b[";
+        for (unsigned n = next() % 12; n > 0; --n) p.bytes += static_cast<char>(0x30 + next() % 16);
+        // Not '$': ESC [ digits $ is complete as rxvt's Shift with a key.
+        if (next() % 4 == 0) p.bytes += "!\"#%&'()*+,-./"[next() % 14];
+        p.bytes += final();
+        if (p.bytes == "\x1b[200~") continue;  // a paste takes what follows
+        break;
+      }
+      case 1:
+        p.bytes = "\x1bO";
+        if (next() % 3 == 0) p.bytes += static_cast<char>('1' + next() % 9);
+        p.bytes += final();
+        break;
+      default: p.bytes = std::string("\x1b[[") + final(); break;
+    }
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+void checkNoLeak(std::string_view data, fuzz::Choices& choose) {
+  std::string plain;
+  std::string all;
+  InputDecoder d;
+  std::vector<Key> keys;
+  for (const Piece& p : recipe(data)) {
+    if (!p.sequence) plain += p.bytes;
+    all += p.bytes;
+    for (size_t at = 0; at < p.bytes.size();) {
+      const size_t n = std::min<size_t>(choose.Between(1, 8), p.bytes.size() - at);
+      append(keys, d.Push(std::string_view(p.bytes).substr(at, n)));
+      at += n;
+    }
+    if (choose.OneIn(3)) append(keys, d.Flush());
+  }
+  append(keys, d.Flush());
+  std::string typed;
+  for (const Key& k : keys) {
+    FUZZ_CHECK(k.Name != "escape", "a sequence became Escape in %zu bytes", all.size());
+    if (k.Name == "text") typed += k.Value;
+  }
+  FUZZ_CHECK(typed == plain, "typed text differs from the text between sequences:\n typed: %s\n plain: %s",
+             typed.c_str(), plain.c_str());
 }
 
 }  // namespace
@@ -130,6 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
 
   for (const Key& k : whole) checkKey(k);
   for (const Key& k : paused) checkKey(k);
+  checkNoLeak(data, choose);
   if (!hasOverlongEscape(data)) {
     FUZZ_CHECK(split == whole, "split input decoded differently:\n whole: %s\n split: %s",
                describe(whole).c_str(), describe(split).c_str());

@@ -11,6 +11,8 @@ packages=(
   libpoppler-cpp-dev libpng-dev libjpeg62-turbo-dev libgif-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
+  # the end-to-end test of keys as a terminal multiplexer sends them
+  tmux
   # fuzzing: clang with libFuzzer and the sanitizer runtimes
   clang-14 libclang-rt-14-dev
   # the update check runs curl at run time

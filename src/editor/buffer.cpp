@@ -8,8 +8,8 @@
 
 namespace editor {
 
-using detail::byteOffset;
 using base::ClampTo;
+using detail::concat;
 using detail::head;
 using detail::rebuilt;
 using detail::runeCount;
@@ -17,13 +17,14 @@ using detail::tail;
 
 Buffer::Buffer() : Lines{std::string_view()} {}
 
-std::shared_ptr<Buffer> makeBuffer(std::string filename, SharedText text, LineList lines, bool rejoins) {
+std::shared_ptr<Buffer> makeBuffer(std::string filename, SharedText text, LineList lines) {
   auto b = std::make_shared<Buffer>();
   b->Filename = std::move(filename);
   b->Lines = std::move(lines);
   if (!b->Filename.empty()) b->DiskText = text;
-  // Known from the split, without a pass over the lines.
-  if (rejoins) b->knownEqual_ = Buffer::Verified{b->Lines, text, true};
+  // The lines keep their endings, so they are the text again: known without
+  // a pass over them.
+  b->knownEqual_ = Buffer::Verified{b->Lines, text, true};
   // Counted once while the file is read anyway, so that no selection (the
   // status bar counts its characters) ever pays for counting a huge file.
   b->runes_.Sync(b->Lines);
@@ -31,15 +32,13 @@ std::shared_ptr<Buffer> makeBuffer(std::string filename, SharedText text, LineLi
 }
 
 std::shared_ptr<Buffer> NewBuffer(std::string filename, SharedText text) {
-  bool rejoins = false;
-  LineList lines = SplitLines(text, &rejoins);
-  return makeBuffer(std::move(filename), std::move(text), std::move(lines), rejoins);
+  LineList lines = SplitLines(text);
+  return makeBuffer(std::move(filename), std::move(text), std::move(lines));
 }
 
-std::shared_ptr<Buffer> RestoreBuffer(std::string filename, SharedText text) {
-  // Split at "\n" only, so the lines always rejoin to the text.
-  LineList lines = SplitAtNewlines(text);
-  return makeBuffer(std::move(filename), std::move(text), std::move(lines), true);
+std::shared_ptr<Buffer> RestoreBuffer(std::string filename, SharedText text, LineEnding ending) {
+  LineList lines = SplitLines(text, ending);
+  return makeBuffer(std::move(filename), std::move(text), std::move(lines));
 }
 
 uint64_t Buffer::Version() const {
@@ -110,8 +109,7 @@ void Buffer::ReplaceFromDisk(SharedText text, int64_t tabSize) {
 
 void Buffer::ReplaceText(SharedText text) {
   record();
-  // The text is one a buffer held (a reopened tab), so it is taken byte for byte.
-  setLines(SplitAtNewlines(text), nullptr);
+  setLines(SplitLines(text, Lines.Ending()), nullptr);
   clampCol();
   SelectionAnchor.reset();
   SelectionMode.clear();
@@ -126,8 +124,7 @@ std::optional<SharedText> Buffer::baseline() const {
 
 bool Buffer::textEqualsBaseline(const SharedText& base) {
   // Cheap test first: the joined length is known without joining.
-  const size_t n = Lines.size();
-  if (static_cast<size_t>(Lines.ByteSize()) + n - 1 != base.size()) return false;
+  if (static_cast<size_t>(Lines.TextSize()) != base.size()) return false;
   if (knownDifferent_ && knownDifferent_->lines.SameAs(Lines) && knownDifferent_->text.SameAs(base)) return false;
   bool equal;
   if (knownEqual_ && knownEqual_->text.SameAs(base)) {
@@ -196,15 +193,17 @@ std::string Buffer::SelectedText() const {
     const int64_t a = ClampTo(s.start.Col, 0, len);
     const int64_t b = ClampTo(s.end.Col, 0, len);
     if (b <= a) return "";
-    return head(tail(sl, a), b - a);
+    return rebuilt(head(tail(sl, a), b - a));
   }
-  std::string out = tail(sl, s.start.Col);
+  // What is shown: lines as code points (an invalid byte as U+FFFD) joined
+  // with "\n", whatever the file's line ending.
+  std::string out = rebuilt(tail(sl, s.start.Col));
   for (int64_t r = sr + 1; r < er; ++r) {
     out += '\n';
-    out.append(Lines[static_cast<size_t>(r)]);
+    out += rebuilt(Lines[static_cast<size_t>(r)]);
   }
   out += '\n';
-  out += head(Lines[static_cast<size_t>(er)], s.end.Col);
+  out += rebuilt(head(Lines[static_cast<size_t>(er)], s.end.Col));
   return out;
 }
 
@@ -222,12 +221,13 @@ bool Buffer::deleteSelection(bool takeSnapshot) {
   const std::string_view el = Lines[static_cast<size_t>(er)];
   const int64_t sc = ClampTo(s.start.Col, 0, runeCount(sl));
   const int64_t ec = ClampTo(s.end.Col, 0, runeCount(el));
-  std::string joined = head(sl, sc) + tail(el, ec);
+  std::string joined = concat({head(sl, sc), tail(el, ec)});
   if (sr == er) {
     Lines.Set(static_cast<size_t>(sr), std::move(joined));
   } else {
+    // The line break after the end row is outside the selection.
     LineBuilder b;
-    b.Add(joined);
+    b.Add(joined, Lines.EndingOf(static_cast<size_t>(er)));
     Lines.Replace(static_cast<size_t>(sr), static_cast<size_t>(er) + 1, b.Finish());
   }
   rebaseFolds(sr, er, -(er - sr));
@@ -250,20 +250,22 @@ void Buffer::InsertText(std::string_view text) {
   clampCol();
   const int64_t c = Col;
   const size_t row = static_cast<size_t>(Row);
-  LineList parts = SplitLines(SharedText(text));
+  // The breaks typed or pasted become the file's; the line's own break
+  // moves on to the end of the last part.
+  LineList parts = SplitContents(SharedText(text));
   const size_t k = parts.size();
   const std::string_view line = Lines[row];
   if (k == 1) {
     const std::string_view part = parts[0];
-    Lines.Set(row, head(line, c) + std::string(part) + tail(line, c));
+    Lines.Set(row, concat({head(line, c), part, tail(line, c)}));
     Col = c + runeCount(part);
   } else {
     const std::string_view lastPart = parts[k - 1];
     const int64_t lastLen = runeCount(lastPart);
-    std::string first = head(line, c) + std::string(parts[0]);
-    std::string last = std::string(lastPart) + tail(line, c);
+    std::string first = concat({head(line, c), parts[0]});
+    std::string last = concat({lastPart, tail(line, c)});
     parts.Set(0, std::move(first));
-    parts.Set(k - 1, std::move(last));
+    parts.Set(k - 1, std::move(last), Lines.EndingOf(row));
     Lines.Replace(row, row + 1, parts);
     rebaseFolds(Row, Row, static_cast<int64_t>(k) - 1);
     Row += static_cast<int64_t>(k) - 1;
@@ -278,18 +280,20 @@ void Buffer::Newline() {
   deleteSelection(false);
   clampCol();
   const std::string_view line = Lines[static_cast<size_t>(Row)];
-  std::string keep = head(line, Col);
+  const std::string_view keep = head(line, Col);
   size_t indentBytes = 0;
   int64_t indentRunes = 0;
   while (indentBytes < keep.size()) {
-    const base::Decoded d = base::Decode(std::string_view(keep).substr(indentBytes));
+    const base::Decoded d = base::Decode(keep.substr(indentBytes));
     if (!base::IsSpace(d.rune)) break;
     indentBytes += static_cast<size_t>(d.size);
     ++indentRunes;
   }
+  // The new break ends as the file's do; the line's own moves down with
+  // the rest of it.
   LineBuilder b;
   b.Add(keep);
-  b.Add(keep.substr(0, indentBytes) + tail(line, Col));
+  b.Add(concat({keep.substr(0, indentBytes), tail(line, Col)}), Lines.EndingOf(static_cast<size_t>(Row)));
   Lines.Replace(static_cast<size_t>(Row), static_cast<size_t>(Row) + 1, b.Finish());
   rebaseFolds(Row, Row, 1);
   ++Row;
@@ -308,13 +312,13 @@ void Buffer::Backspace() {
   const size_t row = static_cast<size_t>(Row);
   const std::string_view line = Lines[row];
   if (Col > 0) {
-    Lines.Set(row, head(line, Col - 1) + tail(line, Col));
+    Lines.Set(row, concat({head(line, Col - 1), tail(line, Col)}));
     --Col;
   } else {
     const std::string_view prev = Lines[row - 1];
     const int64_t prevLen = runeCount(prev);
     LineBuilder b;
-    b.Add(std::string(prev) + std::string(line));
+    b.Add(concat({prev, line}), Lines.EndingOf(row));
     Lines.Replace(row - 1, row + 1, b.Finish());
     rebaseFolds(Row - 1, Row, -1);
     --Row;
@@ -337,10 +341,10 @@ void Buffer::DeleteForward() {
   if (Col == len && lastLine) return;
   record();
   if (Col < len) {
-    Lines.Set(row, head(line, Col) + tail(line, Col + 1));
+    Lines.Set(row, concat({head(line, Col), tail(line, Col + 1)}));
   } else {
     LineBuilder b;
-    b.Add(std::string(line) + std::string(Lines[row + 1]));
+    b.Add(concat({line, Lines[row + 1]}), Lines.EndingOf(row + 1));
     Lines.Replace(row, row + 2, b.Finish());
     rebaseFolds(Row, Row + 1, -1);
   }
@@ -362,7 +366,9 @@ void Buffer::InsertTab(int64_t tabSize) {
   record();
   const std::string pad(static_cast<size_t>(n), ' ');
   LineBuilder b;
-  for (int64_t r = first; r <= last; ++r) b.Add(pad + std::string(Lines[static_cast<size_t>(r)]));
+  for (int64_t r = first; r <= last; ++r) {
+    b.Add(concat({pad, Lines[static_cast<size_t>(r)]}), Lines.EndingOf(static_cast<size_t>(r)));
+  }
   Lines.Replace(static_cast<size_t>(first), static_cast<size_t>(last) + 1, b.Finish());
 
   // The end moves with its text; a start at column 0 stays at 0 so the whole
@@ -411,7 +417,7 @@ bool Buffer::Unindent(int64_t tabSize) {
   for (int64_t r = first; r <= last; ++r) {
     const std::string_view line = Lines[static_cast<size_t>(r)];
     const int64_t amount = amounts[static_cast<size_t>(r - first)];
-    b.Add(amount > 0 ? rebuilt(line.substr(static_cast<size_t>(amount))) : std::string(line));
+    b.Add(line.substr(static_cast<size_t>(amount)), Lines.EndingOf(static_cast<size_t>(r)));
   }
   Lines.Replace(static_cast<size_t>(first), static_cast<size_t>(last) + 1, b.Finish());
   auto shift = [&](int64_t row, int64_t& col) {

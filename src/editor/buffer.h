@@ -73,17 +73,21 @@ class Buffer {
   std::optional<bool> TableView;
   std::optional<bool> HexView;
 
-  // Whole text.
-  std::string Text() const { return Lines.Join("\n"); }
+  // Whole text: the lines with their endings, what a save writes. A file
+  // comes back byte for byte until it is edited, and an edit changes only
+  // the bytes it covers (a new line break ends as the file's do).
+  std::string Text() const { return Lines.Text(); }
   // Length of Text() in bytes, without joining it.
-  int64_t ByteLength() const { return Lines.ByteSize() + LineCount() - 1; }
+  int64_t ByteLength() const { return Lines.TextSize(); }
+  // The line ending of the text as read ("\n", "\r\n" or "\r").
+  LineEnding Ending() const { return Lines.Ending(); }
   // Up to `count` bytes of Text() from `offset` (fewer at the end); costs the
   // lines they lie on, not the text.
   std::string Bytes(int64_t offset, int64_t count) const;
   // Overwrites byte `offset` of Text() with `value` as one undo step and sets
   // Dirty; false, with nothing recorded, when there is no such byte. Every
-  // other byte stays as it is: a "\r" stays one byte in any text, a "\n"
-  // written into a line splits it, and a "\n" overwritten joins two lines.
+  // other byte stays as it is, line endings included; the lines around it
+  // are cut again where the new byte makes or unmakes a line break.
   bool SetByte(int64_t offset, unsigned char value);
   // A number that changes whenever the text changes (every edit, undo, redo,
   // reload and replacement) and only then, and that no other text of any
@@ -93,6 +97,8 @@ class Buffer {
   uint64_t Version() const;
   std::string Name() const;
   void ReplaceFromDisk(SharedText text, int64_t tabSize);
+  // The text one of the buffer's own Text() earlier (a reopened tab), taken
+  // byte for byte; the buffer's line ending stays.
   void ReplaceText(SharedText text);
   void RecomputeDirty();
 
@@ -152,7 +158,7 @@ class Buffer {
   int64_t LineCount() const { return static_cast<int64_t>(Lines.size()); }
 
  private:
-  friend std::shared_ptr<Buffer> makeBuffer(std::string filename, SharedText text, LineList lines, bool rejoins);
+  friend std::shared_ptr<Buffer> makeBuffer(std::string filename, SharedText text, LineList lines);
 
   void record();
   void pushUndo(snapshot s);
@@ -160,6 +166,7 @@ class Buffer {
   snapshot patchSnapshot(int64_t offset) const;
   unsigned char byteAt(int64_t offset) const;
   void putByte(int64_t offset, unsigned char value);
+  void recutLines(int64_t offset, unsigned char value);
   void clearRedo() { redoStack_.clear(); }
   snapshot makeSnapshot() const;
   void restore(snapshot s);
@@ -200,13 +207,13 @@ class Buffer {
   std::optional<Verified> knownDifferent_;
 };
 
-// A buffer of a file's text as read from disk (SplitLines: line ends of text
-// files are normalised). DiskText is the text when filename is not empty.
+// A buffer of a file's text as read from disk (SplitLines), its line ending
+// the file's. DiskText is the text when filename is not empty.
 std::shared_ptr<Buffer> NewBuffer(std::string filename, SharedText text);
 
 // A buffer of a text that an earlier buffer held (its Text(), kept in the
-// session or by a closed tab): split at "\n" only, so it comes back byte for
-// byte. DiskText as for NewBuffer.
-std::shared_ptr<Buffer> RestoreBuffer(std::string filename, SharedText text);
+// session or by a closed tab) with that buffer's line ending, which the
+// text's first line break may no longer show. DiskText as for NewBuffer.
+std::shared_ptr<Buffer> RestoreBuffer(std::string filename, SharedText text, LineEnding ending);
 
 }  // namespace editor

@@ -14,6 +14,12 @@
 // results: unchanged chunks are recognised by identity, so per-frame work
 // does not grow with the file.
 //
+// A file comes back byte for byte: lines keep their endings (the text's own
+// recorded once, a line's own only where it differs), and an edit splices
+// bytes, so a byte that is not UTF-8 outside the edited range keeps its
+// value. Rebuilding cut lines from their code points, the simpler rule,
+// was rejected: it rewrote every such byte as U+FFFD and every CRLF as LF.
+//
 // Known limits: columns count code points, not grapheme clusters; the undo
 // history keeps at most 500 steps and no merging of consecutive edits.
 #pragma once

@@ -20,14 +20,23 @@ inline constexpr char kNoBytes[1] = "";
 struct Chunk {
   // The compact form: line k is the bytes [base + off, + len) of spans[k].
   bool compact = true;
+  // Bytes of the lines' endings, each as the list the chunk was built for
+  // ends it (at most 512 lines of at most two bytes).
+  uint16_t endingBytes = 0;
   const char* base = kNoBytes;
   std::vector<LineSpan> spans;
   // The general form: one view per line.
   std::vector<std::string_view> wide;
   std::vector<Block> owners;  // blocks that own the bytes of the lines
+  // Each line's ending, only when some line has one of its own.
+  std::unique_ptr<LineEnding[]> endings;
   int64_t bytes = 0;
 
   size_t count() const { return compact ? spans.size() : wide.size(); }
+  LineEnding endingAt(size_t k) const { return endings ? endings[k] : LineEnding::kDefault; }
+  std::vector<LineEnding> endingList() const {
+    return endings ? std::vector<LineEnding>(endings.get(), endings.get() + count()) : std::vector<LineEnding>();
+  }
   std::string_view at(size_t k) const {
     return compact ? std::string_view(base + spans[k].off, spans[k].len) : wide[k];
   }
@@ -46,6 +55,7 @@ struct Group {
   std::vector<size_t> ends;  // line count up to and including each chunk
   size_t lines = 0;
   int64_t bytes = 0;
+  int64_t endingBytes = 0;
 };
 using GroupPtr = std::shared_ptr<const Group>;
 
@@ -54,9 +64,19 @@ struct Root {
   std::vector<size_t> ends;
   size_t lines = 0;
   int64_t bytes = 0;
+  int64_t endingBytes = 0;
+  LineEnding ending = LineEnding::kLF;  // what the kDefault lines end with
 };
 
 }  // namespace lines_detail
+
+std::string_view EndingBytes(LineEnding e) {
+  switch (e) {
+    case LineEnding::kCRLF: return "\r\n";
+    case LineEnding::kCR: return "\r";
+    default: return "\n";
+  }
+}
 
 namespace {
 
@@ -142,10 +162,41 @@ void storeLines(Chunk& c, std::vector<std::string_view> lines) {
   c.wide = std::move(lines);
 }
 
-ChunkPtr makeChunk(std::vector<std::string_view> lines, std::vector<Block> owners, bool collect) {
+// A list's own ending is kDefault only for lists a LineBuilder made, whose
+// lines keep every ending they were given; such a list ends lines with "\n".
+LineEnding resolved(LineEnding e, LineEnding own) {
+  if (e != LineEnding::kDefault) return e;
+  return own != LineEnding::kDefault ? own : LineEnding::kLF;
+}
+
+// Stores the lines' endings (one per line, or none when all are kDefault),
+// an ending equal to the list's own as kDefault, and their byte total.
+void storeEndings(Chunk& c, std::vector<LineEnding> endings, LineEnding own) {
+  const size_t n = c.count();
+  c.endings.reset();
+  bool own_only = true;
+  for (LineEnding& e : endings) {
+    if (e == own) e = LineEnding::kDefault;  // (own is kDefault for a builder's list: nothing to fold)
+    own_only = own_only && e == LineEnding::kDefault;
+  }
+  size_t total = n * EndingBytes(own).size();
+  if (!own_only) {
+    c.endings = std::make_unique<LineEnding[]>(n);
+    for (size_t k = 0; k < n; ++k) {
+      c.endings[k] = endings[k];
+      total = total - EndingBytes(own).size() + EndingBytes(resolved(endings[k], own)).size();
+    }
+  }
+  c.endingBytes = static_cast<uint16_t>(total);
+}
+
+// `endings` is empty or holds one ending per line.
+ChunkPtr makeChunk(std::vector<std::string_view> lines, std::vector<LineEnding> endings, std::vector<Block> owners,
+                   bool collect, LineEnding own) {
   auto c = std::make_shared<Chunk>();
   c->owners = collect ? liveOwners(lines, std::move(owners)) : std::move(owners);
   storeLines(*c, std::move(lines));
+  storeEndings(*c, std::move(endings), own);
   return c;
 }
 
@@ -155,19 +206,22 @@ GroupPtr makeGroup(std::vector<ChunkPtr> chunks) {
   for (const ChunkPtr& c : chunks) {
     g->lines += c->count();
     g->bytes += c->bytes;
+    g->endingBytes += c->endingBytes;
     g->ends.push_back(g->lines);
   }
   g->chunks = std::move(chunks);
   return g;
 }
 
-std::shared_ptr<const Root> makeRoot(std::vector<GroupPtr> groups) {
+std::shared_ptr<const Root> makeRoot(std::vector<GroupPtr> groups, LineEnding own) {
   if (groups.empty()) return nullptr;
   auto r = std::make_shared<Root>();
+  r->ending = own;
   r->ends.reserve(groups.size());
   for (const GroupPtr& g : groups) {
     r->lines += g->lines;
     r->bytes += g->bytes;
+    r->endingBytes += g->endingBytes;
     r->ends.push_back(r->lines);
   }
   r->groups = std::move(groups);
@@ -188,18 +242,42 @@ void packEvenly(std::vector<T>& items, size_t target, size_t max, Make make) {
   }
 }
 
+// Packs lines (with their endings, when given) into chunks as packEvenly does.
+void packLines(std::vector<std::string_view>& views, std::vector<LineEnding>& endings, const std::vector<Block>& owners,
+               LineEnding own, std::vector<ChunkPtr>& out) {
+  const size_t n = views.size();
+  if (n == 0) return;
+  const size_t pieces = n <= kChunkMax ? 1 : (n + kChunkTarget - 1) / kChunkTarget;
+  for (size_t p = 0; p < pieces; ++p) {
+    const auto a = static_cast<std::ptrdiff_t>(n * p / pieces);
+    const auto b = static_cast<std::ptrdiff_t>(n * (p + 1) / pieces);
+    std::vector<LineEnding> part;
+    if (!endings.empty()) part.assign(endings.begin() + a, endings.begin() + b);
+    out.push_back(makeChunk(std::vector<std::string_view>(views.begin() + a, views.begin() + b), std::move(part),
+                            owners, true, own));
+  }
+}
+
 std::vector<GroupPtr> packGroups(std::vector<ChunkPtr> chunks) {
   std::vector<GroupPtr> groups;
   packEvenly(chunks, kGroupTarget, kGroupMax, [&](std::vector<ChunkPtr> part) { groups.push_back(makeGroup(std::move(part))); });
   return groups;
 }
 
-// Streams views into full chunks as they arrive; used when building a whole list.
+// Streams views into full chunks as they arrive; used when building a whole
+// list whose own ending is `own`.
 class ChunkStream {
  public:
-  explicit ChunkStream(std::vector<Block> owners) : owners_(std::move(owners)) { cur_.reserve(kChunkTarget); }
-  void Add(std::string_view v) {
+  ChunkStream(std::vector<Block> owners, LineEnding own) : owners_(std::move(owners)), own_(own) {
+    cur_.reserve(kChunkTarget);
+  }
+  void Add(std::string_view v, LineEnding e = LineEnding::kDefault) {
+    if (e != LineEnding::kDefault && e != own_ && !tracking_) {
+      endings_.assign(cur_.size(), LineEnding::kDefault);
+      tracking_ = true;
+    }
     cur_.push_back(v);
+    if (tracking_) endings_.push_back(e);
     if (cur_.size() == kChunkTarget) flush();
   }
   std::vector<ChunkPtr> Finish() {
@@ -209,12 +287,18 @@ class ChunkStream {
 
  private:
   void flush() {
-    chunks_.push_back(makeChunk(std::move(cur_), owners_, owners_.size() > 1));
+    chunks_.push_back(makeChunk(std::move(cur_), std::move(endings_), owners_, owners_.size() > 1, own_));
     cur_ = {};
     cur_.reserve(kChunkTarget);
+    endings_ = {};
+    tracking_ = false;
   }
   std::vector<Block> owners_;
+  LineEnding own_;
   std::vector<std::string_view> cur_;
+  // Kept only once a line of the chunk ends otherwise than the list does.
+  std::vector<LineEnding> endings_;
+  bool tracking_ = false;
   std::vector<ChunkPtr> chunks_;
 };
 
@@ -255,38 +339,62 @@ LineList::LineList(std::initializer_list<std::string_view> lines) {
 LineList LineList::FromViews(const SharedText& owner, const std::vector<std::string_view>& views) {
   std::vector<Block> owners;
   if (owner.block()) owners.push_back(owner.block());
-  ChunkStream s(std::move(owners));
+  ChunkStream s(std::move(owners), LineEnding::kLF);
   for (std::string_view v : views) s.Add(v);
-  return LineList(makeRoot(packGroups(s.Finish())));
+  return LineList(makeRoot(packGroups(s.Finish()), LineEnding::kLF));
 }
 
 size_t LineList::size() const { return root_ ? root_->lines : 0; }
 
 int64_t LineList::ByteSize() const { return root_ ? root_->bytes : 0; }
 
+LineEnding LineList::Ending() const { return resolved(LineEnding::kDefault, root_ ? root_->ending : LineEnding::kLF); }
+
+LineEnding LineList::EndingOf(size_t i) const {
+  const Loc l = locate(*root_, i);
+  return resolved(root_->groups[l.g]->chunks[l.c]->endingAt(l.k), root_->ending);
+}
+
+int64_t LineList::TextSize() const {
+  if (!root_) return 0;
+  // The last line's ending is counted in the totals but is not in the text.
+  // Found without a search: the dirty check asks on every frame.
+  const Chunk& last = *root_->groups.back()->chunks.back();
+  const LineEnding e = resolved(last.endingAt(last.count() - 1), root_->ending);
+  return root_->bytes + root_->endingBytes - static_cast<int64_t>(EndingBytes(e).size());
+}
+
+std::string LineList::Text() const {
+  std::string out;
+  out.reserve(static_cast<size_t>(TextSize()));
+  WriteText([&](std::string_view piece) { out.append(piece); });
+  return out;
+}
+
 LineList::ByteLocation LineList::Locate(int64_t offset) const {
   if (!root_) return {};
-  // Each line spans its bytes plus the "\n" after it.
+  // Each line spans its bytes plus its ending.
   size_t left = offset < 0 ? 0 : static_cast<size_t>(offset);
   size_t line = 0;
+  const LineEnding own = root_->ending;
   for (const GroupPtr& g : root_->groups) {
-    const size_t span = static_cast<size_t>(g->bytes) + g->lines;
+    const size_t span = static_cast<size_t>(g->bytes + g->endingBytes);
     if (left >= span) {
       left -= span;
       line += g->lines;
       continue;
     }
     for (const ChunkPtr& c : g->chunks) {
-      const size_t cspan = static_cast<size_t>(c->bytes) + c->count();
+      const size_t cspan = static_cast<size_t>(c->bytes) + c->endingBytes;
       if (left >= cspan) {
         left -= cspan;
         line += c->count();
         continue;
       }
       for (size_t k = 0; k < c->count(); ++k) {
-        const std::string_view l = c->at(k);
-        if (left <= l.size()) return {line, left};
-        left -= l.size() + 1;
+        const size_t lspan = c->at(k).size() + EndingBytes(resolved(c->endingAt(k), own)).size();
+        if (left < lspan) return {line, std::min(left, line + 1 == root_->lines ? c->at(k).size() : left)};
+        left -= lspan;
         ++line;
       }
     }
@@ -363,6 +471,10 @@ std::string_view LineList::const_iterator::operator*() const {
   return root_->groups[group_]->chunks[chunk_]->at(line_);
 }
 
+LineEnding LineList::const_iterator::Ending() const {
+  return resolved(root_->groups[group_]->chunks[chunk_]->endingAt(line_), root_->ending);
+}
+
 LineList::const_iterator& LineList::const_iterator::operator++() {
   ++index_;
   const Group& g = *root_->groups[group_];
@@ -403,6 +515,11 @@ std::vector<std::string> LineList::ToVector() const {
 
 void LineList::Set(size_t i, std::string line) {
   const Loc l = locate(*root_, i);
+  Set(i, std::move(line), root_->groups[l.g]->chunks[l.c]->endingAt(l.k));
+}
+
+void LineList::Set(size_t i, std::string line, LineEnding ending) {
+  const Loc l = locate(*root_, i);
   const Group& oldGroup = *root_->groups[l.g];
   const Chunk& oldChunk = *oldGroup.chunks[l.c];
   auto c = std::make_shared<Chunk>();
@@ -419,12 +536,21 @@ void LineList::Set(size_t i, std::string line) {
   // Old versions of edited lines linger until there are more owners than lines.
   if (c->owners.size() > views.size() + 1) c->owners = liveOwners(views, std::move(c->owners));
   storeLines(*c, std::move(views));
+  std::vector<LineEnding> endings = oldChunk.endingList();
+  if (ending != oldChunk.endingAt(l.k)) {
+    endings.resize(c->count(), LineEnding::kDefault);
+    endings[l.k] = ending;
+  }
+  storeEndings(*c, std::move(endings), root_->ending);
+  const int64_t endingDelta = static_cast<int64_t>(c->endingBytes) - oldChunk.endingBytes;
   auto g = std::make_shared<Group>(oldGroup);
   g->chunks[l.c] = std::move(c);
   g->bytes += delta;
+  g->endingBytes += endingDelta;
   auto r = std::make_shared<Root>(*root_);
   r->groups[l.g] = std::move(g);
   r->bytes += delta;
+  r->endingBytes += endingDelta;
   root_ = std::move(r);
 }
 
@@ -467,6 +593,7 @@ void LineList::SetMany(std::vector<std::pair<size_t, std::string>> updates) {
       ch->owners.push_back(std::move(block));
       ch->owners = liveOwners(views, std::move(ch->owners));
       storeLines(*ch, std::move(views));
+      storeEndings(*ch, oldChunk.endingList(), r->ending);
       grp->bytes += ch->bytes - oldChunk.bytes;
       grp->chunks[c] = std::move(ch);
       cStart = cEnd;
@@ -527,16 +654,30 @@ void LineList::Replace(size_t from, size_t to, const LineList& with) {
   }
 
   std::vector<std::string_view> views;
+  // Kept only once some line has an ending of its own (then one per line).
+  std::vector<LineEnding> endings;
+  bool tracking = false;
+  const LineEnding own = r.ending;
+  auto add = [&](std::string_view v, LineEnding e) {
+    if (e == own) e = LineEnding::kDefault;
+    if (e != LineEnding::kDefault && !tracking) {
+      endings.assign(views.size(), LineEnding::kDefault);
+      tracking = true;
+    }
+    views.push_back(v);
+    if (tracking) endings.push_back(e);
+  };
   std::vector<Block> owners;
   auto takeOwners = [&](const Chunk& c) { owners.insert(owners.end(), c.owners.begin(), c.owners.end()); };
   for (size_t c = ca; c <= cb; ++c) {
     const Chunk& ch = *flat[c];
-    for (size_t k = 0; k < ch.count() && starts[c] + k < from; ++k) views.push_back(ch.at(k));
+    for (size_t k = 0; k < ch.count() && starts[c] + k < from; ++k) add(ch.at(k), ch.endingAt(k));
   }
   if (keepWith) {
+    // Lines that end as `with` does end as this list does.
     for (const GroupPtr& g : keepWith->groups) {
       for (const ChunkPtr& c : g->chunks) {
-        for (size_t k = 0; k < c->count(); ++k) views.push_back(c->at(k));
+        for (size_t k = 0; k < c->count(); ++k) add(c->at(k), c->endingAt(k));
         takeOwners(*c);
       }
     }
@@ -545,22 +686,20 @@ void LineList::Replace(size_t from, size_t to, const LineList& with) {
     const Chunk& ch = *flat[c];
     takeOwners(ch);
     for (size_t k = 0; k < ch.count(); ++k) {
-      if (starts[c] + k >= to) views.push_back(ch.at(k));
+      if (starts[c] + k >= to) add(ch.at(k), ch.endingAt(k));
     }
   }
   std::sort(owners.begin(), owners.end());
   owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
 
   std::vector<ChunkPtr> rebuilt(flat.begin(), flat.begin() + static_cast<std::ptrdiff_t>(ca));
-  packEvenly(views, kChunkTarget, kChunkMax, [&](std::vector<std::string_view> part) {
-    rebuilt.push_back(makeChunk(std::move(part), owners, true));
-  });
+  packLines(views, endings, owners, own, rebuilt);
   rebuilt.insert(rebuilt.end(), flat.begin() + static_cast<std::ptrdiff_t>(cb) + 1, flat.end());
 
   std::vector<GroupPtr> groups(r.groups.begin(), r.groups.begin() + static_cast<std::ptrdiff_t>(ga));
   for (GroupPtr& g : packGroups(std::move(rebuilt))) groups.push_back(std::move(g));
   groups.insert(groups.end(), r.groups.begin() + static_cast<std::ptrdiff_t>(gb) + 1, r.groups.end());
-  root_ = makeRoot(std::move(groups));
+  root_ = makeRoot(std::move(groups), own);
 }
 
 void LineList::Insert(size_t at, std::string line) {
@@ -589,41 +728,52 @@ bool LineList::Equals(const LineList& other) const {
     }
   };
   Walk a{root_.get()}, b{other.root_.get()};
+  // Shared nodes hold the same endings only when they end the same kDefault.
+  const LineEnding ownA = root_->ending;
+  const LineEnding ownB = other.root_->ending;
+  const bool sameOwn = ownA == ownB;
+  const size_t last = size() - 1;
+  size_t line = 0;
   while (a.g < a.r->groups.size()) {
-    if (a.k == 0 && b.k == 0) {
+    if (a.k == 0 && b.k == 0 && sameOwn) {
       if (a.c == 0 && b.c == 0 && a.r->groups[a.g] == b.r->groups[b.g]) {
+        line += a.grp().lines;
         a.nextGroup(), b.nextGroup();
         continue;
       }
       if (a.grp().chunks[a.c] == b.grp().chunks[b.c]) {
+        line += a.chk().count();
         a.nextChunk(), b.nextChunk();
         continue;
       }
     }
     if (a.chk().at(a.k) != b.chk().at(b.k)) return false;
+    // The last line's ending is not part of the text.
+    if (line != last && resolved(a.chk().endingAt(a.k), ownA) != resolved(b.chk().endingAt(b.k), ownB)) return false;
     a.nextLine(), b.nextLine();
+    ++line;
   }
   return true;
 }
 
 bool LineList::EqualsText(std::string_view text) const {
   if (!root_) return text.empty();
-  if (static_cast<size_t>(root_->bytes) + root_->lines - 1 != text.size()) return false;
+  if (static_cast<size_t>(TextSize()) != text.size()) return false;
   size_t pos = 0;
-  bool first = true;
+  size_t line = 0;
+  const size_t last = root_->lines - 1;
   for (const GroupPtr& g : root_->groups) {
     for (const ChunkPtr& c : g->chunks) {
-      for (size_t k = 0; k < c->count(); ++k) {
+      for (size_t k = 0; k < c->count(); ++k, ++line) {
         const std::string_view l = c->at(k);
-        if (!first) {
-          if (text[pos] != '\n') return false;
-          ++pos;
-        }
-        first = false;
         if (!l.empty() && l.data() != text.data() + pos && std::memcmp(l.data(), text.data() + pos, l.size()) != 0) {
           return false;
         }
         pos += l.size();
+        if (line == last) break;
+        const std::string_view e = EndingBytes(resolved(c->endingAt(k), root_->ending));
+        if (text.compare(pos, e.size(), e) != 0) return false;
+        pos += e.size();
       }
     }
   }
@@ -632,27 +782,32 @@ bool LineList::EqualsText(std::string_view text) const {
 
 void LineBuilder::Reserve(size_t lines, size_t bytes) {
   ends_.reserve(lines);
+  endings_.reserve(lines);
   bytes_.reserve(bytes);
 }
 
-void LineBuilder::Add(std::string_view line) {
+void LineBuilder::Add(std::string_view line, LineEnding ending) {
   bytes_.append(line);
   ends_.push_back(bytes_.size());
+  endings_.push_back(ending);
 }
 
 LineList LineBuilder::Finish() {
   const SharedText block(std::move(bytes_));
   std::vector<Block> owners;
   if (!block.empty()) owners.push_back(block.block());
-  ChunkStream s(std::move(owners));
+  // No ending of its own: a line given "\n" keeps it when the list goes into
+  // one whose lines end otherwise, and the others take that list's.
+  ChunkStream s(std::move(owners), LineEnding::kDefault);
   size_t start = 0;
-  for (size_t end : ends_) {
-    s.Add(block.view().substr(start, end - start));
-    start = end;
+  for (size_t i = 0; i < ends_.size(); ++i) {
+    s.Add(block.view().substr(start, ends_[i] - start), endings_[i]);
+    start = ends_[i];
   }
   bytes_.clear();
   ends_.clear();
-  return LineList(makeRoot(packGroups(s.Finish())));
+  endings_.clear();
+  return LineList(makeRoot(packGroups(s.Finish()), LineEnding::kDefault));
 }
 
 bool IsBinaryText(std::string_view text) {
@@ -662,34 +817,41 @@ bool IsBinaryText(std::string_view text) {
 
 namespace {
 
-// The chunks of the lines of a non-empty text; `rejoins` (when given) learns
-// whether the lines joined with "\n" are the text again.
-std::vector<ChunkPtr> splitText(const SharedText& text, bool lineEndsOfFiles, bool* rejoins) {
+// The ending of the first line break in text, "\n" without one.
+LineEnding firstEnding(std::string_view t) {
+  const size_t at = t.find_first_of("\r\n");
+  if (at == std::string_view::npos || t[at] == '\n') return LineEnding::kLF;
+  return at + 1 < t.size() && t[at + 1] == '\n' ? LineEnding::kCRLF : LineEnding::kCR;
+}
+
+// The chunks of the lines of a non-empty text, whose list ends lines with
+// `own`; with `keepEndings` off every line ends as the list does.
+std::vector<ChunkPtr> splitText(const SharedText& text, LineEnding own, bool keepEndings, bool binary) {
   const std::string_view t = text.view();
   std::vector<Block> owners;
   if (text.block()) owners.push_back(text.block());
-  ChunkStream s(std::move(owners));
+  ChunkStream s(std::move(owners), own);
   const char* p = t.data();
   const char* const end = p + t.size();
-  const bool crAware = lineEndsOfFiles && !IsBinaryText(t) && std::memchr(p, '\r', t.size()) != nullptr;
-  // Only a dropped "\r" keeps the lines from rejoining to the text.
-  if (rejoins != nullptr) *rejoins = !crAware;
-  // Each "\n"-terminated segment is one line; in text that has "\r" the segment
-  // loses a final "\r" (CRLF) and is cut again at every other "\r".
+  const bool crAware = !binary && std::memchr(p, '\r', t.size()) != nullptr;
+  const auto keep = [&](LineEnding e) { return keepEndings ? e : LineEnding::kDefault; };
+  // Each "\n"-terminated segment is one line; in text that has "\r" the
+  // segment loses a final "\r" (CRLF) and is cut again at every other "\r".
   while (true) {
     const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
     const char* segEnd = nl ? nl : end;
     if (crAware) {
       const char* e = segEnd;
-      if (nl && e > p && e[-1] == '\r') --e;
+      const bool crlf = nl && e > p && e[-1] == '\r';
+      if (crlf) --e;
       const char* q = p;
       while (const char* cr = static_cast<const char*>(std::memchr(q, '\r', static_cast<size_t>(e - q)))) {
-        s.Add(std::string_view(q, static_cast<size_t>(cr - q)));
+        s.Add(std::string_view(q, static_cast<size_t>(cr - q)), keep(LineEnding::kCR));
         q = cr + 1;
       }
-      s.Add(std::string_view(q, static_cast<size_t>(e - q)));
+      s.Add(std::string_view(q, static_cast<size_t>(e - q)), keep(crlf ? LineEnding::kCRLF : LineEnding::kLF));
     } else {
-      s.Add(std::string_view(p, static_cast<size_t>(segEnd - p)));
+      s.Add(std::string_view(p, static_cast<size_t>(segEnd - p)), keep(LineEnding::kLF));
     }
     if (!nl) break;
     p = nl + 1;
@@ -699,15 +861,24 @@ std::vector<ChunkPtr> splitText(const SharedText& text, bool lineEndsOfFiles, bo
 
 }  // namespace
 
-LineList SplitLines(const SharedText& text, bool* rejoins) {
-  if (rejoins != nullptr) *rejoins = true;
-  if (text.empty()) return LineList{std::string_view()};
-  return LineList(makeRoot(packGroups(splitText(text, true, rejoins))));
+LineList SplitLines(const SharedText& text, LineEnding ending) {
+  return SplitLines(text, ending, IsBinaryText(text.view()));
 }
 
-LineList SplitAtNewlines(const SharedText& text) {
+LineList SplitLines(const SharedText& text, LineEnding ending, bool binary) {
+  if (ending == LineEnding::kDefault) ending = binary ? LineEnding::kLF : firstEnding(text.view());
+  if (text.empty()) {
+    ChunkStream one({}, ending);
+    one.Add(std::string_view());
+    return LineList(makeRoot(packGroups(one.Finish()), ending));
+  }
+  return LineList(makeRoot(packGroups(splitText(text, ending, true, binary)), ending));
+}
+
+LineList SplitContents(const SharedText& text) {
   if (text.empty()) return LineList{std::string_view()};
-  return LineList(makeRoot(packGroups(splitText(text, false, nullptr))));
+  const bool binary = IsBinaryText(text.view());
+  return LineList(makeRoot(packGroups(splitText(text, LineEnding::kDefault, false, binary)), LineEnding::kDefault));
 }
 
 }  // namespace editor

@@ -6,6 +6,15 @@
 // eight bytes per line (CRLF and CR files too: a line simply ends before its
 // "\r").
 //
+// Line endings. A list records the ending of the text it was split from
+// ("\n", "\r\n" or "\r": that of its first line break), and a line whose own
+// ending differs (in a file of mixed endings) records its own. That record
+// is a byte per line, kept only in the chunks that hold such a line: a file
+// with one kind of ending, the usual case, pays nothing for it, and a chunk
+// costs a pointer more. Lines themselves never hold their endings, so
+// everything that counts, searches or draws sees lines as before; Text()
+// joins them with their endings and is the file's bytes again.
+//
 // LineList is a persistent list of such views. It is a three-level tree: a root
 // holds groups, a group holds chunks, a chunk holds a few hundred line views
 // and references to the blocks that own their bytes. Every node is immutable
@@ -52,6 +61,13 @@ class SharedText {
   std::shared_ptr<const std::string> block_;
 };
 
+// How a line ends. kDefault: as the text it belongs to does (the list's own
+// Ending()); the others are a line's own ending, kept where it differs.
+enum class LineEnding : uint8_t { kDefault = 0, kLF, kCRLF, kCR };
+
+// The bytes of an ending; kDefault, having none of its own, gives "\n".
+std::string_view EndingBytes(LineEnding e);
+
 namespace lines_detail {
 struct LineSpan {
   uint32_t off;
@@ -79,12 +95,26 @@ class LineList {
   std::string_view operator[](size_t i) const;
   std::string_view front() const { return (*this)[0]; }
   std::string_view back() const { return (*this)[size() - 1]; }
-  // Sum of the byte lengths of all lines (separators not counted).
+  // Sum of the byte lengths of all lines (endings not counted).
   int64_t ByteSize() const;
-  // Where byte `offset` of Join("\n") lies: line `line`, byte `byte` of it,
-  // where byte == the line's length stands for the "\n" after it. An offset
-  // past the end gives the end of the last line. Walks the tree's byte totals,
-  // so it costs a few hundred steps on any size of text.
+
+  // The ending of the text (never kDefault): what new lines end with.
+  LineEnding Ending() const;
+  // The ending after line i (never kDefault); the last line's is not part
+  // of the text.
+  LineEnding EndingOf(size_t i) const;
+  // The lines each followed by its ending, the last one by nothing: the
+  // bytes of the text the lines were split from, and what a save writes.
+  std::string Text() const;
+  // Length of Text() without building it.
+  int64_t TextSize() const;
+  // Calls sink with the pieces of Text() in order, without joining them.
+  template <class Sink>
+  void WriteText(Sink&& sink) const;
+  // Where byte `offset` of Text() lies: line `line`, byte `byte` of it, where
+  // a byte at or past the line's length is one of its ending's. An offset
+  // past the end gives the end of the last line. Walks the tree's byte
+  // totals, so it costs a few hundred steps on any size of text.
   struct ByteLocation {
     size_t line = 0;
     size_t byte = 0;
@@ -94,16 +124,20 @@ class LineList {
   const_iterator begin() const;
   const_iterator end() const;
 
-  // The lines joined with `sep`.
+  // The lines joined with `sep`, whatever their endings.
   std::string Join(std::string_view sep = "\n") const;
   std::vector<std::string> ToVector() const;
 
-  // Edits. Each builds new nodes only along the changed path.
+  // Edits. Each builds new nodes only along the changed path. A line that
+  // is set keeps its ending unless one is given.
   void Set(size_t i, std::string line);
+  void Set(size_t i, std::string line, LineEnding ending);
   // Sets many lines at once, copying each touched chunk once. `updates` must
   // be sorted by index without duplicates.
   void SetMany(std::vector<std::pair<size_t, std::string>> updates);
-  // Replaces lines [from, to) by the lines of `with`.
+  // Replaces lines [from, to) by the lines of `with`. Its lines that end as
+  // their list does (kDefault) end as this one does; the others keep their
+  // own endings.
   void Replace(size_t from, size_t to, const LineList& with);
   void Insert(size_t at, std::string line);
   void Erase(size_t from, size_t to);
@@ -114,10 +148,11 @@ class LineList {
   // The tree as an identity: every edit makes a new tree, and a weak
   // reference to an old one never matches a later tree.
   std::shared_ptr<const void> Identity() const { return root_; }
-  // Line-by-line equality; subtrees shared by both lists are skipped.
+  // Line-by-line equality of the lines and of the endings between them;
+  // subtrees shared by both lists are skipped.
   bool Equals(const LineList& other) const;
   friend bool operator==(const LineList& a, const LineList& b) { return a.Equals(b); }
-  // True when Join("\n") would equal `text`; lines that are views into `text`
+  // True when Text() would equal `text`; lines that are views into `text`
   // at the expected offset are not compared byte by byte.
   bool EqualsText(std::string_view text) const;
 
@@ -159,8 +194,8 @@ class LineList {
  private:
   friend class LineBuilder;
   friend class const_iterator;
-  friend LineList SplitLines(const SharedText& text, bool* rejoins);
-  friend LineList SplitAtNewlines(const SharedText& text);
+  friend LineList SplitLines(const SharedText& text, LineEnding ending, bool binary);
+  friend LineList SplitContents(const SharedText& text);
   explicit LineList(std::shared_ptr<const lines_detail::Root> root) : root_(std::move(root)) {}
   std::shared_ptr<const lines_detail::Root> root_;
 };
@@ -183,6 +218,8 @@ class LineList::const_iterator {
   }
   friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.index_ == b.index_; }
   size_t index() const { return index_; }
+  // The ending after the current line (never kDefault).
+  LineEnding Ending() const;
 
  private:
   friend class LineList;
@@ -193,32 +230,48 @@ class LineList::const_iterator {
   size_t index_ = 0;
 };
 
+template <class Sink>
+void LineList::WriteText(Sink&& sink) const {
+  const size_t n = size();
+  for (const_iterator it = begin(); it != end(); ++it) {
+    sink(*it);
+    if (it.index() + 1 < n) sink(EndingBytes(it.Ending()));
+  }
+}
+
 // Collects lines into one new block and builds a LineList of views into it:
 // one allocation for the bytes however many lines are added.
 class LineBuilder {
  public:
-  void Add(std::string_view line);
+  void Add(std::string_view line, LineEnding ending = LineEnding::kDefault);
   void Reserve(size_t lines, size_t bytes);
   size_t size() const { return ends_.size(); }
+  // The lines as a list whose kDefault lines end with "\n" and take the
+  // ending of any list they are put into; the others keep theirs.
   LineList Finish();
 
  private:
   std::string bytes_;
   std::vector<size_t> ends_;  // end offset of each line in bytes_
+  std::vector<LineEnding> endings_;  // of each line
 };
 
 // True when a zero byte occurs within the first 8192 bytes.
 bool IsBinaryText(std::string_view text);
 
-// Splits text into lines: "\r\n" and then lone "\r" count as line ends unless
-// the text is binary, where only "\n" does. The lines are views into `text`.
-// This is how a file read from disk becomes lines. `rejoins` (when given)
-// tells whether Join("\n") gives `text` back.
-LineList SplitLines(const SharedText& text, bool* rejoins = nullptr);
+// Splits text into lines at "\r\n", "\n" and lone "\r", unless the text is
+// binary, where only "\n" ends a line (and "\r" is a byte of it). Each line
+// keeps its ending, so Text() gives `text` back byte for byte. The list's own
+// ending is `ending`, or, with kDefault, the text's first line break ("\n"
+// without one). The lines are views into `text`: this is how a file read
+// from disk, or a buffer's own text coming back, becomes lines.
+LineList SplitLines(const SharedText& text, LineEnding ending = LineEnding::kDefault);
+// The same, told whether the text is binary rather than looking: for a piece
+// of a larger text.
+LineList SplitLines(const SharedText& text, LineEnding ending, bool binary);
 
-// Splits text at every "\n" and nowhere else: the exact inverse of Join("\n").
-// A buffer's own text coming back (the session, a reopened tab) is split this
-// way, so every byte it held returns, a "\r" set in the hex editor included.
-LineList SplitAtNewlines(const SharedText& text);
+// Splits text as SplitLines does, every line ending as the list it is put
+// into (kDefault): the lines of a paste, whose breaks become the file's.
+LineList SplitContents(const SharedText& text);
 
 }  // namespace editor

@@ -32,7 +32,7 @@ bool Buffer::ReplaceMatch(const Match& match, std::string_view replacement) {
   record();
   const std::string repl = rebuilt(replacement);
   Lines.Set(static_cast<size_t>(match.Row),
-            detail::head(line, match.Col) + repl + detail::tail(line, match.Col + match.Length));
+            detail::concat({detail::head(line, match.Col), repl, detail::tail(line, match.Col + match.Length)}));
   Row = match.Row;
   Col = match.Col + runeCount(repl);
   PreferredCol = Col;
@@ -61,7 +61,7 @@ int64_t Buffer::ReplaceAllMatches(const std::vector<Match>& matches, std::string
     auto [pos, fresh] = slot.try_emplace(m.Row, work.size());
     if (fresh) {
       Working w;
-      w.text = rebuilt(Lines[static_cast<size_t>(m.Row)]);
+      w.text = std::string(Lines[static_cast<size_t>(m.Row)]);
       w.ascii = base::IsAscii(w.text);
       w.runes = w.ascii ? static_cast<int64_t>(w.text.size()) : runeCount(w.text);
       work.emplace_back(static_cast<size_t>(m.Row), std::move(w));
@@ -109,23 +109,22 @@ int64_t Buffer::ReplaceAll(std::string_view query, std::string_view replacement)
         if (hits.empty()) continue;
         if (!first) first = hits.front();
         count += static_cast<int64_t>(hits.size());
-        // Columns of the rebuilt line are those of the line: an invalid byte
-        // becomes one U+FFFD.
-        const std::string text = rebuilt(ls[r]);
+        // The line's own bytes around the matches stay as they are (an
+        // invalid byte counts as one column, as in the match).
+        const std::string_view text = ls[r];
         const bool ascii = base::IsAscii(text);
         std::string out;
         size_t at = 0;
         int64_t atCol = 0;
         for (const Match& m : hits) {
-          const size_t a = ascii ? static_cast<size_t>(m.Col) : at + byteOffset(std::string_view(text).substr(at), m.Col - atCol);
-          const size_t b = ascii ? a + static_cast<size_t>(m.Length)
-                                 : a + byteOffset(std::string_view(text).substr(a), m.Length);
-          out.append(text, at, a - at);
+          const size_t a = ascii ? static_cast<size_t>(m.Col) : at + byteOffset(text.substr(at), m.Col - atCol);
+          const size_t b = ascii ? a + static_cast<size_t>(m.Length) : a + byteOffset(text.substr(a), m.Length);
+          out.append(text.substr(at, a - at));
           out += repl;
           at = b;
           atCol = m.Col + m.Length;
         }
-        out.append(text, at, std::string::npos);
+        out.append(text.substr(at));
         updates.emplace_back(static_cast<size_t>(row), std::move(out));
       }
     }

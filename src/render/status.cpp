@@ -48,9 +48,22 @@ std::string pathPart(const Frame& frame) {
       paths::DisplayDirectory(frame.Buffer->Filename, frame.Home));
 }
 
+// A file whose lines do not end with "\n" says so beside the position, so
+// that what a new line will end with is never a surprise.
+std::string_view endingLabel(editor::LineEnding e) {
+  switch (e) {
+    case editor::LineEnding::kCRLF: return " · CRLF";
+    case editor::LineEnding::kCR: return " · CR";
+    default: return "";
+  }
+}
+
 std::string positionPart(const editor::Buffer& buf) {
-  if (buf.HasSelection()) return std::to_string(selectedRunes(buf)) + " selected";
-  return "Ln " + std::to_string(buf.Row + 1) + ", Col " + std::to_string(buf.Col + 1);
+  std::string part = buf.HasSelection()
+                         ? std::to_string(selectedRunes(buf)) + " selected"
+                         : "Ln " + std::to_string(buf.Row + 1) + ", Col " + std::to_string(buf.Col + 1);
+  part += endingLabel(buf.Ending());
+  return part;
 }
 
 std::string statusMessage(const app::State& state, const Frame& frame) {

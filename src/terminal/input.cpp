@@ -2,6 +2,7 @@
 
 #include <re2/re2.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <limits>
@@ -27,6 +28,12 @@ struct Patterns {
   RE2 ss3{R"(^\x1bO(\d*)([ABCDHF]))", RE2::Latin1};
   RE2 kitty{R"(^\x1b\[(\d+)(?::[0-9:]+)?(?:;(\d+)(?::([123]))?(?:;[0-9:]*)?)?u)", RE2::Latin1};
   RE2 modified{R"(^\x1b\[27;(\d+);(\d+)~)", RE2::Latin1};
+  // vt220 and its heirs (tmux, screen, the Linux console) send Home and End
+  // as ESC [ 1 ~ and ESC [ 4 ~, rxvt as ESC [ 7 ~ and ESC [ 8 ~; modifiers
+  // come as a second parameter, or in rxvt as the final byte instead of ~
+  // ($ shift, ^ ctrl, @ both).
+  RE2 tilde{R"(^\x1b\[(\d+)(?:;(\d+)(?::[123])?)?~)", RE2::Latin1};
+  RE2 rxvt{R"(^\x1b\[(\d+)([$^@]))", RE2::Latin1};
 };
 
 const Patterns& patterns() {
@@ -92,6 +99,65 @@ std::string cursorName(std::string_view name, int64_t modifier) {
   return n;
 }
 
+// The modifier parameter that an rxvt final byte stands for.
+int64_t rxvtModifier(char final) {
+  switch (final) {
+    case '$': return 2;  // shift
+    case '^': return 5;  // ctrl
+    case '@': return 6;  // ctrl + shift
+    default: return 1;
+  }
+}
+
+// The key of a tilde sequence's first parameter, when it is Home or End.
+std::optional<std::string_view> tildeKey(int64_t code) {
+  switch (code) {
+    case 1:
+    case 7: return "home";
+    case 4:
+    case 8: return "end";
+    default: return std::nullopt;
+  }
+}
+
+bool isParamOrIntermediate(unsigned char b) { return b >= 0x20 && b <= 0x3F; }
+bool isFinalByte(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
+bool isDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// rxvt's modified keys end in '$', which is not a final byte: ESC [ digits $
+// is complete as it stands.
+bool isRxvtShifted(std::string_view text) {
+  return text.size() >= 4 && text.back() == '$' && isDigits(text.substr(2, text.size() - 3));
+}
+
+// Length of the complete escape sequence at the start of text, for one that
+// names no key: it is dropped whole, so the bytes of a key the editor has no
+// use for (Insert, F1 to F12, a modified Delete) never reach the text. 0 when
+// text does not start with a whole sequence; such bytes are decoded one by
+// one (ESC, then text), as a lone Escape followed by typing is. A sequence
+// longer than the decoder ever holds is not one, so the outcome never
+// depends on how the input was cut into chunks.
+size_t unmappedSequence(std::string_view text) {
+  if (text.size() < 3 || text[0] != '\x1b') return 0;
+  const size_t limit = std::min(text.size(), InputDecoder::kMaxHeldEscape);
+  if (text[1] == '[') {
+    // The Linux console's F1 to F5: ESC [ [ and a letter.
+    if (text[2] == '[' && text.size() >= 4 && isFinalByte(static_cast<unsigned char>(text[3]))) return 4;
+    size_t i = 2;
+    while (i < limit && isParamOrIntermediate(static_cast<unsigned char>(text[i]))) ++i;
+    if (i < limit && isFinalByte(static_cast<unsigned char>(text[i]))) return i + 1;
+    return 0;
+  }
+  if (text[1] == 'O') {
+    size_t i = 2;
+    while (i < limit && ((text[i] >= '0' && text[i] <= '9') || text[i] == ';')) ++i;
+    if (i < limit && isFinalByte(static_cast<unsigned char>(text[i]))) return i + 1;
+  }
+  return 0;
+}
+
 // bits: 1 shift, 4 ctrl. Returns nothing for a code without a key name.
 std::optional<std::string> modifiedKey(int64_t code, int64_t bits) {
   const bool shift = (bits & 1) != 0;
@@ -111,17 +177,24 @@ Key named(std::string name) {
   return NamedKey(std::move(name));
 }
 
-// True when text (all of it) is an escape sequence that is still missing its
-// final byte. Bounded, so a stream of parameter bytes cannot be held forever.
+// True when text (all of it) is the start of an escape sequence that may
+// still be completed: ESC alone, ESC [ with parameter and intermediate bytes
+// so far, ESC [ [ (the Linux console's function keys), or ESC O with a
+// modifier so far. Any other byte ends or breaks the sequence. Bounded, so
+// a stream of parameter bytes cannot be held forever.
 bool incompleteEscape(std::string_view text) {
   if (text == "\x1b") return true;
   if (text.size() < 2 || text[0] != '\x1b' || (text[1] != '[' && text[1] != 'O')) return false;
   if (text.size() > InputDecoder::kMaxHeldEscape) return false;
-  // Bytes 0x40..0x7E never occur inside a multi-byte character, so looking at
-  // bytes is the same as looking at code points.
+  if (text[1] == '[') {
+    if (text == "\x1b[[") return true;
+    for (size_t i = 2; i < text.size(); ++i) {
+      if (!isParamOrIntermediate(static_cast<unsigned char>(text[i]))) return false;
+    }
+    return !isRxvtShifted(text);
+  }
   for (size_t i = 2; i < text.size(); ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b >= 0x40 && b <= 0x7E) return false;
+    if (!((text[i] >= '0' && text[i] <= '9') || text[i] == ';')) return false;
   }
   return true;
 }
@@ -204,6 +277,17 @@ size_t matchPattern(std::string_view text, std::vector<Key>& keys) {
     }
     return g[0].size();
   }
+  // Other tilde keys are fixed sequences (Delete, Page Up and Down) or none.
+  if (p.tilde.Match(text, 0, text.size(), RE2::ANCHOR_START, g, 3)) {
+    if (const auto key = tildeKey(atoiOr(sv(g[1]), 0))) {
+      keys.push_back(named(cursorName(*key, atoiOr(sv(g[2]), 1))));
+      return g[0].size();
+    }
+  }
+  if (p.rxvt.Match(text, 0, text.size(), RE2::ANCHOR_START, g, 3)) {
+    if (const auto key = tildeKey(atoiOr(sv(g[1]), 0))) keys.push_back(named(cursorName(*key, rxvtModifier(g[2][0]))));
+    return g[0].size();
+  }
   return 0;
 }
 
@@ -224,6 +308,7 @@ size_t tokenizePlainInput(std::string_view text, std::vector<Key>& keys) {
         return f.bytes.size();
       }
     }
+    if (const size_t n = unmappedSequence(text)) return n;
   }
   const base::Decoded d = base::Decode(text);
   const char32_t c = d.rune;

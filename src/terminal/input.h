@@ -12,8 +12,19 @@
 // harmless:
 // - A UTF-8 character whose bytes are split between two chunks is held back
 //   until the rest arrives (or Flush turns each byte into U+FFFD).
+// - Home and End arrive in every form terminals send: CSI H / F, SS3 H / F,
+//   CSI 1 ~ / 4 ~ (vt220, tmux, screen, the Linux console) and CSI 7 ~ / 8 ~
+//   (rxvt), with modifiers as the arrows take them.
+// - A complete escape sequence that names no key (Insert, the function keys,
+//   a modified Delete or Page Up, a report nobody asked for) is dropped
+//   whole: CSI with its parameter and intermediate bytes up to the final
+//   byte, SS3 with its modifier and one final byte, and the Linux console's
+//   ESC [ [ letter. Pressing F5 never types "[15~". ESC followed by anything
+//   that is not such a sequence stays "escape" and then that input, so
+//   Alt+letter and a lone Escape work as before.
 // - An unfinished escape is held back only up to kMaxHeldEscape bytes; a
-//   longer one is decoded as it stands (ESC, then its bytes as keys).
+//   longer one is decoded as it stands (ESC, then its bytes as keys), and so
+//   is a complete one of that length, whatever the chunks.
 // - Paste markers split between chunks are recognised.
 // - A paste longer than the paste limit is delivered in pieces of at most
 //   the limit as it arrives; the pieces concatenate to the whole paste.

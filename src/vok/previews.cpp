@@ -87,8 +87,7 @@ bool previewPane::documentViewOn(const editor::Buffer& b) const {
 }
 
 editor::SharedText previewPane::previewBytes(const editor::Buffer& b) const {
-  // A document or image file is binary: splitting it into lines turned any
-  // "\r\n" into "\n", so only the bytes read from disk are the file.
+  // The bytes read from disk are the file's without joining the lines again.
   if (!b.Dirty && b.DiskText) return *b.DiskText;
   return editor::SharedText(b.Text());
 }
@@ -138,7 +137,8 @@ void previewPane::ensurePreview(const BufferRef& buffer, viewKind kind, int64_t 
   documents.markdown.clear();
 
   if (kind == viewKind::kMarkdown) {
-    setPreviewMarkdown(renderMarkdownLines(buffer->Text(), width));
+    // The lines as shown in the text view, whatever the file's line ending.
+    setPreviewMarkdown(renderMarkdownLines(buffer->Lines.Join("\n"), width));
   } else if (kind == viewKind::kDocument) {
     documentPreview(buffer, conversionKey{version, password}, width);
   } else if (kind == viewKind::kImage) {

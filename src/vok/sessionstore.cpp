@@ -28,7 +28,7 @@ struct sessionTab {
   bool scrollDetached = false;
   std::vector<int64_t> folded;
   std::optional<bool> markdownView, tableView, hexView;
-  std::optional<editor::LineList> content;
+  std::optional<editor::LineList> content;  // with the line endings it has
   bool writeDiskText = false;
   std::optional<editor::SharedText> diskText;
 };
@@ -45,14 +45,25 @@ namespace {
 // The unsaved texts stay line lists: the session writer streams them into
 // the file, so no joined copy of a large buffer is ever made.
 session::TextPieces piecesOf(const editor::LineList& lines) {
-  return [lines](const std::function<void(std::string_view)>& sink) {
-    bool first = true;
-    for (std::string_view line : lines) {
-      if (!first) sink("\n");
-      first = false;
-      sink(line);
-    }
-  };
+  return [lines](const std::function<void(std::string_view)>& sink) { lines.WriteText(sink); };
+}
+
+// The stored name of a text's line ending; "\n" is the one left unsaid.
+std::optional<std::string> endingName(editor::LineEnding e) {
+  switch (e) {
+    case editor::LineEnding::kCRLF: return "CRLF";
+    case editor::LineEnding::kCR: return "CR";
+    default: return std::nullopt;
+  }
+}
+
+editor::LineEnding endingNamed(const Json& o) {
+  auto it = o.find("lineEnding");
+  if (it != o.end() && it->is_string()) {
+    if (*it == "CRLF") return editor::LineEnding::kCRLF;
+    if (*it == "CR") return editor::LineEnding::kCR;
+  }
+  return editor::LineEnding::kLF;
 }
 
 session::TextPieces piecesOf(const editor::SharedText& text) {
@@ -78,6 +89,9 @@ Json encode(const sessionJob& job, std::vector<session::TextPieces>& texts) {
     if (t.content) {
       o["content"] = session::TextRef(texts.size());
       texts.push_back(piecesOf(*t.content));
+      // The text holds its line breaks, but not what a new one is: a line
+      // ending of its own may have come first, or the lines be one.
+      if (auto name = endingName(t.content->Ending())) o["lineEnding"] = *name;
     }
     if (t.writeDiskText) {
       if (t.diskText) {
@@ -363,9 +377,9 @@ bool sessionKeeper::restoreSession() {
       readSignature = disk.signature;
     }
 
-    // Unsaved text is the buffer's own and comes back byte for byte; a file
-    // read from disk gets the line-end rules of any opened file.
-    BufferRef b = ownText ? editor::RestoreBuffer(filename, text) : editor::NewBuffer(filename, text);
+    // Unsaved text is the buffer's own and comes back byte for byte with the
+    // line ending it had; a file read from disk is opened as any file is.
+    BufferRef b = ownText ? editor::RestoreBuffer(filename, text, endingNamed(o)) : editor::NewBuffer(filename, text);
     actions_.AutoHexBinary(*b, text.view());
     if (auto v = flag(o, "markdownView")) b->MarkdownView = v;
     if (auto v = flag(o, "tableView")) b->TableView = v;

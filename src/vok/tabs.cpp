@@ -253,7 +253,7 @@ void fileTabs::closeTab(int64_t index) {
 void fileTabs::rememberClosedTab(const editor::Buffer& buffer) {
   std::string text = buffer.Dirty || buffer.Filename.empty() ? buffer.Text() : std::string();
   if (buffer.Filename.empty() && text.empty()) return;
-  closedTabs.push_back({buffer.Filename, std::move(text), buffer.Dirty, buffer.Row, buffer.Col,
+  closedTabs.push_back({buffer.Filename, std::move(text), buffer.Ending(), buffer.Dirty, buffer.Row, buffer.Col,
                         buffer.ScrollRow});
   if (closedTabs.size() > kClosedTabsKept) {
     closedTabs.erase(closedTabs.begin(), closedTabs.end() - kClosedTabsKept);
@@ -267,7 +267,7 @@ void fileTabs::reopenClosedTab() {
   }
   closedTab t = std::move(closedTabs.back());
   closedTabs.pop_back();
-  BufferRef b = restoreClosedTab(t.filename, t.text, t.dirty, t.row, t.col, t.scroll);
+  BufferRef b = restoreClosedTab(t.filename, t.text, t.ending, t.dirty, t.row, t.col, t.scroll);
   if (!b) return;
   int64_t last = std::max<int64_t>(0, b->LineCount() - 1);
   b->Row = std::clamp<int64_t>(t.row, 0, last);
@@ -277,7 +277,7 @@ void fileTabs::reopenClosedTab() {
 }
 
 BufferRef fileTabs::restoreClosedTab(const std::string& filename, const std::string& text,
-                                     bool dirty, int64_t, int64_t, int64_t) {
+                                     editor::LineEnding ending, bool dirty, int64_t, int64_t, int64_t) {
   app::State& s = state_;
   if (!filename.empty() && !dirty) {
     if (!openFile(filename)) return nullptr;
@@ -292,7 +292,7 @@ BufferRef fileTabs::restoreClosedTab(const std::string& filename, const std::str
       }
     }
   }
-  BufferRef b = editor::RestoreBuffer(filename, editor::SharedText(text));
+  BufferRef b = editor::RestoreBuffer(filename, editor::SharedText(text), ending);
   if (!filename.empty()) {
     filesync::Snapshot snap = filesync::ReadDiskSnapshot(filename, fs_, "");
     if (!snap.err) {

@@ -38,6 +38,7 @@ struct tabDrag {
 struct closedTab {
   std::string filename;
   std::string text;
+  editor::LineEnding ending = editor::LineEnding::kLF;
   bool dirty = false;
   int64_t row = 0, col = 0, scroll = 0;
 };
@@ -88,8 +89,8 @@ class fileTabs {
   void closeTab(int64_t index);
   void rememberClosedTab(const editor::Buffer& buffer);
   void reopenClosedTab();
-  BufferRef restoreClosedTab(const std::string& filename, const std::string& text, bool dirty,
-                             int64_t row, int64_t col, int64_t scroll);
+  BufferRef restoreClosedTab(const std::string& filename, const std::string& text, editor::LineEnding ending,
+                             bool dirty, int64_t row, int64_t col, int64_t scroll);
   // Binary files open in the hex view when the setting asks for it.
   void autoHexBinary(editor::Buffer& buffer, std::string_view text);
 

@@ -48,18 +48,46 @@ TEST(Editing, TypeAndSaveWritesTheBytesAndSaysSo) {
   EXPECT_EQ(s.Row(1).find("◉"), std::string::npos) << "clean again\n" << s.Dump();
 }
 
-TEST(Editing, CrlfFileStaysDirtyAfterTypingAndDeleting) {
+// A CRLF file stays one: the status bar says so, typing and deleting a
+// character leaves it clean, and a save changes only the bytes typed, new
+// lines ending with CRLF too.
+TEST(Editing, CrlfFileKeepsItsLineEndings) {
   TempDir dir;
   const std::string file = dir.Write("dos.txt", "one\r\ntwo\r\n");
   Session s(openIn(dir, file));
   ASSERT_TRUE(s.WaitReady()) << s.Dump();
+  ASSERT_TRUE(s.WaitForText("Ln 1, Col 1 · CRLF")) << s.Dump();
   s.Send("x");
-  ASSERT_TRUE(s.WaitForText("Ln 1, Col 2")) << s.Dump();
+  ASSERT_TRUE(s.WaitForText("Ln 1, Col 2 · CRLF")) << s.Dump();
   s.Send(kBackspace);
-  ASSERT_TRUE(s.WaitForText("Ln 1, Col 1")) << s.Dump();
-  EXPECT_NE(s.Row(1).find("◉"), std::string::npos) << "saving would drop the CR bytes\n" << s.Dump();
-  s.Send(kCtrlQ);
-  ASSERT_TRUE(s.WaitForText("Unsaved changes — press Ctrl+Q again")) << s.Dump();
+  ASSERT_TRUE(s.WaitForText("Ln 1, Col 1 · CRLF")) << s.Dump();
+  EXPECT_TRUE(s.WaitFor([&] { return s.Row(1).find("◉") == std::string::npos; })) << "clean again\n" << s.Dump();
+  s.Send(kEnd);
+  s.Send(kEnter);
+  s.Send("new");
+  s.Send(kCtrlS);
+  ASSERT_TRUE(s.WaitForText("Saved dos.txt")) << s.Dump();
+  EXPECT_EQ(ReadFile(file), "one\r\nnew\r\ntwo\r\n");
+}
+
+// A file of mixed line endings and bytes that are not UTF-8 (Latin-1 here):
+// an edit changes the bytes it covers and nothing else.
+TEST(Editing, AnEditKeepsEveryByteItDoesNotCover) {
+  TempDir dir;
+  const std::string original = "caf\xe9 au lait\r\nna\xefve\nend";
+  const std::string file = dir.Write("latin1.txt", original);
+  Session s(openIn(dir, file));
+  ASSERT_TRUE(s.WaitReady()) << s.Dump();
+  s.Send(kEnd);
+  s.Send("!");
+  s.Send(kDown);
+  s.Send(kEnd);
+  s.Send(kBackspace);
+  s.Send(kBackspace);
+  ASSERT_TRUE(s.WaitForText("Ln 2, Col 4")) << s.Dump();
+  s.Send(kCtrlS);
+  ASSERT_TRUE(s.WaitForText("Saved latin1.txt")) << s.Dump();
+  EXPECT_EQ(ReadFile(file), "caf\xe9 au lait!\r\nna\xef\nend");
 }
 
 TEST(Editing, CtrlWTwiceClosesADirtyTab) {

@@ -93,6 +93,23 @@ TEST(Hex, CarriageReturnSetInATextFileStaysOneByte) {
   EXPECT_FALSE(o.shows("00000000")) << s.Dump();
 }
 
+// The dump is the file's bytes, its line endings included: a CRLF file shows
+// 0d 0a, lines of progress ended by a lone "\r" stay so, and a byte set
+// between them changes that byte alone.
+TEST(Hex, LineEndingsAreTheFilesOwnBytes) {
+  Opened o("progress.log", "10%\r20%\rok\r\n");
+  Session& s = o.s;
+  ASSERT_TRUE(s.WaitReady()) << s.Dump();
+  s.Send(kCtrlH);
+  ASSERT_TRUE(s.WaitForText("00000000  31 30 25 0d 32 30 25 0d  6f 6b 0d 0a")) << s.Dump();
+  for (int i = 0; i < 3; ++i) s.Send(kRight);
+  s.Send("0a");  // the first "\r" becomes "\n"
+  ASSERT_TRUE(s.WaitForText("Byte set to 0x0A")) << s.Dump();
+  s.Send(kCtrlS);
+  ASSERT_TRUE(s.WaitForText("Saved progress.log")) << s.Dump();
+  EXPECT_EQ(ReadFile(o.file), "10%\n20%\rok\r\n");
+}
+
 TEST(Hex, EndShowsTheLastByteInTheStatusBar) {
   std::string bytes(1000, 'x');
   bytes[0] = '\0';

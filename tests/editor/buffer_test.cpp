@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -46,12 +47,22 @@ TEST(Buffer, DirtyTracksTheBaseline) {
   b->RecomputeDirty();
   EXPECT_FALSE(b->Dirty);
 
-  // CRLF on disk: the lines never join back to the same bytes.
-  auto crlf = NewBuffer("/f.txt", "x\r\ny\r\n");
-  crlf->InsertText("z");
-  crlf->Backspace();
-  crlf->RecomputeDirty();
-  EXPECT_TRUE(crlf->Dirty);
+  // A file keeps its line endings, so CRLF and CR files come back to the
+  // disk bytes as LF files do, and so does a file of mixed endings.
+  for (const char* text : {"x\r\ny\r\n", "x\ry\r", "x\ny\r\nz\r"}) {
+    auto other = NewBuffer("/f.txt", text);
+    other->Row = 1;
+    other->InsertText("z");
+    other->RecomputeDirty();
+    EXPECT_TRUE(other->Dirty) << text;
+    other->Backspace();
+    other->RecomputeDirty();
+    EXPECT_FALSE(other->Dirty) << text;
+    other->Newline();
+    other->Undo();
+    other->RecomputeDirty();
+    EXPECT_FALSE(other->Dirty) << text;
+  }
 
   auto lf = NewBuffer("/f.txt", "x\ny\n");
   lf->Row = 1;
@@ -265,15 +276,121 @@ TEST(Buffer, DeletingWithinAFoldedHeaderUnfoldsIt) {
   EXPECT_TRUE(b->FoldedRows.empty());
 }
 
-TEST(Buffer, InvalidBytesBecomeReplacementOnlyWhenCut) {
-  auto b = withLines({"a\xff", "b"}, 0, 2);
-  b->InsertText("c");
-  EXPECT_EQ(b->Lines[0], "a\xef\xbf\xbd" "c");
+// An edit splices bytes: every byte it does not cover keeps its value, an
+// invalid one too (it counts as one column), and deleting an invalid byte
+// deletes that byte alone. Undo and redo give the bytes back exactly.
+TEST(Buffer, EditsKeepEveryByteOutsideThem) {
+  // "café" in Latin-1, a stray continuation byte, and a cut-off character.
+  const std::string text = "caf\xe9 \x80ok\n\xe6\x97x\r\nend";
+  struct Case {
+    const char* what;
+    int64_t row, col;
+    std::function<void(Buffer&)> edit;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"type", 0, 2, [](Buffer& b) { b.InsertText("X"); }, "caX" "f\xe9 \x80ok\n\xe6\x97x\r\nend"},
+      {"type after the byte", 0, 4, [](Buffer& b) { b.InsertText("\xc3\xa9"); }, "caf\xe9\xc3\xa9 \x80ok\n\xe6\x97x\r\nend"},
+      {"backspace the byte", 0, 4, [](Buffer& b) { b.Backspace(); }, "caf \x80ok\n\xe6\x97x\r\nend"},
+      {"backspace before it", 0, 3, [](Buffer& b) { b.Backspace(); }, "ca\xe9 \x80ok\n\xe6\x97x\r\nend"},
+      {"delete the byte", 0, 3, [](Buffer& b) { b.DeleteForward(); }, "caf \x80ok\n\xe6\x97x\r\nend"},
+      {"delete one of two", 1, 0, [](Buffer& b) { b.DeleteForward(); }, "caf\xe9 \x80ok\n\x97x\r\nend"},
+      {"enter", 0, 4, [](Buffer& b) { b.Newline(); }, "caf\xe9\n \x80ok\n\xe6\x97x\r\nend"},
+      {"join lines", 1, 0, [](Buffer& b) { b.Backspace(); }, "caf\xe9 \x80ok\xe6\x97x\r\nend"},
+      {"paste lines", 1, 1, [](Buffer& b) { b.InsertText("1\r\n2"); }, "caf\xe9 \x80ok\n\xe6" "1\n2\x97x\r\nend"},
+      {"replace all", 0, 0, [](Buffer& b) { b.ReplaceAll("ok", "OK"); }, "caf\xe9 \x80OK\n\xe6\x97x\r\nend"},
+      {"replace one", 0, 0, [](Buffer& b) { b.ReplaceMatch(Match{0, 6, 2}, "no"); }, "caf\xe9 \x80no\n\xe6\x97x\r\nend"},
+      {"indent and unindent", 0, 0,
+       [](Buffer& b) {
+         b.SelectAll();
+         b.InsertTab(2);
+         b.Unindent(4);
+         b.Unindent(4);
+         b.InsertTab(1);
+       },
+       " caf\xe9 \x80ok\n \xe6\x97x\r\n end"},
+      {"delete a selection", 0, 5,
+       [](Buffer& b) {
+         b.SelectionAnchor = Position{1, 1};
+         b.DeleteSelection();
+       },
+       "caf\xe9 \x97x\r\nend"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto b = NewBuffer("/f.txt", SharedText(text));
+    b->Row = c.row;
+    b->Col = c.col;
+    c.edit(*b);
+    EXPECT_EQ(b->Text(), c.want);
+    while (b->Undo()) {
+    }
+    EXPECT_EQ(b->Text(), text);
+    b->RecomputeDirty();
+    EXPECT_FALSE(b->Dirty);
+    while (b->Redo()) {
+    }
+    EXPECT_EQ(b->Text(), c.want);
+  }
+}
 
-  auto j = withLines({"a\xff", "b"}, 1, 0);
-  j->Backspace();
-  EXPECT_EQ(j->Lines[0], "a\xff" "b");
-  EXPECT_EQ(j->Col, 2);
+// A new line break ends as the file's first one does; every break the edit
+// does not cover keeps its own ending, the one after a joined or split line
+// included.
+TEST(Buffer, EditsKeepEachLinesEnding) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int64_t row, col;
+    std::function<void(Buffer&)> edit;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"type in a CRLF file", "one\r\ntwo\r\n", 0, 1, [](Buffer& b) { b.InsertText("x"); }, "oxne\r\ntwo\r\n"},
+      {"enter in a CRLF file", "one\r\ntwo\r\n", 0, 1, [](Buffer& b) { b.Newline(); }, "o\r\nne\r\ntwo\r\n"},
+      {"enter at the end", "one\r\ntwo", 1, 3, [](Buffer& b) { b.Newline(); }, "one\r\ntwo\r\n"},
+      {"enter in a CR file", "a\rb", 1, 1, [](Buffer& b) { b.Newline(); }, "a\rb\r"},
+      {"paste into a CRLF file", "one\r\ntwo\r\n", 1, 0, [](Buffer& b) { b.InsertText("a\nb\rc"); },
+       "one\r\na\r\nb\r\nctwo\r\n"},
+      {"join in a CRLF file", "one\r\ntwo\r\n", 1, 0, [](Buffer& b) { b.Backspace(); }, "onetwo\r\n"},
+      {"type in a mixed line", "a\nb\r\nc\n", 1, 1, [](Buffer& b) { b.InsertText("x"); }, "a\nbx\r\nc\n"},
+      {"split a mixed line", "a\nb\r\nc\n", 1, 1, [](Buffer& b) { b.Newline(); }, "a\nb\n\r\nc\n"},
+      {"join onto a mixed line", "a\nb\r\nc\n", 1, 1, [](Buffer& b) { b.DeleteForward(); }, "a\nbc\n"},
+      {"join a mixed line up", "a\nb\r\nc\n", 1, 0, [](Buffer& b) { b.Backspace(); }, "ab\r\nc\n"},
+      {"delete across lines", "a\nb\rc\r\nd", 0, 1,
+       [](Buffer& b) {
+         b.SelectionAnchor = Position{2, 0};
+         b.DeleteSelection();
+       },
+       "ac\r\nd"},
+      {"indent lines", "a\nb\r\nc\rd", 0, 0,
+       [](Buffer& b) {
+         b.SelectAll();
+         b.InsertTab(2);
+       },
+       "  a\n  b\r\n  c\r  d"},
+      {"replace in every line", "xa\r\nxb\nxc", 0, 0, [](Buffer& b) { b.ReplaceAll("x", "yy"); }, "yya\r\nyyb\nyyc"},
+      {"reopened text", "a\r\nb", 0, 0, [](Buffer& b) { b.ReplaceText(SharedText("p\nq\r\nr")); }, "p\nq\r\nr"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto b = NewBuffer("/f.txt", SharedText(c.text));
+    b->Row = c.row;
+    b->Col = c.col;
+    c.edit(*b);
+    EXPECT_EQ(b->Text(), c.want);
+    EXPECT_EQ(b->ByteLength(), static_cast<int64_t>(c.want.size()));
+    ASSERT_TRUE(b->Undo());
+    EXPECT_EQ(b->Text(), c.text);
+    b->RecomputeDirty();
+    EXPECT_FALSE(b->Dirty);
+  }
+  // What counts and shows text sees the lines alone.
+  auto b = NewBuffer("", "ab\r\ncd");
+  EXPECT_EQ(linesOf(*b), (Lines{"ab", "cd"}));
+  EXPECT_EQ(b->LineLength(0), 2);
+  b->SelectAll();
+  EXPECT_EQ(b->SelectedText(), "ab\ncd");
 }
 
 // Every way the text changes gives a version never seen before; reading the

@@ -13,14 +13,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-TEST(Bytes, SplitAtNewlinesIsTheInverseOfJoin) {
-  const std::string text = "a\r\nb\rc\n\r";
-  EXPECT_EQ(SplitAtNewlines(SharedText(text)).ToVector(), (Lines{"a\r", "b\rc", "\r"}));
-  EXPECT_EQ(SplitAtNewlines(SharedText(text)).Join("\n"), text);
-  EXPECT_EQ(SplitLines(SharedText(text)).ToVector(), (Lines{"a", "b", "c", "", ""}));
-  EXPECT_EQ(SplitAtNewlines(SharedText("")).ToVector(), (Lines{""}));
-}
-
 TEST(Bytes, LocateFindsEveryOffsetOfTheJoinedText) {
   const LineList small{"ab", "", "cd"};
   const std::vector<std::pair<size_t, size_t>> want = {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {2, 0}, {2, 1}, {2, 2}};
@@ -60,6 +52,16 @@ TEST(Bytes, ReadsWindowsAcrossLines) {
   EXPECT_EQ(b->Bytes(8, 16), "");
   EXPECT_EQ(b->Bytes(-1, 4), "");
   EXPECT_EQ(NewBuffer("", "")->ByteLength(), 0);
+
+  // The file's own line endings, every window of them.
+  const std::string text = "ab\r\n\r\ncd\re\nf";
+  auto mixed = NewBuffer("", SharedText(text));
+  ASSERT_EQ(mixed->ByteLength(), static_cast<int64_t>(text.size()));
+  for (size_t at = 0; at < text.size(); ++at) {
+    for (size_t n = 1; at + n <= text.size(); ++n) {
+      ASSERT_EQ(mixed->Bytes(static_cast<int64_t>(at), static_cast<int64_t>(n)), text.substr(at, n)) << at << "+" << n;
+    }
+  }
 }
 
 TEST(Bytes, SetByteChangesThatByteOnly) {
@@ -72,17 +74,31 @@ TEST(Bytes, SetByteChangesThatByteOnly) {
     Lines lines;
   };
   const std::vector<Case> cases = {
-      // A carriage return stays one byte and does not merge with the "\n" after it.
-      {"ab\ncd", 1, '\r', "a\r\ncd", {"a\r", "cd"}},
-      {"ab\ncd", 4, '\r', "ab\nc\r", {"ab", "c\r"}},
+      // The lines are cut again as the file would be read: a "\r" before a
+      // "\n" makes a CRLF, a lone one a CR line break.
+      {"ab\ncd", 1, '\r', "a\r\ncd", {"a", "cd"}},
+      {"ab\ncd", 4, '\r', "ab\nc\r", {"ab", "c", ""}},
+      {"ab\ncd", 0, '\r', "\rb\ncd", {"", "b", "cd"}},
       // A line feed written into a line splits it; one overwritten joins two lines.
       {"ab\ncd", 1, '\n', "a\n\ncd", {"a", "", "cd"}},
       {"ab\ncd", 2, 'x', "abxcd", {"abxcd"}},
       {"ab\ncd", 2, '\n', "ab\ncd", {"ab", "cd"}},
+      // Each byte of a CRLF, and of the lines around it.
+      {"ab\r\ncd", 2, 'x', "abx\ncd", {"abx", "cd"}},
+      {"ab\r\ncd", 3, 'x', "ab\rxcd", {"ab", "xcd"}},
+      {"ab\r\ncd", 2, '\n', "ab\n\ncd", {"ab", "", "cd"}},
+      {"ab\r\ncd", 3, '\r', "ab\r\rcd", {"ab", "", "cd"}},
+      {"ab\r\n\r\ncd", 3, 'x', "ab\rx\r\ncd", {"ab", "x", "cd"}},
+      {"ab\r\n\ncd", 4, '\r', "ab\r\n\rcd", {"ab", "", "cd"}},
+      {"a\rb", 1, '\n', "a\nb", {"a", "b"}},
+      {"a\r\nb", 1, '\r', "a\r\nb", {"a", "b"}},
+      {"a\n\nb", 1, '\r', "a\r\nb", {"a", "b"}},
       // Undecodable bytes next to the change keep their values.
       {"\xff\xfe" "ab", 2, 'X', "\xff\xfe" "Xb", {"\xff\xfe" "Xb"}},
-      // Overwriting the only zero byte of binary data keeps its "\r" bytes.
+      // Binary data is cut only at "\n", whatever its "\r" bytes; a byte set
+      // inside a line leaves the others where they are.
       {nul + "\r\n\rx", 0, 'A', "A\r\n\rx", {"A\r", "\rx"}},
+      {nul + "b\ncd", 1, '\r', nul + "\r\ncd", {nul + "\r", "cd"}},
       {"abc", 0, 0, nul + "bc", {nul + "bc"}},
   };
   for (const Case& c : cases) {
@@ -139,8 +155,9 @@ TEST(Bytes, OwnTextComesBackByteForByte) {
   auto b = NewBuffer("", "ab\ncd");
   ASSERT_TRUE(b->SetByte(1, '\r'));
   const std::string text = b->Text();
-  EXPECT_EQ(RestoreBuffer("", SharedText(text))->Text(), text);
-  EXPECT_NE(NewBuffer("", SharedText(text))->Text(), text);  // a file's line ends are normalised
+  EXPECT_EQ(RestoreBuffer("", SharedText(text), LineEnding::kLF)->Text(), text);
+  EXPECT_EQ(RestoreBuffer("", SharedText(text), LineEnding::kLF)->Ending(), LineEnding::kLF);
+  EXPECT_EQ(NewBuffer("", SharedText(text))->Text(), text);
   auto reopened = NewBuffer("", "");
   reopened->ReplaceText(SharedText(text));
   EXPECT_EQ(reopened->Text(), text);

@@ -93,16 +93,15 @@ TEST(Undo, CleanSnapshotIsDirtyWhenTheDiskMovedOn) {
 }
 
 TEST(Undo, CleanSnapshotStaysCleanWhenTextMatchesDisk) {
-  auto b = NewBuffer("/f.txt", "abc\r\n");
-  b->InsertText("x");
-  ASSERT_TRUE(b->Undo());
-  // CRLF text never equals its joined lines, so even the first state is dirty
-  // after a round trip through undo; an LF file comes back clean.
-  EXPECT_TRUE(b->Dirty);
-  auto lf = NewBuffer("/f.txt", "abc\n");
-  lf->InsertText("x");
-  ASSERT_TRUE(lf->Undo());
-  EXPECT_FALSE(lf->Dirty);
+  // Each file keeps its line endings, so undoing back to it is clean.
+  for (const char* text : {"abc\r\n", "abc\n", "abc\r", "a\nbc\r\n"}) {
+    auto b = NewBuffer("/f.txt", text);
+    b->InsertText("x");
+    b->Newline();
+    ASSERT_TRUE(b->Undo());
+    ASSERT_TRUE(b->Undo());
+    EXPECT_FALSE(b->Dirty) << testing::PrintToString(text);
+  }
   auto untitled = NewBuffer("", "");
   untitled->InsertText("x");
   ASSERT_TRUE(untitled->Undo());

@@ -101,6 +101,21 @@ TEST_F(StatusBar, WhatTheMessageShows) {
   }
 }
 
+// A file whose lines end otherwise than with "\n" says so beside the
+// position (and beside a selection); an LF file shows nothing more.
+TEST_F(StatusBar, LineEndingOtherThanLfBesideThePosition) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"a\r\nb", "Ln 1, Col 1 · CRLF ~"}, {"a\rb", "Ln 1, Col 1 · CR ~"}, {"a\nb\r\n", "Ln 1, Col 1 ~"}};
+  for (const auto& [text, want] : cases) {
+    const std::string row = bottom(frame(MakeBuffer("/home/u/a.txt", text), 80));
+    EXPECT_EQ(row.substr(row.size() - std::string(want).size()), want) << row;
+  }
+  auto buf = MakeBuffer("/home/u/a.txt", "ab\r\ncd");
+  buf->SelectionAnchor = editor::Position{0, 0};
+  buf->Col = 2;
+  EXPECT_NE(bottom(frame(buf, 80)).find("2 selected · CRLF"), std::string::npos);
+}
+
 TEST_F(StatusBar, UntitledBuffer) {
   EXPECT_EQ(bottom(frame(MakeBuffer("", "x"), 30)),
             "[Raised]<Muted> Untitled         Ln 1, Col 1 ~");

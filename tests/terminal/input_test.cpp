@@ -175,12 +175,63 @@ TEST(InputDecoder, KeyboardProtocolAndFixedSequences) {
       {"\x1b[5~", {K("pageup")}},
       {"\x1b[6~", {K("pagedown")}},
       {"\x1b[Z", {K("shift-tab")}},
-      // Unknown sequences fall apart into ESC and text (Insert, F5).
-      {"\x1b[2~", {K("escape"), T("["), T("2"), T("~")}},
-      {"\x1b[15~", {K("escape"), T("["), T("1"), T("5"), T("~")}},
       {"\x1b" "a", {K("escape"), T("a")}},
       {"\x1b\x1b", {K("escape"), K("escape")}},
       {"\x1b\x1b[A", {K("escape"), K("up")}},
+  };
+  for (const Case& tc : cases) EXPECT_EQ(decode(tc.in), tc.want) << testing::PrintToString(tc.in);
+}
+
+// Home and End in the form each family of terminals sends, and keys the
+// editor has no use for, which vanish whole instead of typing their bytes.
+TEST(InputDecoder, KeysAsTerminalsSendThem) {
+  const Case cases[] = {
+      {"\x1b[H", {K("home")}},
+      {"\x1b[F", {K("end")}},
+      {"\x1bOH", {K("home")}},
+      {"\x1bOF", {K("end")}},
+      {"\x1b[1~", {K("home")}},  // vt220, tmux, screen, the Linux console
+      {"\x1b[4~", {K("end")}},
+      {"\x1b[7~", {K("home")}},  // rxvt
+      {"\x1b[8~", {K("end")}},
+      {"\x1b[1;2~", {K("shift-home")}},
+      {"\x1b[4;2~", {K("shift-end")}},
+      {"\x1b[7;6~", {K("shift-home")}},
+      {"\x1b[1;5~", {K("home")}},  // ctrl has no name of its own, as on the arrows
+      {"\x1b[1;5H", {K("home")}},  // what tmux sends for Ctrl+Home
+      {"\x1b[1;5F", {K("end")}},
+      {"\x1b[1;2F", {K("shift-end")}},
+      {"\x1bO2H", {K("shift-home")}},
+      {"\x1b[7$", {K("shift-home")}},  // rxvt's modifiers replace the ~
+      {"\x1b[8$", {K("shift-end")}},
+      {"\x1b[7^", {K("home")}},
+      {"\x1b[8@", {K("shift-end")}},
+      // Complete sequences without a key here are dropped whole.
+      {"\x1b[2~", {}},       // Insert
+      {"\x1bOP", {}},        // F1
+      {"\x1bOS", {}},        // F4
+      {"\x1b[15~", {}},      // F5
+      {"\x1b[24~", {}},      // F12
+      {"\x1b[1;2R", {}},     // Shift+F3
+      {"\x1b[15;5~", {}},    // Ctrl+F5
+      {"\x1bO2P", {}},       // Shift+F1, old xterm
+      {"\x1b[[A", {}},       // F1 on the Linux console
+      {"\x1b[[E", {}},       // F5 on the Linux console
+      {"\x1b[2$", {}},       // rxvt Shift+Insert
+      {"\x1b[3;5~", {}},     // Ctrl+Delete
+      {"\x1b[5;2~", {}},     // Shift+Page Up
+      {"\x1b[?62;22c", {}},  // a device report nobody asked for
+      {"\x1b[12;40R", {}},   // a cursor position report
+      {"\x1b[201~", {}},     // a paste end marker without its start
+      {"\x1b[1 q", {}},      // an intermediate byte before the final one
+      {"a\x1b[2~b\x1b[15;5~c\x1bOPd", {T("a"), T("b"), T("c"), T("d")}},
+      {"\x1b[2~\x1b[1~x", {K("home"), T("x")}},
+      // ESC before anything that is not a whole sequence stays Escape.
+      {"\x1b[", {K("escape"), T("[")}},
+      {"\x1bO", {K("escape"), T("O")}},
+      {"\x1bO!", {K("escape"), T("O"), T("!")}},
+      {"\x1b[1\r", {K("escape"), T("["), T("1"), K("enter")}},
+      {"\x1b[1\x1b[4~", {K("escape"), T("["), T("1"), K("end")}},
   };
   for (const Case& tc : cases) EXPECT_EQ(decode(tc.in), tc.want) << testing::PrintToString(tc.in);
 }
@@ -249,9 +300,11 @@ TEST(InputDecoder, SequencesCompleteAcrossChunks) {
 // Every way of cutting the input in two, and cutting it byte by byte, gives
 // the keys of the whole input.
 TEST(InputDecoder, AnySplitGivesTheSameKeys) {
-  const std::string input = "a\x1b[1;5C\xC3\xA9\x1b[<64;3;4M\x1b[97;5u\xE6\x97\xA5\x1b[3~\x1bOH\x1b" "b\x1b[<0;10;5m\r";
+  const std::string input =
+      "a\x1b[1;5C\xC3\xA9\x1b[<64;3;4M\x1b[97;5u\xE6\x97\xA5\x1b[3~\x1bOH\x1b"
+      "b\x1b[<0;10;5m\r\x1b[15;5~\x1b[4;2~\x1b[[A\x1b[7$\x1bOPz";
   const Keys whole = decode(input);
-  ASSERT_EQ(whole.size(), 12u);
+  ASSERT_EQ(whole.size(), 15u);
   for (size_t cut = 1; cut < input.size(); ++cut) {
     EXPECT_EQ(decodeChunks({input.substr(0, cut), input.substr(cut)}), whole) << "cut at " << cut;
   }
@@ -346,6 +399,7 @@ TEST(InputDecoder, LongPasteIsDeliveredInPieces) {
 const std::string kAtoms[] = {
     "\x1b", "[", "O", "<", "0", "1", "2", "5", "6", "9", "13", "64", "97", ";", ":", ">",
     "A", "B", "C", "H", "M", "m", "u", "~", "I", "Z", "a", "d", "x", " ", "\r", "\t",
+    "$", "^", "@", "P", "R", "?", "\x1b[[", "\x1b[15;5", "\x1b[7",
     "\x7f", std::string(1, '\0'), "\x1f", "\x03", "\xC3\xA9", "\xE6\x97\xA5", "\xF0\x9F\x98\x80", "\xC3", "\xE6\x97",
     "\xFF", "\x80", "\x1b[", "\x1b[<", "\x1bO", "\x1b[1;5", "\x1b[2", "\x1b[20", "\x1b[201",
 };
@@ -407,6 +461,72 @@ void expectWellFormed(const Keys& keys) {
       ASSERT_TRUE(base::IsValidUtf8(k.Value));
       ASSERT_EQ(base::CountRunes(k.Value), 1u);
     }
+  }
+}
+
+// A complete sequence in one of the shapes terminals send (CSI, SS3, the
+// Linux console's ESC [ [), made of random bytes of the right kinds.
+std::string randomSequence(std::mt19937& rng) {
+  auto pick = [&](unsigned lo, unsigned hi) { return static_cast<char>(lo + rng() % (hi - lo + 1)); };
+  auto final = [&] {
+    // "[" would be the Linux console's prefix instead of a final byte.
+    for (;;) {
+      const char c = pick(0x40, 0x7E);
+      if (c != '[') return c;
+    }
+  };
+  switch (rng() % 3) {
+    case 0: {
+      for (;;) {
+        std::string s = "\x1b[";
+        for (unsigned n = rng() % 8; n > 0; --n) s += pick(0x30, 0x3F);
+        // Not '$': ESC [ digits $ is rxvt's Shift with a key, complete there.
+        if (rng() % 4 == 0) s += "!\"#%&'()*+,-./"[rng() % 14];
+        s += final();
+        if (s != kStart) return s;
+      }
+    }
+    case 1: {
+      std::string s = "\x1bO";
+      if (rng() % 3 == 0) s += pick('1', '9');
+      return s + final();
+    }
+    default: return std::string("\x1b[[") + final();
+  }
+}
+
+// Whatever a sequence is, none of its bytes becomes typed text and its ESC
+// is never an Escape key: the text keys are exactly the text between the
+// sequences, in any chunking and with pauses anywhere.
+TEST(InputDecoderRandom, SequencesNeverLeakIntoText) {
+  std::mt19937 rng(4242);
+  for (int iter = 0; iter < 3000; ++iter) {
+    std::string input;
+    std::string plain;
+    InputDecoder d;
+    Keys keys;
+    for (unsigned n = 1 + rng() % 12; n > 0; --n) {
+      std::string piece;
+      if (rng() % 2) {
+        piece = randomSequence(rng);
+      } else {
+        for (unsigned k = 1 + rng() % 4; k > 0; --k) {
+          piece += rng() % 8 ? std::string(1, static_cast<char>(0x20 + rng() % 95)) : "\xC3\xA9";
+        }
+        plain += piece;
+      }
+      input += piece;
+      for (const std::string& chunk : randomChunks(rng, piece)) append(keys, d.Push(chunk));
+      // A pause may come between two keys, never inside one.
+      if (rng() % 3 == 0) append(keys, d.Flush());
+    }
+    append(keys, d.Flush());
+    std::string typed;
+    for (const Key& k : keys) {
+      ASSERT_NE(k.Name, "escape") << testing::PrintToString(input);
+      if (k.Name == "text") typed += k.Value;
+    }
+    ASSERT_EQ(typed, plain) << testing::PrintToString(input);
   }
 }
 

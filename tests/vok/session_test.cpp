@@ -60,6 +60,39 @@ TEST_F(SessionTest, EveryByteOfUnsavedTextComesBack) {
   EXPECT_FALSE(buf().Dirty);
 }
 
+// The unsaved text of a CRLF or CR file comes back with its ending, from
+// the session and from a closed tab: new lines still end as the file's do,
+// and the save writes the file's bytes with the edit alone changed.
+TEST_F(SessionTest, LineEndingComesBackWithTheText) {
+  for (const std::string ending : {"\r\n", "\r"}) {
+    SCOPED_TRACE(::testing::PrintToString(ending));
+    const std::string name = ending == "\r" ? "cr.txt" : "crlf.txt";
+    open(name, "one" + ending + "two\nthree");
+    buf().Row = 2;
+    buf().Col = 5;
+    type("!");
+    app->session.saveSession(true);
+    const session::Json tab = session::Json::parse(readFile(sessionPath()))["workspaces"][root + "/work"]["tabs"][0];
+    EXPECT_EQ(tab["lineEnding"], ending == "\r" ? "CR" : "CRLF");
+    EXPECT_EQ(tab["content"], "one" + ending + "two\nthree!");
+
+    app = newApp();
+    ASSERT_TRUE(app->session.restoreSession());
+    EXPECT_EQ(buf().Ending(), ending == "\r" ? editor::LineEnding::kCR : editor::LineEnding::kCRLF);
+    type("\r");
+    EXPECT_EQ(buf().Text(), "one" + ending + "two\nthree!" + ending);
+    app->tabs.closeTab(0);
+    app->tabs.closeTab(0);
+    app->tabs.reopenClosedTab();
+    type("x\r");
+    app->tabs.saveBuffer();
+    EXPECT_EQ(readFile(path(name)), "one" + ending + "two\nthree!" + ending + "x" + ending);
+    app->tabs.closeTab(0);
+    std::filesystem::remove(sessionPath());
+    app = newApp();
+  }
+}
+
 TEST_F(SessionTest, ForeignVersionAndMalformedFilesAreKeptAsideAndCountAsEmpty) {
   for (const char* content : {"{\"version\": 2, \"workspaces\": {}}", "not json", "[]",
                               "{\"version\": 1}"}) {

@@ -21,13 +21,13 @@ TEST_F(AppTest, TypeSaveWritesBytesAndReportsDisplayPath) {
   EXPECT_FALSE(buf().Dirty);
 }
 
-TEST_F(AppTest, CrlfFileStaysDirtyAfterTypeAndDelete) {
+TEST_F(AppTest, CrlfFileIsCleanAgainAfterTypeAndDelete) {
   writeFile(path("dos.txt"), "a\r\nb\r\n");
   ASSERT_TRUE(app->tabs.openFile(path("dos.txt")));
   type("x");
   type("\x7f");  // Backspace
   app->render();
-  EXPECT_TRUE(buf().Dirty) << "the baseline still holds the CRLF bytes";
+  EXPECT_FALSE(buf().Dirty) << "the lines keep their CRLF endings";
 }
 
 TEST_F(AppTest, SaveCreatesMissingFoldersAndFailureKeepsDirty) {

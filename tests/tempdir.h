@@ -38,5 +38,23 @@ inline std::string Slashes(std::string s) {
   }
   return s;
 }
+// The other way: a path written with "/" in the platform's own form, as the
+// program shows and keeps it.
+inline std::string Native(std::string s) {
+  for (char& c : s) {
+    if (c == '/') c = kSep;
+  }
+  return s;
+}
+// An absolute path of the platform for one written the POSIX way: "/w/a"
+// stays, and is C:\w\a on Windows, where a path without a drive is not
+// absolute.
+inline std::string Abs(const std::string& posix) {
+#ifdef _WIN32
+  return "C:" + Native(posix);
+#else
+  return posix;
+#endif
+}
 
 }  // namespace testing_support

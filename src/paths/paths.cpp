@@ -35,8 +35,10 @@ std::string relative(std::string_view base, std::string_view target) {
   return *rel;
 }
 
+// Rel answers with the platform's separator, so "..\x" is outside on Windows.
 bool isOutside(std::string_view rel) {
-  return rel == ".." || rel.starts_with("../") || IsAbs(rel);
+  return rel == ".." || (rel.size() > 2 && rel.starts_with("..") && IsSeparator(rel[2])) ||
+         IsAbs(rel);
 }
 
 // The "~" form of `abs` against `home`; `abs` itself when outside (or when

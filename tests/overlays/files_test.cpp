@@ -64,8 +64,13 @@ TEST_F(ScanFiles, FoldersFirstThenFilesEachInNameOrder) {
   for (const char* f : {"b.txt", "A.txt", "a.txt", "Sub/z.txt", "Sub/deep/y.txt", "alpha/x.txt"})
     touch(f);
   config::Config cfg;
+#ifdef _WIN32  // names differing only in case are one file there
+  EXPECT_EQ(rels(cfg), (std::vector<std::string>{"alpha/x.txt", "Sub/deep/y.txt", "Sub/z.txt",
+                                                 "A.txt", "b.txt"}));
+#else
   EXPECT_EQ(rels(cfg), (std::vector<std::string>{"alpha/x.txt", "Sub/deep/y.txt", "Sub/z.txt",
                                                  "A.txt", "a.txt", "b.txt"}));
+#endif
 }
 
 #ifndef _WIN32  // symbolic links and permission bits

@@ -77,7 +77,7 @@ TEST(FilepathTest, WindowsVolumesAndAbsolutePaths) {
   EXPECT_FALSE(IsAbs("\\x"));   // relative to the current drive
   EXPECT_FALSE(IsAbs("x\\y"));
   EXPECT_EQ(VolumeLength("C:\\x"), 2u);
-  EXPECT_EQ(VolumeLength("\\\\srv\\share\\x"), 12u);
+  EXPECT_EQ(VolumeLength("\\\\srv\\share\\x"), 11u);  // \\srv\share
   EXPECT_EQ(VolumeLength("\\\\srv"), 0u);  // no share name: no volume
 }
 

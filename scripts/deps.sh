@@ -8,7 +8,7 @@ packages=(
   g++ cmake ninja-build pkg-config git
   # libraries the program links
   libre2-dev libutf8proc-dev nlohmann-json3-dev libzip-dev libexpat1-dev
-  libpoppler-cpp-dev libpng-dev libjpeg62-turbo-dev libgif-dev
+  libpoppler-private-dev libpng-dev libjpeg62-turbo-dev libgif-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
   # the end-to-end test of keys as a terminal multiplexer sends them

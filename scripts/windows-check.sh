@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Checks that the Windows programs, run under wine, give byte for byte what
-# the Linux ones give: --version, --help, and a DOCX converted by
-# "vok --convert .docx". Needs the default and windows builds.
+# the Linux ones give: --version, --help, a DOCX converted by
+# "vok --convert .docx", and two PDFs (pages of prose with headings, and a
+# password-protected one opened with its password) by "vok --convert .pdf".
+# Needs the default and windows builds.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -23,6 +25,9 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
         z.writestr(zipfile.ZipInfo(name, (2026, 1, 1, 0, 0, 0)), text.encode())
 PY
 { printf '\0\0\0\0'; cat "$work/doc.docx"; } >"$work/frame"
+python3 bench/convert/make_documents.py "$work/prose" 3
+{ printf '\0\0\0\0'; cat "$work/prose/doc.pdf"; } >"$work/prose.frame"
+{ printf '\0\0\0\6secret'; cat tests/fixtures/convert/encrypted.pdf; } >"$work/locked.frame"
 
 status=0
 check() {  # name, arguments... (standard input from $work/in)
@@ -45,4 +50,8 @@ check "--version" --version
 check "--help" --help
 cp "$work/frame" "$work/in"
 check "--convert .docx" --convert .docx
+cp "$work/prose.frame" "$work/in"
+check "--convert .pdf" --convert .pdf
+cp "$work/locked.frame" "$work/in"
+check "--convert .pdf (with its password)" --convert .pdf
 exit $status

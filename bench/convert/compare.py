@@ -9,10 +9,14 @@ import sys
 import time
 
 vok, work, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
+baseline = sys.argv[4] if len(sys.argv) > 4 else None
 commands = {
     "vok --convert .docx": ([vok, "--convert", ".docx"], os.path.join(work, "frame.docx"), {}),
     "vok --convert .pdf": ([vok, "--convert", ".pdf"], os.path.join(work, "frame.pdf"), {}),
 }
+if baseline:
+    commands["baseline --convert .docx"] = ([baseline, "--convert", ".docx"], os.path.join(work, "frame.docx"), {})
+    commands["baseline --convert .pdf"] = ([baseline, "--convert", ".pdf"], os.path.join(work, "frame.pdf"), {})
 if shutil.which("pandoc"):
     commands["pandoc -t markdown"] = (["pandoc", "-t", "markdown", os.path.join(work, "doc.docx")], None, None)
 if shutil.which("pdftotext"):
@@ -42,8 +46,12 @@ for _ in range(rounds):
 
 med = {name: (statistics.median(walls[name]), statistics.median(cpus[name])) for name in commands}
 for name in commands:
-    print("%-22s wall %8.1f ms   cpu %8.1f ms" % (name, med[name][0], med[name][1]))
-for ours, theirs in (("vok --convert .docx", "pandoc -t markdown"), ("vok --convert .pdf", "pdftotext")):
+    print("%-26s wall %8.1f ms   cpu %8.1f ms" % (name, med[name][0], med[name][1]))
+pairs = [("vok --convert .docx", "pandoc -t markdown"), ("vok --convert .pdf", "pdftotext")]
+if baseline:
+    pairs += [("baseline --convert .pdf", "pdftotext"), ("vok --convert .docx", "baseline --convert .docx"),
+              ("vok --convert .pdf", "baseline --convert .pdf")]
+for ours, theirs in pairs:
     if theirs in med:
         print("%s / %s: wall %.3f, cpu %.3f" % (ours, theirs, med[ours][0] / med[theirs][0], med[ours][1] / med[theirs][1]))
     else:

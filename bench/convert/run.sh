@@ -6,13 +6,17 @@
 # machine slows them alike; medians of wall time and of CPU time (user +
 # system, which a loaded machine disturbs less) are printed with the ratios.
 #
-# usage: bench/convert/run.sh [VOK_BINARY] [ROUNDS] [PAGES]
+# A second vok (BASELINE_VOK, such as a build of an earlier commit with its
+# vok-convert beside it) joins the same rounds, and its ratios are printed too.
+#
+# usage: bench/convert/run.sh [VOK_BINARY] [ROUNDS] [PAGES] [BASELINE_VOK]
 # needs: python3; pandoc and pdftotext (poppler-utils) for the comparison.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 vok="${1:-$here/../../build/default/src/vok/vok}"
 rounds="${2:-11}"
 pages="${3:-100}"
+baseline="${4:-}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -22,4 +26,4 @@ for f in docx pdf; do
   { printf '\0\0\0\0'; cat "$work/doc.$f"; } >"$work/frame.$f"
 done
 echo "documents: $pages pages; DOCX $(stat -c %s "$work/doc.docx") bytes, PDF $(stat -c %s "$work/doc.pdf") bytes; $rounds rounds"
-python3 "$here/compare.py" "$vok" "$work" "$rounds"
+python3 "$here/compare.py" "$vok" "$work" "$rounds" ${baseline:+"$baseline"}

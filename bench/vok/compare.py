@@ -294,7 +294,21 @@ def quick_open(ed, a):
         p.read(0.05)
     out["walk"] = None if walking() else (time.perf_counter() - t0)
     out["peak"] = p.peak_rss()
-    # Esc in the middle of a second walk: how soon the walk stops using the processor.
+    # A second opening walks again: the list found before answers at once,
+    # and letters typed meanwhile answer as the first walk's did.
+    p.answer(b"\x1b")
+    p.answer(b"\x0f")
+    again, during = [], 0
+    for ch in "file4":
+        during += walking()
+        again.append(p.answer(ch.encode(), quiet=0.03))
+    out["again"], out["again during"] = again, during
+    out["again listed"] = p.shows(".txt")
+    end = time.perf_counter() + 120
+    while walking() and time.perf_counter() < end:
+        p.read(0.05)
+    out["again peak"] = p.peak_rss()
+    # Esc in the middle of another walk: how soon the walk stops using the processor.
     p.answer(b"\x1b")
     p.answer(b"\x0f")
     p.drain(0.1)
@@ -384,8 +398,12 @@ def main():
             print(f"  letters typed, {r['during']} of {len(wall)} while the walk ran: {summary(wall)}")
             print("  walk done after " + (f"{r['walk']:.1f} s" if r["walk"] else "more than 120 s") +
                   f"; peak memory {r['peak'] / 2**20:.1f} MiB")
+            wall = [t for t, _, _ in r["again"]]
+            print(f"  second opening, letters typed, {r['again during']} of {len(wall)} while the walk "
+                  f"renewed the list ({'listed' if r['again listed'] else 'nothing listed'}): "
+                  f"{summary(wall)}; peak memory {r['again peak'] / 2**20:.1f} MiB")
             esc = r["esc"][0]
-            print("  Esc during a second walk: " + (f"{esc:.1f} ms" if esc is not None else "no frame") +
+            print("  Esc during a third walk: " + (f"{esc:.1f} ms" if esc is not None else "no frame") +
                   f"; processor in the 0.5 s after it: {r['after esc cpu']:.1f} ms")
 
 

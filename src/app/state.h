@@ -147,7 +147,12 @@ enum class FindFocus : uint8_t { kFind, kReplace };
 // same token is stored goes ahead.
 namespace confirm {
 inline constexpr char kQuit[] = "quit";
-inline std::string Close(int64_t tab) { return "close:" + std::to_string(tab); }
+// Names the tab by its buffer, not by its place in the strip, which another
+// tab can take between the two presses. The token is dropped whenever the
+// tab list changes, so the buffer it names is open while the token stands.
+inline std::string Close(const editor::Buffer& tab) {
+  return "close:" + std::to_string(reinterpret_cast<std::uintptr_t>(&tab));
+}
 inline std::string Overwrite(const std::string& file, const std::string& signature) {
   return "overwrite:" + file + ":" + signature;
 }

@@ -2,6 +2,7 @@
 
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -48,13 +49,26 @@ const json* member(const json& obj, const char* key) {
   return it == obj.end() ? nullptr : &*it;
 }
 
+// A whole JSON number as an integer, however it is written: one beyond 64
+// bits (with an exponent, or more digits than fit) becomes the nearest
+// 64-bit value, so that a range clamps it like any other. A fraction is not
+// an integer and gives nothing.
 std::optional<int64_t> asInteger(const json& v) {
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
   if (v.is_number_unsigned()) {
     auto u = v.get<uint64_t>();
-    if (u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
-    return static_cast<int64_t>(u);
+    return u > static_cast<uint64_t>(kMax) ? kMax : static_cast<int64_t>(u);
   }
   if (v.is_number_integer()) return v.get<int64_t>();
+  if (v.is_number_float()) {
+    const double d = v.get<double>();
+    if (std::isnan(d) || d != std::floor(d)) return std::nullopt;
+    // 2^63 is exact as a double; anything at or past it does not fit.
+    if (d >= 9223372036854775808.0) return kMax;
+    if (d < -9223372036854775808.0) return kMin;
+    return static_cast<int64_t>(d);
+  }
   return std::nullopt;
 }
 
@@ -76,9 +90,8 @@ void decodeInteger(const json& obj, const char* key, int64_t& field) {
   if (std::optional<int64_t> n = asInteger(*v)) field = *n;
 }
 
-// An integer setting brought into the range the program can use. A number
-// beyond 64 bits is already skipped by decodeInteger; what is left can still
-// be absurd (a tab size of 10^12 would make Tab allocate a terabyte).
+// An integer setting brought into the range the program can use: a number
+// can be absurd (a tab size of 10^12 would make Tab allocate a terabyte).
 void decodeInteger(const json& obj, const char* key, int64_t& field, int64_t lo, int64_t hi) {
   const json* v = member(obj, key);
   if (v == nullptr) return;

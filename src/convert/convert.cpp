@@ -8,9 +8,7 @@
 #include <new>
 
 #include "convert/docx/docx.h"
-#ifndef VOK_NO_PDF
 #include "convert/pdf/pdf.h"
-#endif
 #include "convert/pptx/pptx.h"
 #include "platform/streams.h"
 
@@ -59,11 +57,7 @@ void applyMemoryBudget() {
 Registry buildRegistry() {
   Registry r;
   for (std::shared_ptr<const Converter> c :
-       {docx::NewConverter(), pptx::NewConverter(),
-#ifndef VOK_NO_PDF
-        pdf::NewConverter()
-#endif
-       }) {
+       {docx::NewConverter(), pptx::NewConverter(), pdf::NewConverter()}) {
     if (base::Status st = r.registerConverter(c); !st.ok()) {
       std::fprintf(stderr, "%s\n", st.error().message().c_str());
       std::abort();

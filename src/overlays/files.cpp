@@ -82,6 +82,24 @@ int CompareNames(std::string_view a, std::string_view b) {
   return a.compare(b);
 }
 
+bool WalkOrderLess(std::string_view a, std::string_view b) {
+  size_t pa = 0;
+  size_t pb = 0;
+  for (;;) {
+    const size_t ea = std::min(a.find('/', pa), a.size());
+    const size_t eb = std::min(b.find('/', pb), b.size());
+    const bool aFolder = ea < a.size();
+    const bool bFolder = eb < b.size();
+    if (aFolder != bFolder) return aFolder;
+    const std::string_view na = a.substr(pa, ea - pa);
+    const std::string_view nb = b.substr(pb, eb - pb);
+    if (na != nb) return CompareNames(na, nb) < 0;
+    if (!aFolder) return false;
+    pa = ea + 1;
+    pb = eb + 1;
+  }
+}
+
 std::vector<app::FileEntry> ScanFiles(const std::string& dir, const std::string& rel,
                                       const config::Config& cfg) {
   std::vector<app::FileEntry> out;

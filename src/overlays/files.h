@@ -27,6 +27,12 @@ int CompareNames(std::string_view a, std::string_view b);
 std::vector<app::FileEntry> ScanFiles(const std::string& dir, const std::string& rel,
                                       const config::Config& cfg);
 
+// True when the walk lists the relative path `a` before `b`: within a
+// folder the contents of its sub-folders come first, then its files, each
+// in CompareNames order. Two walks of a changing tree list the paths they
+// share in the same order, so a new walk can be merged into an old list.
+bool WalkOrderLess(std::string_view a, std::string_view b);
+
 // How often the walk below hands over what it found.
 inline constexpr std::chrono::milliseconds kFileBatchEvery{50};
 

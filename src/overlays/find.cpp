@@ -101,7 +101,7 @@ void Overlays::updateFindMatches() {
     counted(std::make_shared<const editor::MatchIndex>(std::move(*index)));
     return;
   }
-  if (!worker_) worker_ = std::make_unique<Worker<FindOutcome>>(actions_.Wake);
+  if (!worker_) worker_ = std::make_unique<Worker<FindOutcome>>("find", actions_.Wake);
   worker_->Start([id = search_->id, lines = search_->lines, query = search_->query, origin = state_.FindOrigin](
                      const std::atomic<bool>& cancelled, const Worker<FindOutcome>::Put& put) {
     std::optional<editor::MatchIndex> index = editor::MatchIndex::Count(

@@ -21,9 +21,12 @@
 // 100,000-file tree is scored in a few milliseconds per key, and an index
 // would have to be kept in step with the disk.
 //
-// Known limits: the file index is built in one pass on the calling thread
-// and is only as fresh as its last build (the shell drops it after saves and
-// explorer changes); links are not followed.
+// The file index is walked again on a worker each time quick open or save
+// as opens, while the list walked before is shown at once; the new walk is
+// merged into it as it goes (both are in walk order), so files that other
+// programs created or removed appear and go without a rebuild from nothing.
+//
+// Known limits: links are not followed.
 #pragma once
 
 #include <cstdint>
@@ -57,12 +60,16 @@ struct Actions {
   // Opens or activates the file in a tab; true on success (it reports its
   // own failures).
   std::function<bool(const std::string& path)> OpenFile;
-  // Saves the active buffer under its Filename.
-  std::function<void()> SaveBuffer;
+  // Saves the active buffer under its Filename; false when nothing was
+  // written (it reports why).
+  std::function<bool()> SaveBuffer;
   // Applies a theme by name and returns the name applied.
   std::function<std::string(const std::string& name)> ApplyTheme;
   // Writes the settings file.
   std::function<base::Status(config::Config&)> SaveConfig;
+  // The home folder ("~" in typed paths and in the paths shown); empty when
+  // there is none.
+  std::function<std::string()> Home;
   // The buffer's line indexes not hidden by folds, ascending. A view rather
   // than a list: centring a match must not cost a pass over a huge file.
   std::function<editor::VisibleLines(editor::Buffer&)> VisibleRowsFor;
@@ -134,8 +141,10 @@ class Overlays {
 
   // Quick open's file index (State::Files), walked on a thread of its own
   // when the application can be woken (at once otherwise): the list fills in
-  // as files are found and the quick-open title counts them; the walk stops
-  // when the prompt closes, leaving no half index behind.
+  // as files are found and the quick-open title counts them. A list walked
+  // before stays in use meanwhile and the walk corrects it as it passes,
+  // adding and dropping entries. The walk stops when the prompt closes: the
+  // first one leaves no half index behind, a later one leaves the merged list.
   void StartFileIndex();
   void StopFileIndex();
   bool Indexing() const { return indexing_; }
@@ -199,7 +208,19 @@ class Overlays {
   uint64_t indexRuns_ = 0;
   bool indexing_ = false;
   bool indexComplete_ = false;
-  void offerOpenResults(size_t from);
+  // While a walk renews an earlier list: that list, of which the entries
+  // from staleAt_ on are not reached yet. The list in use is State::Files
+  // (what the walk found so far) followed by them.
+  std::vector<app::FileEntry> stale_;
+  size_t staleAt_ = 0;
+  bool addedToEarlier_ = false;
+  // Every entry of the list in use, in order.
+  template <class Fn>
+  void forEachFile(Fn&& fn) const;
+  // Takes a walked batch into the list; the entries new to it are appended
+  // to `added`, and true is returned when an entry shown in the results went.
+  bool mergeBatch(std::vector<app::FileEntry>& batch, bool done, std::vector<size_t>& added);
+  void offerOpenResults(const std::vector<size_t>& added);
   std::string openTitle() const;
   // The save-as folder candidates; the index does not change while the
   // prompt is open, so they are derived once per ShowSaveAs.

@@ -11,7 +11,6 @@
 #include "overlays/overlays.h"
 #include "paths/filepath.h"
 #include "paths/paths.h"
-#include "platform/home.h"
 
 namespace overlays {
 
@@ -119,17 +118,30 @@ class TopResults {
 
 }  // namespace
 
-void Overlays::updateOpenResults() {
-  state_.Results.clear();
-  offerOpenResults(0);
+template <class Fn>
+void Overlays::forEachFile(Fn&& fn) const {
+  for (const app::FileEntry& f : state_.Files) fn(f);
+  for (size_t i = staleAt_; i < stale_.size(); ++i) fn(stale_[i]);
 }
 
-// Files from `from` on compete with the results kept so far; those came
-// earlier in the index, so they win ties as a full pass would let them.
-void Overlays::offerOpenResults(size_t from) {
+void Overlays::updateOpenResults() {
+  TopResults top(kMaxOpenResults);
+  forEachFile([&](const app::FileEntry& f) {
+    const double s = editor::FuzzyMatch(state_.Prompt, f.Rel);
+    if (s < 0 || !top.Enters(s)) return;
+    top.Offer(app::Result{f.Path, f.Rel, s});
+  });
+  state_.Results = top.Take();
+  clampResultIndex();
+}
+
+// The files just added to the list (indexes into State::Files) compete with
+// the results kept so far; those came earlier, so they win ties as a full
+// pass would let them.
+void Overlays::offerOpenResults(const std::vector<size_t>& added) {
   TopResults top(kMaxOpenResults);
   for (app::Result& r : state_.Results) top.Offer(std::move(r));
-  for (size_t i = from; i < state_.Files.size(); ++i) {
+  for (size_t i : added) {
     const app::FileEntry& f = state_.Files[i];
     const double s = editor::FuzzyMatch(state_.Prompt, f.Rel);
     if (s < 0 || !top.Enters(s)) continue;
@@ -161,8 +173,12 @@ void Overlays::StartFileIndex() {
     indexComplete_ = true;
     return;
   }
+  // The list walked before stays in use until the walk has passed it.
+  stale_ = std::exchange(state_.Files, {});
+  staleAt_ = 0;
+  addedToEarlier_ = false;
   indexing_ = true;
-  if (!indexer_) indexer_ = std::make_unique<Worker<FileBatch>>(actions_.Wake);
+  if (!indexer_) indexer_ = std::make_unique<Worker<FileBatch>>("quick-open", actions_.Wake);
   indexer_->Start([id = indexRuns_, dir = workspace_, cfg = config_](const std::atomic<bool>& cancelled,
                                                                      const Worker<FileBatch>::Put& put) {
     const bool done = ScanFilesInBatches(dir, cfg, cancelled, [&](std::vector<app::FileEntry> batch) {
@@ -176,11 +192,57 @@ void Overlays::StopFileIndex() {
   if (indexing_) {
     indexer_->Cancel();
     indexing_ = false;
-    state_.Files.clear();
+    if (stale_.empty()) {
+      state_.Files.clear();  // a first walk cut short is no index
+    } else {
+      // What the walk found, then the earlier list past that point: still
+      // a whole list, in order.
+      std::move(stale_.begin() + static_cast<std::ptrdiff_t>(staleAt_), stale_.end(),
+                std::back_inserter(state_.Files));
+    }
+    stale_.clear();
+    staleAt_ = 0;
     folders_.reset();
   }
   indexComplete_ = false;
   ++indexRuns_;  // whatever the last walk handed over is stale now
+}
+
+bool Overlays::mergeBatch(std::vector<app::FileEntry>& batch, bool done, std::vector<size_t>& added) {
+  std::vector<std::string_view> gone;
+  auto drop = [&](size_t i) { gone.push_back(stale_[i].Rel); };
+  for (app::FileEntry& e : batch) {
+    bool known = false;
+    // Entries of the earlier list that the walk passed without meeting them
+    // are gone from the disk.
+    while (staleAt_ < stale_.size()) {
+      app::FileEntry& old = stale_[staleAt_];
+      if (old.Rel == e.Rel) {
+        // The earlier entry moves on, so the two lists never hold a file twice.
+        known = true;
+        state_.Files.push_back(std::move(old));
+        ++staleAt_;
+        break;
+      }
+      if (!WalkOrderLess(old.Rel, e.Rel)) break;
+      drop(staleAt_++);
+    }
+    if (known) continue;
+    added.push_back(state_.Files.size());
+    state_.Files.push_back(std::move(e));
+  }
+  if (done) {
+    while (staleAt_ < stale_.size()) drop(staleAt_++);
+  }
+  bool shownGone = false;
+  for (const app::Result& r : state_.Results) {
+    shownGone = shownGone || std::find(gone.begin(), gone.end(), r.Rel) != gone.end();
+  }
+  if (done) {
+    stale_.clear();
+    staleAt_ = 0;
+  }
+  return shownGone;
 }
 
 bool Overlays::TakeFileIndex() {
@@ -195,14 +257,22 @@ bool Overlays::TakeFileIndex() {
   bool changed = false;
   for (FileBatch& b : batches) {
     if (b.id != indexRuns_) continue;
-    const size_t from = state_.Files.size();
-    std::move(b.entries.begin(), b.entries.end(), std::back_inserter(state_.Files));
+    std::vector<size_t> added;
+    const bool renewing = !stale_.empty();
+    const bool shownGone = mergeBatch(b.entries, b.done, added);
+    // A file new to an earlier list was offered after the results kept;
+    // once the walk is done one full pass puts ties back in list order.
+    addedToEarlier_ = addedToEarlier_ || (renewing && !added.empty());
     if (b.done) {
       indexing_ = false;
       indexComplete_ = true;
     }
     if (state_.Mode == mode::kOpen) {
-      offerOpenResults(from);
+      if (shownGone || (b.done && addedToEarlier_)) {
+        updateOpenResults();
+      } else {
+        offerOpenResults(added);
+      }
     } else {
       folders_.reset();
       updateFolderResults();
@@ -216,11 +286,13 @@ bool Overlays::TakeFileIndex() {
 void Overlays::updateFolderResults() {
   if (!folders_) {
     std::vector<std::string> rels;
-    rels.reserve(state_.Files.size());
-    for (const app::FileEntry& f : state_.Files) rels.push_back(f.Rel);
+    rels.reserve(state_.Files.size() + stale_.size() - staleAt_);
+    forEachFile([&](const app::FileEntry& f) { rels.push_back(f.Rel); });
     folders_ = paths::DirectoriesFrom(rels);
   }
-  const std::string typed = workspaceRelative(base::TrimSpace(state_.Prompt)).first;
+  const std::string home = actions_.Home ? actions_.Home() : std::string();
+  const std::string typed =
+      workspaceRelative(base::TrimSpace(paths::ExpandHome(state_.Prompt, home))).first;
   TopResults top(kMaxFolderResults);
   for (const std::string& folder : *folders_) {
     const double s = typed.empty() ? 0.0 : editor::FuzzyMatch(typed, folder);
@@ -328,7 +400,8 @@ void Overlays::commitSaveAs() {
     state_.Mode = mode::kNormal;
     return;
   }
-  const auto [folder, name] = paths::SaveTargetFor(workspace_, state_.Prompt);
+  const std::string home = actions_.Home ? actions_.Home() : std::string();
+  const auto [folder, name] = paths::SaveTargetFor(workspace_, state_.Prompt, home);
   if (name.empty()) {
     state_.Message = "Add a file name after the folder";
     return;
@@ -344,25 +417,42 @@ void Overlays::commitSaveAs() {
   const std::string token = app::confirm::SaveAs(target);
   if (st.ok() && st->IsRegular && target != buf->Filename && state_.Confirm != token) {
     state_.Confirm = token;
-    state_.Message = paths::DisplayPath(target, workspace_, platform::HomeDirectory()) +
+    state_.Message = paths::DisplayPath(target, workspace_, home) +
                      " exists — press Enter again to replace it";
     return;
   }
   state_.Confirm.clear();
-  if (target != buf->Filename) {
-    buf->Filename = target;
-    filesync::Snapshot snap = filesync::ReadDiskSnapshot(target, fs_, "");
-    buf->DiskSignature = snap.signature;
-    if (snap.exists && snap.text) {
-      buf->DiskText = editor::SharedText(std::move(*snap.text));
-    } else {
-      buf->DiskText.reset();
-    }
-    buf->ExternalChange = false;
-    buf->ExternalMissing = false;
-  }
   state_.Mode = mode::kNormal;
-  if (actions_.SaveBuffer) actions_.SaveBuffer();
+  if (target == buf->Filename) {
+    if (actions_.SaveBuffer) actions_.SaveBuffer();
+    return;
+  }
+  // The tab takes the new name only once the file is written: a failed
+  // write (a folder that cannot be made, a full disk) leaves it as it was,
+  // still pointing at the file it came from.
+  struct diskState {
+    std::string filename, signature;
+    std::optional<editor::SharedText> text;
+    bool change = false, missing = false;
+  };
+  const diskState before{buf->Filename, buf->DiskSignature, buf->DiskText, buf->ExternalChange,
+                         buf->ExternalMissing};
+  buf->Filename = target;
+  filesync::Snapshot snap = filesync::ReadDiskSnapshot(target, fs_, "");
+  buf->DiskSignature = snap.signature;
+  if (snap.exists && snap.text) {
+    buf->DiskText = editor::SharedText(std::move(*snap.text));
+  } else {
+    buf->DiskText.reset();
+  }
+  buf->ExternalChange = false;
+  buf->ExternalMissing = false;
+  if (actions_.SaveBuffer && actions_.SaveBuffer()) return;
+  buf->Filename = before.filename;
+  buf->DiskSignature = before.signature;
+  buf->DiskText = before.text;
+  buf->ExternalChange = before.change;
+  buf->ExternalMissing = before.missing;
 }
 
 }  // namespace overlays

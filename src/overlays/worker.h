@@ -15,11 +15,16 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
 namespace overlays {
+
+// Starts a worker's thread the way the program starts all of its threads.
+std::thread startWorkerThread(std::string_view name, std::function<void()> body);
 
 template <class Outcome>
 class Worker {
@@ -28,8 +33,9 @@ class Worker {
   // The job: it stops early when `cancelled` turns true.
   using Job = std::function<void(const std::atomic<bool>& cancelled, const Put& put)>;
 
-  // `wake` is called from the worker's thread whenever outcomes wait.
-  explicit Worker(std::function<void()> wake) : wake_(std::move(wake)) {}
+  // `wake` is called from the worker's thread whenever outcomes wait;
+  // `name` says what the thread is for.
+  Worker(std::string name, std::function<void()> wake) : name_(std::move(name)), wake_(std::move(wake)) {}
   ~Worker() {
     {
       std::lock_guard<std::mutex> lock(mu_);
@@ -49,7 +55,7 @@ class Worker {
       if (running_) running_->store(true);
       running_ = std::make_shared<std::atomic<bool>>(false);
       next_ = Pending{std::move(job), running_};
-      if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+      if (!thread_.joinable()) thread_ = startWorkerThread(name_, [this] { run(); });
     }
     cv_.notify_all();
   }
@@ -92,6 +98,7 @@ class Worker {
     }
   }
 
+  std::string name_;
   std::function<void()> wake_;
   std::mutex mu_;
   std::condition_variable cv_;

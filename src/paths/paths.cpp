@@ -73,8 +73,24 @@ std::string DisplayDirectory(std::string_view dir, std::string_view home) {
   return homeForm(resolveCwd(dir), home);
 }
 
-std::pair<std::string, std::string> SaveTargetFor(std::string_view base, std::string_view entry) {
+std::string ExpandHome(std::string_view entry, std::string_view home) {
   std::string_view trimmed = base::TrimSpace(entry);
+  if (home.empty() || trimmed.empty() || trimmed[0] != '~') return std::string(entry);
+  // "~name" is a name like any other, not somebody's home folder.
+  if (trimmed.size() > 1 && !IsSeparator(trimmed[1])) return std::string(entry);
+  std::string out(home);
+  while (out.size() > 1 && IsSeparator(out.back())) out.pop_back();
+  const bool root = out.size() == 1 && IsSeparator(out[0]);
+  if (trimmed.size() == 1) return root ? out : out + kSeparator;
+  if (root) out.clear();
+  out.append(trimmed.substr(1));
+  return out;
+}
+
+std::pair<std::string, std::string> SaveTargetFor(std::string_view base, std::string_view entry,
+                                                  std::string_view home) {
+  const std::string expanded = ExpandHome(entry, home);
+  std::string_view trimmed = base::TrimSpace(expanded);
   if (trimmed.empty()) return {resolve(base, "."), ""};
   if (trimmed.back() == '/' || trimmed.back() == '\\') {
     // A trailing backslash marks a folder just like "/" does; here it is not a

@@ -9,6 +9,10 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <pthread.h>
+#include <time.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 
@@ -18,6 +22,55 @@ namespace {
 
 int signalWriteFd = -1;
 CrashCallback crashCallback = nullptr;
+
+// The thread that installed the crash handler, and the request and answer
+// that stop it for a crash path on another thread.
+pthread_t mainThread;
+std::atomic<bool> mainKnown{false};
+std::atomic<bool> stopRequested{false};
+std::atomic<bool> mainStopped{false};
+
+int stopSignal() {
+#ifdef SIGRTMIN
+  return SIGRTMIN;  // never sent by anyone else
+#else
+  return SIGUSR2;
+#endif
+}
+
+// The crash callback saves the session on the alternate stack (reading the
+// old file, encoding, writing), which needs far more than the usual signal
+// stack. Mapped memory costs nothing until it is touched, and the guard
+// page below it turns an overflow into a fault instead of a silent
+// overwrite of whatever lies beneath.
+constexpr size_t kSignalStackSize = size_t{8} << 20;
+
+size_t guardSize() { return static_cast<size_t>(::sysconf(_SC_PAGESIZE)); }
+
+// Maps a guarded stack and makes it the calling thread's signal stack;
+// returns the mapping, or null when there is no memory for it (the thread
+// then faults without one, as before).
+void* takeSignalStack() {
+  const size_t guard = guardSize();
+  void* p = ::mmap(nullptr, guard + kSignalStackSize, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  ::mprotect(p, guard, PROT_NONE);
+  stack_t ss;
+  ss.ss_sp = static_cast<char*>(p) + guard;
+  ss.ss_size = kSignalStackSize;
+  ss.ss_flags = 0;
+  if (::sigaltstack(&ss, nullptr) != 0) {
+    ::munmap(p, guard + kSignalStackSize);
+    return nullptr;
+  }
+  return p;
+}
+
+void onStop(int) {
+  // Only a crash path asks; anything else sending this signal changes nothing.
+  if (stopRequested.load()) ParkThread();
+}
 
 void onSignal(int sig) {
   int saved = errno;
@@ -76,28 +129,11 @@ void InstallCrashHandler(CrashCallback callback) {
   void* frames[2];
   (void)::backtrace(frames, 2);
 
-  // The crash callback saves the session on this stack (reading the old
-  // file, encoding, writing), which needs far more than the usual signal
-  // stack. Mapped memory costs nothing until it is touched, and the guard
-  // page below it turns an overflow into a fault instead of a silent
-  // overwrite of whatever lies beneath.
-  static void* altStack = nullptr;
-  const size_t guard = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-  const size_t size = size_t{8} << 20;
-  if (altStack == nullptr) {
-    void* p = ::mmap(nullptr, guard + size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p != MAP_FAILED) {
-      ::mprotect(p, guard, PROT_NONE);
-      altStack = static_cast<char*>(p) + guard;
-    }
-  }
-  if (altStack != nullptr) {
-    stack_t ss;
-    ss.ss_sp = altStack;
-    ss.ss_size = size;
-    ss.ss_flags = 0;
-    ::sigaltstack(&ss, nullptr);
-  }
+  // The main thread's stack lives as long as the process.
+  static void* mainStack = nullptr;
+  if (mainStack == nullptr) mainStack = takeSignalStack();
+  mainThread = ::pthread_self();
+  mainKnown.store(true);
 
   struct sigaction sa;
   ::memset(&sa, 0, sizeof sa);
@@ -105,6 +141,44 @@ void InstallCrashHandler(CrashCallback callback) {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESETHAND | SA_ONSTACK;
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::sigaction(sig, &sa, nullptr);
+
+  struct sigaction stop;
+  ::memset(&stop, 0, sizeof stop);
+  stop.sa_handler = onStop;
+  sigemptyset(&stop.sa_mask);
+  stop.sa_flags = SA_ONSTACK;
+  ::sigaction(stopSignal(), &stop, nullptr);
+}
+
+ThreadSignalStack::ThreadSignalStack() : mapping_(takeSignalStack()) {}
+
+ThreadSignalStack::~ThreadSignalStack() {
+  if (mapping_ == nullptr) return;
+  stack_t off;
+  ::memset(&off, 0, sizeof off);
+  off.ss_flags = SS_DISABLE;
+  ::sigaltstack(&off, nullptr);
+  ::munmap(mapping_, guardSize() + kSignalStackSize);
+}
+
+bool OnMainThread() { return mainKnown.load() && ::pthread_equal(::pthread_self(), mainThread) != 0; }
+
+bool StopMainThread(int waitMs) {
+  if (!mainKnown.load()) return false;
+  if (OnMainThread()) return true;
+  stopRequested.store(true);
+  if (::pthread_kill(mainThread, stopSignal()) != 0) return false;
+  for (int waited = 0; !mainStopped.load(); ++waited) {
+    if (waited >= waitMs) return false;
+    const struct timespec ms = {0, 1000000};
+    ::nanosleep(&ms, nullptr);
+  }
+  return true;
+}
+
+void ParkThread() {
+  if (OnMainThread()) mainStopped.store(true);
+  for (;;) ::pause();
 }
 
 void ArmCrashDeadline(unsigned seconds) {

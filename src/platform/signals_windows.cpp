@@ -23,7 +23,12 @@ HANDLE signalEvent = nullptr;
 std::atomic<int> pendingTerminate{0};
 std::atomic<int> pendingRedraw{0};
 CrashCallback crashCallback = nullptr;
-std::atomic<bool> crashing{false};
+std::atomic<DWORD> mainThreadId{0};
+
+// Room left on a thread's stack for the crash path after a stack overflow:
+// the session save runs there, the part an alternate signal stack plays on
+// POSIX.
+constexpr ULONG kStackGuarantee = 256 * 1024;
 
 BOOL WINAPI onControl(DWORD type) {
   switch (type) {
@@ -65,7 +70,11 @@ int signalOf(DWORD code) {
 }
 
 void crash(int sig) {
-  if (crashing.exchange(true)) ::TerminateProcess(::GetCurrentProcess(), 1);
+  // A fault inside this thread's own crash path ends the process; one on
+  // another thread is the callback's to wait out (ParkThread).
+  static thread_local bool crashingHere = false;
+  if (crashingHere) ::TerminateProcess(::GetCurrentProcess(), 1);
+  crashingHere = true;
   if (crashCallback != nullptr) crashCallback(sig);
   ::TerminateProcess(::GetCurrentProcess(), 1);
 }
@@ -112,13 +121,42 @@ std::vector<Signal> DrainSignals(int fd) {
 
 void InstallCrashHandler(CrashCallback callback) {
   crashCallback = callback;
-  // Room on the faulting thread for the handler after a stack overflow.
-  ULONG guarantee = 256 * 1024;
+  ULONG guarantee = kStackGuarantee;
   ::SetThreadStackGuarantee(&guarantee);
+  mainThreadId.store(::GetCurrentThreadId());
   ::SetUnhandledExceptionFilter(onUnhandled);
   ::signal(SIGABRT, onAbort);
   // No system error box: a crash is reported on the terminal.
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+}
+
+ThreadSignalStack::ThreadSignalStack() {
+  ULONG guarantee = kStackGuarantee;
+  ::SetThreadStackGuarantee(&guarantee);
+}
+
+// The guarantee ends with the thread.
+ThreadSignalStack::~ThreadSignalStack() = default;
+
+bool OnMainThread() {
+  const DWORD main = mainThreadId.load();
+  return main != 0 && ::GetCurrentThreadId() == main;
+}
+
+bool StopMainThread(int waitMs) {
+  (void)waitMs;  // suspending is immediate
+  const DWORD main = mainThreadId.load();
+  if (main == 0) return false;
+  if (OnMainThread()) return true;
+  HANDLE thread = ::OpenThread(THREAD_SUSPEND_RESUME, FALSE, main);
+  if (thread == nullptr) return false;
+  const bool stopped = ::SuspendThread(thread) != static_cast<DWORD>(-1);
+  ::CloseHandle(thread);
+  return stopped;
+}
+
+void ParkThread() {
+  for (;;) ::Sleep(INFINITE);
 }
 
 void ArmCrashDeadline(unsigned seconds) {

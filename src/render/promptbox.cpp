@@ -24,7 +24,7 @@ namespace {
 // Where a save or export would go: " → " and the shown folder joined with
 // the file name, or a reminder while the name is still missing.
 std::string targetLine(std::string_view base, std::string_view typed, const std::string& home) {
-  const auto [folder, name] = paths::SaveTargetFor(base, typed);
+  const auto [folder, name] = paths::SaveTargetFor(base, typed, home);
   const std::string shown = paths::DisplayDirectory(folder, home);
   if (name.empty()) return " → " + shown + paths::kSeparator + " — type a file name";
   return " → " + paths::Join({shown, name});

@@ -132,8 +132,9 @@ void renderStatusRow(const app::State& state, int64_t treeWidth, std::string& ou
     }
   }
 
+  // A long path in a message gives way before the reason after it does.
   const std::string message =
-      terminal::Clip(statusMessage(state, frame), fit(std::max<int64_t>(1, b - f - 4)));
+      terminal::FitMessage(statusMessage(state, frame), fit(std::max<int64_t>(1, b - f - 4)));
   const int64_t m = width(message);
   const std::string path =
       " " + terminal::ClipTail(pathPart(frame), fit(std::max<int64_t>(1, b - m - f - 3)));

@@ -196,6 +196,33 @@ std::string ClipMiddle(std::string_view text, int width, int tail) {
   return out;
 }
 
+std::string FitMessage(std::string_view text, int width) {
+  const std::string s = sanitizeExpandingTabs(text);
+  const int total = textwidth::StringWidth(s);
+  if (width < 1 || total <= width) return Clip(s, width);
+  // The widest word, preferring one with a "/": the path a reason follows.
+  struct word {
+    size_t at = 0, size = 0;
+    int cells = 0;
+    bool path = false;
+  } best;
+  for (size_t i = 0; i < s.size();) {
+    const size_t end = std::min(s.find(' ', i), s.size());
+    const std::string_view w = std::string_view(s).substr(i, end - i);
+    const word here{i, w.size(), textwidth::StringWidth(w), w.find('/') != std::string_view::npos};
+    if ((here.path && !best.path) || (here.path == best.path && here.cells > best.cells)) best = here;
+    i = end + 1;
+  }
+  // A few cells either side of the "…" keep the word recognisable.
+  constexpr int kKeep = 7;
+  const int keep = std::max(kKeep, best.cells - (total - width));
+  if (keep >= best.cells) return Clip(s, width);
+  std::string out = s.substr(0, best.at);
+  out += ClipMiddle(std::string_view(s).substr(best.at, best.size), keep, (keep - 1) / 2);
+  out.append(s, best.at + best.size);
+  return Clip(out, width);
+}
+
 std::string Fill(std::string_view text, int width) {
   std::string c = Clip(text, width);
   const int pad = width - textwidth::StringWidth(c);

@@ -33,6 +33,13 @@ std::string ClipTail(std::string_view text, int width);
 // "…"; falls back to Clip when tail < 1 or width < tail + 2.
 std::string ClipMiddle(std::string_view text, int width, int tail);
 
+// A one-line message fitted into width cells so that its end still shows.
+// Failure messages quote a path before their reason ("Save failed: open
+// /long/path: Permission denied"): when the text is too wide, its longest
+// word (a path, when one contains "/") first loses its middle to "…"; only
+// what still does not fit is then cut at the end, as by Clip.
+std::string FitMessage(std::string_view text, int width);
+
 // Clip, then padded with spaces to exactly width cells.
 std::string Fill(std::string_view text, int width);
 

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,10 @@ struct RunHooks {
   // Called on the session writer's thread before each background write,
   // while the write is claimed (faults on that thread, or while it writes).
   std::function<void()> beforeSessionWrite;
+  // Called first on every helper thread the program starts, with its name
+  // ("conversion", "quick-open", "find", "session writer", "update check"):
+  // faults on those threads.
+  std::function<void(std::string_view thread)> onThreadStart;
 };
 
 // The interactive editor; returns the exit status.
@@ -78,6 +83,7 @@ struct cliApp {
   std::unique_ptr<app::State> state = std::make_unique<app::State>();
   std::unique_ptr<config::Config> config = std::make_unique<config::Config>();
   config::Env env;
+  mutable std::optional<std::string> homeFolder;
   std::string workspace;
   // Moves a file to the desktop trash (the home trash of `env`).
   std::function<base::Status(const std::string&)> trashFile = [this](const std::string& path) {
@@ -146,7 +152,10 @@ struct cliApp {
   void quit();
   // The display form of a path for messages (workspace- or home-relative).
   std::string displayPath(const std::string& path) const;
-  std::string home() const;
+  // The home folder: HOME of `env`, else the user database's entry; empty
+  // when neither has one. Settled once (at start), so every frame and
+  // message agrees on it and none pays for a lookup.
+  const std::string& home() const;
   trash::Environment trashEnvironment() const;
 
   // --- key dispatch (keys.cpp) ---
@@ -214,7 +223,7 @@ struct cliApp {
   bool takePromptWork();
   void showPrompt(app::InputMode mode, const std::string& title);
   void showQuickOpen();
-  // Builds the quick-open index when it was dropped.
+  // Walks the workspace for the quick-open index again (see prompts.cpp).
   void buildFileIndex();
   // Files may have changed: the quick-open index and the explorer listing are stale.
   void dropFileIndex();
@@ -256,6 +265,7 @@ struct cliApp {
                                const std::string& title) { showPrompt(mode, title); },
           .OpenFile = [this](const std::string& path) { return tabs.openFile(path); },
           .DropFileIndex = [this] { dropFileIndex(); },
+          .Home = [this] { return home(); },
       }};
 
   hexEditor hex{*state, previews.previewScroll,
@@ -286,7 +296,7 @@ struct cliApp {
           .DropFileIndex = [this] { dropFileIndex(); },
           .WriteClipboard = [this](const std::string& text) { return writeClipboard(text); },
           .MoveToTrash = [this](const std::string& path) { return trashFile(path); },
-          .ForgetTabPreview = [this](const BufferRef& b) { previews.forgetTabPreview(b); },
+          .CloseCleanTabsOf = [this](const std::string& path) { tabs.closeCleanTabsOf(path); },
           .UpdatePromptResults = [this] { updatePromptResults(); },
           .MenuKey = [this](const std::vector<app::MenuItem>& items,
                             const terminal::Key& key) { fileMenuKey(items, key); },

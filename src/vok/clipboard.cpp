@@ -132,6 +132,13 @@ void cliApp::handlePaste(const std::string& text) {
 }
 
 void cliApp::handleDroppedInput(const std::string& text) {
+  // In a prompt a paste is always text: a name typed there (a file to
+  // find, a path to save to) may well be the name of a file in the
+  // workspace, and opening it would drop the prompt and what was typed.
+  if (state->Mode != app::mode::kNormal) {
+    handlePaste(text);
+    return;
+  }
   std::string path = filedrop::ResolveDroppedFile(text, workspace);
   if (path.empty()) {
     handlePaste(text);

@@ -3,6 +3,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/threads.h"
+
 namespace vok {
 
 documentConversions::documentConversions(convertFunc convert) : convert_(std::move(convert)) {
@@ -48,8 +50,9 @@ void documentConversions::start(const void* tab, const conversionKey& key, const
   try {
     // The worker gets copies of everything; the text is shared, not copied,
     // and never changes.
-    j.worker = std::thread([convert = convert_, results = results_, id, tab, key, ext,
-                            document = std::move(document), cancelFd] {
+    j.worker = platform::StartThread("conversion", [convert = convert_, results = results_, id, tab,
+                                                    key, ext, document = std::move(document),
+                                                    cancelFd] {
       base::Result<std::string> out = convert(ext, key.password, document.view(), cancelFd);
       results->Put(finished{id, tab, key, std::move(out)});
     });

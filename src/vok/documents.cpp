@@ -119,7 +119,7 @@ void previewPane::commitDocumentExport() {
     s.Message = "Type a path for the markdown copy";
     return;
   }
-  const auto [folder, name] = paths::SaveTargetFor(paths::Dir(b->Filename), typed);
+  const auto [folder, name] = paths::SaveTargetFor(paths::Dir(b->Filename), typed, actions_.Home());
   if (name.empty()) {
     s.Message = "Add a file name after the folder";
     return;

@@ -340,7 +340,7 @@ std::string fileExplorer::saveAsTreeDirectory(int64_t row) {
 void fileExplorer::setSaveAsDirectory(const std::string& dir) {
   app::State& s = state_;
   if (s.Mode != app::mode::kSaveAs) return;
-  std::string name = paths::SaveTargetFor(workspace_, s.Prompt).second;
+  std::string name = paths::SaveTargetFor(workspace_, s.Prompt, actions_.Home()).second;
   std::string folder = paths::Clean(dir);
   if (name.empty()) {
     s.Prompt = paths::IsSeparator(folder.back()) ? folder : folder + paths::kSeparator;

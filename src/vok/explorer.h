@@ -45,8 +45,8 @@ struct explorerActions {
   std::function<void()> DropFileIndex;
   std::function<base::Status(const std::string&)> WriteClipboard;
   std::function<base::Status(const std::string&)> MoveToTrash;
-  // A tab closed: its cached preview goes with it.
-  std::function<void(const std::shared_ptr<editor::Buffer>&)> ForgetTabPreview;
+  // The file went to the trash: its tabs without unsaved changes close.
+  std::function<void(const std::string&)> CloseCleanTabsOf;
   // The save-as prompt's target changed: its results follow.
   std::function<void()> UpdatePromptResults;
   // The keys of a popup menu of these items.

@@ -4,7 +4,8 @@
 //
 // A name typed into the explorer is one plain name: never a path. A "/" or a
 // "\" in it, or the names "." and "..", would let the text reach outside the
-// folder on screen, so they are refused like an empty name.
+// folder on screen, so they are refused like an empty name; so are control
+// characters.
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -22,9 +23,19 @@ using BufferRef = std::shared_ptr<editor::Buffer>;
 
 namespace {
 
+// Control characters (C0, DEL, C1) are refused too: a name holding ESC or
+// BEL would carry them into every listing and terminal that shows it.
 bool plainName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+  if (name.empty() || name == "." || name == ".." ||
+      name.find_first_of(std::string("/\\\0", 3)) != std::string::npos) {
+    return false;
+  }
+  for (size_t i = 0; i < name.size();) {
+    const base::Decoded d = base::Decode(std::string_view(name).substr(i));
+    if (d.rune < 0x20 || (d.rune >= 0x7f && d.rune <= 0x9f)) return false;
+    i += static_cast<size_t>(std::max(1, d.size));
+  }
+  return true;
 }
 
 std::string trimmed(const std::string& s) { return std::string(base::TrimSpace(s)); }
@@ -55,6 +66,8 @@ bool isDoubleClick(SystemTime last, const std::string& lastRel, SystemTime now,
 void fileExplorer::showTreeMenu(int64_t row) {
   app::State& s = state_;
   if (!selectedTreeEntry()) return;
+  // Like a key, opening a menu moves on from a question the program asked.
+  s.Confirm.clear();
   treeMenuOnEmpty = false;
   s.Mode = app::mode::kTreeMenu;
   s.FileMenuIndex = 0;
@@ -198,16 +211,7 @@ void fileExplorer::deleteTreeSelection() {
     s.Popup = "Could not move " + e->Name + " to Trash: " + st.error().message();
     return;
   }
-  for (size_t i = s.Tabs.size(); i-- > 0;) {
-    BufferRef b = s.Tabs[i];
-    if (b->Filename != e->Path) continue;
-    b->RecomputeDirty();
-    if (b->Dirty) continue;
-    s.Tabs.erase(s.Tabs.begin() + static_cast<std::ptrdiff_t>(i));
-    s.Active = std::clamp<int64_t>(s.Active, 0,
-                                   std::max<int64_t>(0, static_cast<int64_t>(s.Tabs.size()) - 1));
-    actions_.ForgetTabPreview(b);
-  }
+  actions_.CloseCleanTabsOf(e->Path);
   actions_.DropFileIndex();
   s.Popup = "Moved " + e->Name + " to Trash";
 }
@@ -249,6 +253,7 @@ bool fileExplorer::treeMouse(const terminal::Key& key) {
       showTreeMenu(key.Row);
     } else if (width >= 1 && key.Col < width && textRow) {
       treeMenuOnEmpty = true;
+      s.Confirm.clear();
       s.Mode = app::mode::kTreeMenu;
       s.FileMenuIndex = 0;
       s.TreeMenuRow = key.Row;

@@ -84,8 +84,12 @@ bool hexEditor::hexKey(const terminal::Key& key) {
   } else {
     return false;
   }
-  // A movement abandons a half-typed byte; the next frame clamps the offset.
+  // A movement abandons a half-typed byte. The offset is clamped here, not
+  // by the next frame: digits typed in the same input chunk as End (or as
+  // Left on the first byte) must land on a byte.
   hexNibble = -1;
+  std::shared_ptr<editor::Buffer> b = actions_.ActiveBuffer();
+  hexSel = std::clamp<int64_t>(hexSel, 0, std::max<int64_t>((b ? b->ByteLength() : 0) - 1, 0));
   return true;
 }
 

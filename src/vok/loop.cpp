@@ -14,6 +14,7 @@
 #include "platform/home.h"
 #include "platform/platform.h"
 #include "platform/signals.h"
+#include "platform/threads.h"
 #include "paths/paths.h"
 #include "terminal/theme.h"
 #include "vok/app.h"
@@ -27,20 +28,40 @@ constexpr auto kDiskTick = std::chrono::milliseconds(750);
 
 // The crash paths (a fatal signal, an exception nobody caught) have no other
 // way to reach the application object. Atomic, because a fault can strike
-// on any thread, and the first crash path to take it is the only one.
+// on any thread.
 std::atomic<cliApp*> crashApp{nullptr};
 
+// The first crash path owns the end of the process; a fault on a second
+// thread meanwhile (or inside the crash path itself) waits for it. A crash
+// on a helper thread first stops the main thread, which would otherwise go
+// on drawing over the restored terminal and changing the tabs the save
+// reads. Returns the application, or null when none is armed.
+cliApp* beginCrash() {
+  static std::atomic<bool> crashing{false};
+  static thread_local bool crashingHere = false;
+  if (crashingHere) std::_Exit(1);  // a fault in this thread's own crash path
+  crashingHere = true;
+  if (crashing.exchange(true)) platform::ParkThread();
+  if (!platform::OnMainThread()) platform::StopMainThread(500);
+  return crashApp.exchange(nullptr);
+}
+
 // After the report, the session is saved only when that is safe (see
-// crashSaveSession); a save that hangs anyway, on a heap the fault left
-// locked, is cut short and the process still ends with status 1.
+// crashSaveSession and crashSaveLatest); a save that hangs anyway, on a heap
+// the fault left locked, is cut short and the process still ends with
+// status 1.
 void crashSave(cliApp* app) {
   if (app == nullptr) return;
   platform::ArmCrashDeadline(2);
-  app->session.crashSaveSession();
+  if (platform::OnMainThread()) {
+    app->session.crashSaveSession();
+  } else {
+    app->session.crashSaveLatest();
+  }
 }
 
 void crashOut(const std::string& what, const std::string& stack) {
-  cliApp* app = crashApp.exchange(nullptr);  // a fault inside the crash path must not loop
+  cliApp* app = beginCrash();
   // Only the terminal, not cleanup(): that joins the conversion workers, and
   // the exception may have escaped on one of them (a join of itself), or one
   // may be slow to stop.
@@ -70,7 +91,7 @@ void onTerminate() {
 void onFatalSignal(int sig) {
   // Terminal first, with async-signal-safe calls only, then the report:
   // whatever happens next, the user gets a usable shell and the reason.
-  cliApp* app = crashApp.exchange(nullptr);
+  cliApp* app = beginCrash();
   platform::RestoreConsole();
   platform::WriteAll(platform::kStdout, kRestoreTerminal);
   platform::WriteAll(platform::kStderr, "vok crashed: ");
@@ -114,7 +135,13 @@ std::pair<int, int> cliApp::screenSize() const {
   return {ws.columns, ws.rows};
 }
 
-std::string cliApp::home() const { return envOr(env, platform::kHomeVariable); }
+const std::string& cliApp::home() const {
+  if (!homeFolder) {
+    std::string h = envOr(env, platform::kHomeVariable);
+    homeFolder = h.empty() ? platform::HomeDirectory() : std::move(h);
+  }
+  return *homeFolder;
+}
 
 trash::Environment cliApp::trashEnvironment() const {
   return {envOr(env, "XDG_DATA_HOME"), home()};
@@ -304,8 +331,10 @@ int RunEditor(const std::optional<std::string>& path, const RunHooks& hooks) {
     std::fputs("vok needs an interactive terminal. Try: vok .\n", stderr);
     return 1;
   }
+  platform::SetThreadStartHook(hooks.onThreadStart);
   auto app = std::make_unique<cliApp>();
   app->env = platform::Environment();
+  app->home();
 
   config::Loaded loaded = config::LoadConfig(app->env);
   if (!loaded.status.ok()) {
@@ -379,7 +408,9 @@ void cliApp::handleInput(const std::string& chunk) {
   // A file dropped onto the window arrives as its path. Only a chunk with a
   // separator can be one (terminals send absolute paths or file URLs), so a
   // typed letter that happens to name a file in the workspace is still typed.
-  if (!decoder->Pasting() && std::any_of(chunk.begin(), chunk.end(), paths::IsSeparator) &&
+  // A prompt takes every chunk as typed text.
+  if (state->Mode == app::mode::kNormal && !decoder->Pasting() &&
+      std::any_of(chunk.begin(), chunk.end(), paths::IsSeparator) &&
       chunk.find("\033[200~") == std::string::npos &&
       !filedrop::ResolveDroppedFile(chunk, workspace).empty()) {
     handleDroppedInput(chunk);

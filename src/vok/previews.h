@@ -60,6 +60,8 @@ struct previewActions {
   std::function<bool(const std::string&)> OpenFile;
   // Files may have changed: the quick-open index and the explorer are stale.
   std::function<void()> DropFileIndex;
+  // The home folder, for "~" in a typed path.
+  std::function<std::string()> Home;
 };
 
 class previewPane {

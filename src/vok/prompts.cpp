@@ -13,9 +13,10 @@ overlays::Overlays& cliApp::overlaysNow() {
   overlays::Actions actions;
   actions.ActiveBuffer = [this] { return activeBuffer().get(); };
   actions.OpenFile = [this](const std::string& path) { return tabs.openFile(path); };
-  actions.SaveBuffer = [this] { tabs.saveBuffer(); };
+  actions.SaveBuffer = [this] { return tabs.saveBuffer(); };
   actions.ApplyTheme = [](const std::string& name) { return terminal::ApplyTheme(name); };
   actions.SaveConfig = [this](config::Config& cfg) { return config::SaveConfig(env, cfg); };
+  actions.Home = [this] { return home(); };
   actions.VisibleRowsFor = [this](editor::Buffer& b) {
     b.PruneFolds(config->TabSize);
     return b.Visible(config->TabSize);
@@ -49,21 +50,26 @@ void cliApp::showPrompt(app::InputMode mode, const std::string& title) {
   overlaysNow().ShowPrompt(mode, title);
 }
 
-// The index is built on the first use after it was dropped (saves, explorer
-// changes and Ctrl+U drop it), not kept in step with the disk. The walk runs
-// on the prompts' worker; the prompt opens at once and fills as it goes.
+// Other programs change the workspace without telling anyone, so every
+// opening of quick open (or save as) walks it again, on the prompts' worker:
+// the prompt opens at once on the list walked before, and the walk corrects
+// it as it goes.
 void cliApp::buildFileIndex() {
   overlays::Overlays& o = overlaysNow();
-  if (fileIndexReady || o.Indexing()) return;
+  if (o.Indexing()) return;
   o.StartFileIndex();
   fileIndexReady = o.FileIndexComplete();
 }
 
 void cliApp::dropFileIndex() {
-  if (overlaysCtl) overlaysCtl->StopFileIndex();
-  state->Files.clear();
   fileIndexReady = false;
   explorer.treeStale = true;
+  // A walk under way may already have passed the change: it starts again,
+  // still on the list it has.
+  const app::InputMode m = state->Mode;
+  if (overlaysCtl && overlaysCtl->Indexing() && (m == app::mode::kOpen || m == app::mode::kSaveAs)) {
+    overlaysCtl->StartFileIndex();
+  }
 }
 
 bool cliApp::takePromptWork() {

@@ -1,5 +1,7 @@
 // The session's snapshot, its writer thread and the restore at start (the
 // design is in sessionstore.h).
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -38,6 +40,8 @@ struct sessionJob {
   config::Env env;
   std::vector<sessionTab> tabs;
   int64_t active = 0;
+  // Numbers the snapshots handed to the writer, from 1.
+  uint64_t serial = 0;
 };
 
 namespace {
@@ -142,10 +146,16 @@ std::optional<bool> flag(const Json& o, const char* key) {
 // writer; the claim is an atomic flag rather than the mutex, so the crash
 // path can test it without waiting: a fault may have struck while the
 // mutex was held, or on the writer thread itself.
+//
+// The newest snapshot submitted stays published, without a lock, for a
+// crash on another thread than the main one: that crash path stops the main
+// thread where it stands, when the tabs may be half changed, so it writes
+// this last complete snapshot rather than taking a new one.
 class sessionWriter {
  public:
   explicit sessionWriter(std::function<void()> beforeWrite)
-      : beforeWrite_(std::move(beforeWrite)), thread_([this] { run(); }) {}
+      : beforeWrite_(std::move(beforeWrite)),
+        thread_(platform::StartThread("session writer", [this] { run(); })) {}
   ~sessionWriter() {
     {
       std::lock_guard<std::mutex> lock(mu_);
@@ -155,11 +165,18 @@ class sessionWriter {
     thread_.join();
   }
 
+  // Main thread only.
   void Submit(sessionJob job) {
+    job.serial = ++submitted_;
+    auto shared = std::make_shared<const sessionJob>(std::move(job));
+    // Published before the previous one is let go: whenever the main thread
+    // stops, the published snapshot is alive (held here or by `shared`).
+    latest_.store(shared.get());
     {
       std::lock_guard<std::mutex> lock(mu_);
-      pending_ = std::move(job);
+      pending_ = shared;
     }
+    latestHeld_ = std::move(shared);
     cv_.notify_all();
   }
 
@@ -184,6 +201,24 @@ class sessionWriter {
   bool TryWriteNow(const std::function<sessionJob()>& snapshot) {
     if (std::this_thread::get_id() == thread_.get_id() || !claim()) return false;
     return writeClaimed(snapshot(), std::chrono::milliseconds(1000)).status.ok();
+  }
+
+  // The crash path of another thread, with the main thread stopped: writes
+  // the last snapshot submitted unless it is on disk already, after the
+  // write under way (waiting at most `wait`). Never on the writer thread,
+  // whose own write may be what faulted. True when the file holds it.
+  bool TryWriteLatest(std::chrono::milliseconds wait) {
+    const sessionJob* job = latest_.load();
+    if (job == nullptr || job->serial <= written_.load()) return job != nullptr;
+    if (std::this_thread::get_id() == thread_.get_id()) return false;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (!claim()) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      const struct timespec ms = {0, 1000000};
+      ::nanosleep(&ms, nullptr);
+    }
+    if (job->serial <= written_.load()) return true;
+    return writeClaimed(*job, std::chrono::milliseconds(1000)).status.ok();
   }
 
   // What the last background write has to say, once: an error, or where an
@@ -241,11 +276,13 @@ class sessionWriter {
         if (stop_) return;  // stopping with nothing left to write
         continue;
       }
-      sessionJob job = std::move(*pending_);
+      std::shared_ptr<const sessionJob> job = std::move(pending_);
       pending_.reset();
       lock.unlock();
       if (beforeWrite_) beforeWrite_();
-      sessionOutcome done = writeClaimed(job, std::chrono::milliseconds(-1));
+      sessionOutcome done = writeClaimed(*job, std::chrono::milliseconds(-1));
+      if (done.status.ok()) written_.store(std::max(written_.load(), job->serial));
+      job.reset();
       release(std::move(done), true);
       lock.lock();
     }
@@ -254,7 +291,13 @@ class sessionWriter {
   std::function<void()> beforeWrite_;
   std::mutex mu_;
   std::condition_variable cv_;
-  std::optional<sessionJob> pending_;
+  std::shared_ptr<const sessionJob> pending_;
+  // The newest snapshot submitted (kept alive by latestHeld_, which only the
+  // main thread touches) and the serial of the newest one written.
+  std::atomic<const sessionJob*> latest_{nullptr};
+  std::shared_ptr<const sessionJob> latestHeld_;
+  uint64_t submitted_ = 0;
+  std::atomic<uint64_t> written_{0};
   std::optional<std::string> error_;
   std::string notice_;
   bool stop_ = false;
@@ -316,6 +359,10 @@ void sessionKeeper::saveSession(bool wait) {
   } else if (!setAside.empty()) {
     reportSetAside(setAside);
   }
+}
+
+bool sessionKeeper::crashSaveLatest() {
+  return writer && writer->TryWriteLatest(std::chrono::milliseconds(500));
 }
 
 bool sessionKeeper::crashSaveSession() {

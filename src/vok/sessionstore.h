@@ -5,7 +5,10 @@
 // and shared), so it is cheap on the main thread even for a 100 MB unsaved
 // buffer; turning it into JSON and writing the file happens on a writer
 // thread, so typing never waits for the disk. Only the newest pending
-// snapshot is written. At exit the write is done synchronously.
+// snapshot is written. At exit the write is done synchronously; a crash on
+// the main thread takes a last snapshot, a crash on any other thread writes
+// the newest one taken (the main thread may have stopped half way through a
+// change).
 #pragma once
 
 #include <functional>
@@ -55,9 +58,15 @@ class sessionKeeper {
   // Shows the error of a background session write, if one failed, or that
   // an unusable session file was set aside.
   void collectSessionError();
-  // The crash path's save: skipped while a write is under way or when called
-  // on the writer's thread. True when the session was written.
+  // The crash path's save on the main thread: skipped while a write is
+  // under way or when called on the writer's thread. True when the session
+  // was written.
   bool crashSaveSession();
+  // The crash path's save on any other thread, once the main thread is
+  // stopped: the tabs may be half changed then, so the last complete
+  // snapshot handed to the writer is written, not a new one. True when the
+  // file holds it.
+  bool crashSaveLatest();
 
   // When the next background save is due.
   Timer timer;

@@ -74,9 +74,14 @@ bool fileTabs::openFile(const std::string& rawPath) {
   autoHexBinary(*b, text ? text->view() : std::string_view());
   s.Tabs.push_back(b);
   s.Active = static_cast<int64_t>(s.Tabs.size()) - 1;
+  tabListChanged();
   actions_.RevealActiveFile();
   return true;
 }
+
+// A pending confirmation was asked about the tabs as they stood; a tab that
+// comes or goes makes it a question nobody was asked.
+void fileTabs::tabListChanged() { state_.Confirm.clear(); }
 
 void fileTabs::autoHexBinary(editor::Buffer& buffer, std::string_view text) {
   if (!config_.OpenBinaryHex) return;
@@ -92,18 +97,19 @@ void fileTabs::newBuffer() {
   app::State& s = state_;
   s.Tabs.push_back(editor::NewBuffer("", editor::SharedText("")));
   s.Active = static_cast<int64_t>(s.Tabs.size()) - 1;
+  tabListChanged();
 }
 
-void fileTabs::saveBuffer() {
+bool fileTabs::saveBuffer() {
   app::State& s = state_;
   BufferRef b = activeBuffer();
   if (!b) {
     s.Message = "No file open";
-    return;
+    return false;
   }
   if (b->Filename.empty()) {
     actions_.ShowSaveAs();
-    return;
+    return false;
   }
   syncBufferFromDisk(*b, false);
   if (b->ExternalChange || b->ExternalMissing) {
@@ -113,16 +119,17 @@ void fileTabs::saveBuffer() {
       s.Message = b->ExternalMissing
                       ? "File was deleted on disk — press Ctrl+S again to recreate it"
                       : "File changed on disk — press Ctrl+S again to overwrite it";
-      return;
+      return false;
     }
   }
   if (base::Status st = writeBufferFile(*b); !st.ok()) {
     s.Message = "Save failed: " + st.error().message();
-    return;
+    return false;
   }
   s.Confirm.clear();
   s.Message = "Saved " + actions_.DisplayPath(b->Filename);
   actions_.DropFileIndex();
+  return true;
 }
 
 base::Status fileTabs::writeBufferFile(editor::Buffer& b) {
@@ -238,16 +245,35 @@ void fileTabs::closeTab(int64_t index) {
   if (index < 0 || index >= static_cast<int64_t>(s.Tabs.size())) return;
   s.Active = index;
   BufferRef b = s.Tabs[static_cast<size_t>(index)];
-  if (b->Dirty && s.Confirm != app::confirm::Close(index)) {
-    s.Confirm = app::confirm::Close(index);
+  if (b->Dirty && s.Confirm != app::confirm::Close(*b)) {
+    s.Confirm = app::confirm::Close(*b);
     s.Message = "Unsaved changes — close again to discard";
     return;
   }
   rememberClosedTab(*b);
   s.Tabs.erase(s.Tabs.begin() + index);
   s.Active = std::max<int64_t>(0, std::min<int64_t>(index, static_cast<int64_t>(s.Tabs.size()) - 1));
-  s.Confirm.clear();
+  tabListChanged();
   actions_.ForgetTabPreview(b);
+}
+
+void fileTabs::closeCleanTabsOf(const std::string& path) {
+  app::State& s = state_;
+  bool removed = false;
+  for (size_t i = s.Tabs.size(); i-- > 0;) {
+    BufferRef b = s.Tabs[i];
+    if (b->Filename != path) continue;
+    b->RecomputeDirty();
+    if (b->Dirty) continue;
+    s.Tabs.erase(s.Tabs.begin() + static_cast<std::ptrdiff_t>(i));
+    // A tab left of the active one moves it one place to the left.
+    if (static_cast<int64_t>(i) < s.Active) --s.Active;
+    actions_.ForgetTabPreview(b);
+    removed = true;
+  }
+  if (!removed) return;
+  s.Active = std::clamp<int64_t>(s.Active, 0, std::max<int64_t>(0, static_cast<int64_t>(s.Tabs.size()) - 1));
+  tabListChanged();
 }
 
 void fileTabs::rememberClosedTab(const editor::Buffer& buffer) {
@@ -304,6 +330,7 @@ BufferRef fileTabs::restoreClosedTab(const std::string& filename, const std::str
   b->RecomputeDirty();
   s.Tabs.push_back(b);
   s.Active = static_cast<int64_t>(s.Tabs.size()) - 1;
+  tabListChanged();
   return b;
 }
 
@@ -337,6 +364,7 @@ bool fileTabs::moveTab(int64_t from, int64_t to) {
   BufferRef moving = tabs[static_cast<size_t>(from)];
   tabs.erase(tabs.begin() + from);
   tabs.insert(tabs.begin() + to, std::move(moving));
+  tabListChanged();
   return true;
 }
 

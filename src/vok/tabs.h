@@ -74,7 +74,8 @@ class fileTabs {
   // the reason shown, when it cannot be read.
   bool openFile(const std::string& path);
   void newBuffer();
-  void saveBuffer();
+  // True when the file was written.
+  bool saveBuffer();
   void reloadActiveBuffer();
   // Compares the buffer with its file on disk and takes in what changed;
   // `report` shows the outcome when the buffer is the active one. True when
@@ -87,6 +88,10 @@ class fileTabs {
   // Writes the buffer's text in place and takes the new disk baseline.
   base::Status writeBufferFile(editor::Buffer& buffer);
   void closeTab(int64_t index);
+  // The file is gone (moved to the trash): its tabs without unsaved changes
+  // close and leave no record for reopening. The active tab stays the same
+  // tab when it is not one of them.
+  void closeCleanTabsOf(const std::string& path);
   void rememberClosedTab(const editor::Buffer& buffer);
   void reopenClosedTab();
   BufferRef restoreClosedTab(const std::string& filename, const std::string& text, editor::LineEnding ending,
@@ -103,6 +108,9 @@ class fileTabs {
   bool endTabDrag();
   // Moves tab `from` so that it ends up at index `to`; false when nothing moved.
   bool moveTab(int64_t from, int64_t to);
+  // Every change of the tab list (a tab added, removed or moved) drops the
+  // pending confirmation.
+  void tabListChanged();
 
   tabDrag drag;
   std::vector<closedTab> closedTabs;

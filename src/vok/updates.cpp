@@ -7,6 +7,7 @@
 #include "base/utf8.h"
 #include "platform/lookpath.h"
 #include "platform/process.h"
+#include "platform/threads.h"
 #include "terminal/text.h"
 #include "vok/version.h"
 
@@ -126,7 +127,8 @@ void updateChecker::checkForUpdates(const std::unordered_map<std::string, std::s
   std::shared_ptr<updateResultQueue> queue = updateResults;
   std::string current = FullVersion();
   try {
-    std::thread([ctx = std::move(ctx), check = std::move(check), queue, current = std::move(current)] {
+    platform::StartThread("update check", [ctx = std::move(ctx), check = std::move(check), queue,
+                                           current = std::move(current)] {
       base::Result<updatecheck::Result> r = check(ctx, current);
       updateCheckResult outcome;
       if (r.ok()) {

@@ -9,7 +9,6 @@
 
 #include "base/numeric.h"
 #include "editor/layout.h"
-#include "platform/home.h"
 #include "render/body.h"
 #include "render/frame.h"
 #include "render/menus.h"
@@ -72,7 +71,7 @@ render::Frame cliApp::syncViewport(int64_t columns, int64_t rows) {
   // The about screen covers everything: no other view is laid out behind it.
   if (about.view(f)) return f;
   f.Workspace = workspace;
-  f.Home = platform::HomeDirectory();
+  f.Home = home();
   f.Version = DisplayVersion();
   f.Top = config->PowerUser ? 1 : 2;
   f.BodyRows = std::max<int64_t>(1, rows - (config->PowerUser ? 2 : 3));

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -64,6 +65,19 @@ TEST(ParseJsonTest, NestingIsBounded) {
     ASSERT_FALSE(r.ok()) << deep.size();
     EXPECT_EQ(r.error().message(), "JSON nested deeper than 64 levels");
   }
+}
+
+TEST(ParseJsonTest, NumbersBeyondADoubleAreReadAsTheLargestOfTheirSign) {
+  base::Result<nlohmann::json> r = ParseJson(R"({"a": 1e400, "b": [-1e999], "c": "1e400", "d": 2})");
+  ASSERT_TRUE(r.ok()) << r.error().message();
+  EXPECT_EQ((*r)["a"].get<double>(), std::numeric_limits<double>::max());
+  EXPECT_EQ((*r)["b"][0].get<double>(), -std::numeric_limits<double>::max());
+  EXPECT_EQ((*r)["c"], "1e400") << "strings are left as they are";
+  EXPECT_EQ((*r)["d"], 2);
+  // Whatever else is wrong with such a text is still an error, and says so.
+  base::Result<nlohmann::json> bad = ParseJson(R"({"a": 1e400, oops})");
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error().message().find("number overflow"), std::string::npos) << bad.error().message();
 }
 
 #ifndef _WIN32
@@ -229,7 +243,11 @@ TEST_F(LoadConfigTest, NumbersAreClampedToUsableRanges) {
       {"17", "4097", 16, 4096},
       {"1", "12", 1, 12},
       {"16", "300", 16, 300},
-      {"18446744073709551615", "1e300", 2, 24},  // beyond 64 bits, or not an integer: skipped
+      // Beyond 64 bits, or beyond what a double holds: read, and clamped.
+      {"18446744073709551615", "1e300", 16, 4096},
+      {"1e400", "-1e400", 16, 24},
+      {"100000000000000000000000000000000000000000000", "1E308", 16, 4096},
+      {"4.0", "-2e1", 4, 24},
   };
   for (const Case& c : cases) {
     writeSettings(std::string(R"({"settingsVersion": 2, "tabSize": )") + c.tabSize +

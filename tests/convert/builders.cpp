@@ -170,6 +170,27 @@ std::string makeImageOnlyPdf() {
                      "<< /XObject << /Im1 6 0 R >> >>", {image});
 }
 
+std::string makePdfWithCodes(const std::string& text,
+                             const std::vector<std::pair<char, std::string>>& codes) {
+  // Objects 6 and 7 (after the one page's two) are the font and its map.
+  std::string map =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Codes def\n"
+      "1 begincodespacerange <00> <FF> endcodespacerange\n" +
+      std::to_string(codes.size()) + " beginbfchar\n";
+  for (const auto& [byte, units] : codes) {
+    char code[8];
+    std::snprintf(code, sizeof code, "<%02X> ", static_cast<unsigned char>(byte));
+    map += code + ("<" + units + ">\n");
+  }
+  map += "endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
+  std::string font =
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
+      "/ToUnicode 7 0 R >>";
+  return assemblePdf(
+      {"BT /F1 12 Tf 72 700 Td (" + pdfEscape(text) + ") Tj ET"}, "<< /Font << /F1 6 0 R >> >>",
+      {font, "<< /Length " + std::to_string(map.size()) + " >>\nstream\n" + map + "\nendstream"});
+}
+
 std::string frame(const std::string& password, const std::string& document) {
   std::string f(4, '\0');
   uint32_t n = static_cast<uint32_t>(password.size());

@@ -41,6 +41,11 @@ struct PdfText {
 // image and no text.
 std::string makePdf(const std::vector<std::vector<PdfText>>& pages);
 std::string makeImageOnlyPdf();
+// A one-page PDF showing `text` (12 pt at 72, 700) in a font whose ToUnicode
+// map sends each listed byte to the given UTF-16BE code units in hex, such as
+// {'A', "D83DDE00"}, so a test chooses the characters the reader sees.
+std::string makePdfWithCodes(const std::string& text,
+                             const std::vector<std::pair<char, std::string>>& codes);
 
 // The bytes of tests/fixtures/convert/NAME (empty when missing).
 std::string readFixture(const std::string& name);

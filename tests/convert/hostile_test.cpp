@@ -136,7 +136,6 @@ TEST(Hostile, LegacyCompoundFileNamedDocx) {
   EXPECT_EQ(r.err, "encrypted or legacy binary Word documents are not supported\n");
 }
 
-#ifndef VOK_NO_PDF
 TEST(Hostile, TruncatedAndCorruptedPdfs) {
   std::string doc = makePdf({{{12, 72, 700, "Some text on page one"}}, {{12, 72, 700, "Page two"}}});
   std::vector<std::string> inputs = {"%PDF-1.4\n", "%PDF-", "not a pdf", doc.substr(0, doc.size() / 3)};
@@ -152,14 +151,14 @@ TEST(Hostile, TruncatedAndCorruptedPdfs) {
     if (r.exit_code == 1) {
       EXPECT_EQ(r.err.rfind("malformed PDF: ", 0), 0u) << r.err;
       EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    } else {
+      EXPECT_EQ(r.err, "");  // the library's own complaints about the damage stay inside
     }
   }
   ChildRun garbage = runChild(".pdf", frame("", "not a pdf"));
   EXPECT_EQ(garbage.exit_code, 1);
 }
-#endif
 
-#ifndef VOK_NO_PDF
 TEST(Hostile, EncryptedPdfThroughTheChild) {
   std::string doc = readFixture("encrypted.pdf");
   ASSERT_FALSE(doc.empty());
@@ -178,7 +177,6 @@ TEST(Hostile, EncryptedPdfThroughTheChild) {
   ASSERT_FALSE(locked.ok());
   EXPECT_TRUE(locked.error() == ErrPasswordProtected);
 }
-#endif
 
 }  // namespace
 }  // namespace convert::testing

@@ -17,9 +17,7 @@ TEST(ConvertChild, ConvertsEachFormatWhateverItsCase) {
       {".docx", kDocx, "Hello \\*world\\*\n"},
       {".PpTx", makePptx({"<p:sp><p:txBody><a:p><a:r><a:t>x</a:t></a:r></a:p></p:txBody></p:sp>"}),
        "## Slide 1\n\nx\n"},
-#ifndef VOK_NO_PDF
       {".pdf", makePdf({{{12, 72, 700, "Plain words"}}}), "Plain words\n"},
-#endif
   };
   for (const Case& c : cases) {
     ChildRun r = runChild(c.format, frame("", c.document));
@@ -47,9 +45,7 @@ TEST(ConvertChild, ExitCodesAndErrorLines) {
        "bad input frame: unexpected EOF\n"},
       {"converter error", ".docx", frame("", "not a zip at all"), 1,
        "malformed DOCX: Not a zip archive\n"},
-#ifndef VOK_NO_PDF
       {"no text", ".pdf", frame("", makeImageOnlyPdf()), 11, ""},
-#endif
       {"empty document", ".docx", frame("", ""), 1, "malformed DOCX: word/document.xml is missing\n"},
   };
   for (const Case& c : cases) {

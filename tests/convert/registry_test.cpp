@@ -68,11 +68,7 @@ TEST(Registry, LooksUpLowerCased) {
 
 TEST(Registry, BuiltInConvertersCoverTheThreeFormats) {
   const Registry& r = Converters();
-#ifndef VOK_NO_PDF
   for (const char* f : {".docx", ".pptx", ".pdf", ".DOCX"}) EXPECT_TRUE(r.supported(f)) << f;
-#else  // the PDF converter is not in this build
-  for (const char* f : {".docx", ".pptx", ".DOCX"}) EXPECT_TRUE(r.supported(f)) << f;
-#endif
   EXPECT_FALSE(r.supported(".doc"));
   EXPECT_NE(r.lookup(".docx"), r.lookup(".pptx"));
 }

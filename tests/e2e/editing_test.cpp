@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -276,6 +277,35 @@ TEST(Editing, QuickOpenListsTheBestMatchesAndOpensOne) {
   EXPECT_NE(s.Row(1).find("render.cpp"), std::string::npos) << s.Dump();
 }
 
+TEST(Editing, QuickOpenFollowsFilesThatOtherProgramsCreateAndRemove) {
+  TempDir dir;
+  dir.Write("src/kept.txt", "");
+  dir.Write("going.txt", "");
+  Session s(openIn(dir));
+  ASSERT_TRUE(s.WaitReady()) << s.Dump();
+  auto walked = [&] {
+    const std::string screen = s.ScreenText();
+    return screen.find("Quick open") != std::string::npos &&
+           screen.find("indexed so far") == std::string::npos;
+  };
+  s.Send(kCtrlO);
+  s.Send("going");
+  ASSERT_TRUE(s.WaitForText("going.txt")) << s.Dump();
+  s.Send(kEscape);
+
+  // Another program changes the workspace; vok is told nothing.
+  dir.Write("zzz_created_later.txt", "");
+  std::filesystem::remove(dir.path() + "/going.txt");
+  s.Send(kCtrlO);
+  s.Send("zzz");
+  EXPECT_TRUE(s.WaitForText("zzz_created_later.txt")) << s.Dump();
+  s.Send(std::string(3, '\x7f') + "going");
+  EXPECT_TRUE(s.WaitFor([&] { return walked() && s.ScreenText().find("going.txt") == std::string::npos; }))
+      << s.Dump();
+  s.Send(std::string(5, '\x7f') + "kept");
+  EXPECT_TRUE(s.WaitForText("src/kept.txt")) << "the rest of the list stays\n" << s.Dump();
+}
+
 TEST(Editing, SaveAsOntoAnExistingFileAsksOnce) {
   TempDir dir;
   const std::string target = dir.Write("taken.txt", "old contents\n");
@@ -292,6 +322,54 @@ TEST(Editing, SaveAsOntoAnExistingFileAsksOnce) {
   ASSERT_TRUE(s.WaitForText("Saved taken.txt")) << s.Dump();
   EXPECT_EQ(ReadFile(target), "new contents");
   EXPECT_NE(s.Row(1).find("taken.txt"), std::string::npos) << s.Dump();
+}
+
+TEST(Editing, SaveAsUnderTildeSavesInTheHomeFolder) {
+  TempDir dir;
+  Session s(openIn(dir));
+  ASSERT_TRUE(s.WaitReady()) << s.Dump();
+  s.Send(kCtrlT);
+  s.Send("at home");
+  s.Send(kCtrlS);
+  ASSERT_TRUE(s.WaitForText("Save as")) << s.Dump();
+  // The prompt starts on the workspace folder; the typed path replaces it.
+  s.Send(std::string(dir.path().size() + 1, '\x7f') + "~/homed.txt");
+  ASSERT_TRUE(s.WaitForText("→ ~/homed.txt")) << "where it goes\n" << s.Dump();
+  s.Send(kEnter);
+  ASSERT_TRUE(s.WaitForText("Saved ~/homed.txt")) << s.Dump();
+  EXPECT_EQ(ReadFile(s.Home() + "/homed.txt"), "at home");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/~")) << "no folder named ~";
+}
+
+TEST(Editing, SaveAsThatCannotWriteKeepsTheTabOnItsOwnFile) {
+  TempDir dir;
+  dir.Write("blocker", "a file where a folder would have to be\n");
+  const std::string file = dir.Write("notes.txt", "notes\n");
+  Session s(openIn(dir, file));
+  ASSERT_TRUE(s.WaitReady()) << s.Dump();
+  s.Send("edited ");
+  // File → Save as… (the fifth row of the File menu).
+  s.Send(std::string(kCtrlAltUp) + kCtrlAltUp + kRight + kDown + kDown + kDown + kDown + kEnter);
+  ASSERT_TRUE(s.WaitForText("Save as")) << s.Dump();
+  s.Send(std::string(file.size(), '\x7f') + dir.path() + "/blocker/sub/notes.txt" + kEnter);
+  ASSERT_TRUE(s.WaitForText("Save failed: ")) << s.Dump();
+  EXPECT_NE(s.Row(23).find("Not a directory"), std::string::npos) << "the reason\n" << s.Dump();
+
+  // The tab still belongs to notes.txt: Ctrl+S writes it there.
+  s.Send(kCtrlS);
+  ASSERT_TRUE(s.WaitForText("Saved notes.txt")) << s.Dump();
+  EXPECT_EQ(ReadFile(file), "edited notes\n");
+  EXPECT_EQ(ReadFile(dir.path() + "/blocker"), "a file where a folder would have to be\n");
+
+  // An untitled tab whose save fails stays untitled: the next Ctrl+S asks again.
+  s.Send(kCtrlT);
+  s.Send("draft");
+  s.Send(kCtrlS);
+  ASSERT_TRUE(s.WaitForText("Save as")) << s.Dump();
+  s.Send("blocker/draft.txt\r");
+  ASSERT_TRUE(s.WaitForText("Save failed: ")) << s.Dump();
+  s.Send(kCtrlS);
+  EXPECT_TRUE(s.WaitForText("Save as")) << s.Dump();
 }
 
 }  // namespace

@@ -249,6 +249,50 @@ TEST(Explorer, MoveToTrashClosesTheCleanTab) {
   EXPECT_EQ(rowOf(s, "gone.txt"), -1) << s.Dump();
 }
 
+TEST(Explorer, TrashingATabLeftOfTheActiveOneKeepsTheActiveTabAndItsQuestion) {
+  TempDir work;
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) work.Write(name, "");
+  Session s(inFolder(work));
+  ASSERT_TRUE(s.WaitReady()) << s.Dump();
+  auto openFromPanel = [&](const std::string& name) {
+    s.Send("\x02\x02");  // Ctrl+B twice: the panel has the focus again
+    ASSERT_TRUE(s.WaitFor([&] { return rowOf(s, name) != -1; })) << s.Dump();
+    selectRow(s, rowOf(s, name));
+    s.Send(kEnter);
+    ASSERT_TRUE(s.WaitForText("Opened " + name)) << s.Dump();
+  };
+  openFromPanel("a.txt");
+  openFromPanel("b.txt");
+  s.Send("unsaved b");
+  openFromPanel("c.txt");
+  s.Send("unsaved c");
+  ASSERT_TRUE(s.WaitForText("unsaved c")) << s.Dump();
+  openFromPanel("b.txt");  // tabs a, b, c with b shown
+
+  s.Send(kCtrlW);
+  ASSERT_TRUE(s.WaitForText("Unsaved changes — close again to discard")) << s.Dump();
+  // Between the two presses the clean tab left of b goes to the trash.
+  const int row = rowOf(s, "a.txt");
+  s.Send(click(2, 5, row + 1));
+  ASSERT_TRUE(s.WaitForText("Move to Trash")) << s.Dump();
+  s.Send(std::string(kDown) + kDown + kDown + kEnter);
+  ASSERT_TRUE(s.WaitForText("Moved a.txt to Trash")) << s.Dump();
+  ASSERT_TRUE(s.WaitFor([&] { return s.Row(1).find("a.txt") == std::string::npos; })) << s.Dump();
+  EXPECT_NE(s.ScreenText().find("unsaved b"), std::string::npos) << "b is still the tab shown\n"
+                                                                   << s.Dump();
+
+  // The question was about b when a was still open: it is asked again, and
+  // only the answer to it closes b; c is never closed unasked.
+  s.Send(kCtrlW);
+  ASSERT_TRUE(s.WaitForText("Unsaved changes — close again to discard")) << s.Dump();
+  s.Send(kCtrlW);
+  EXPECT_TRUE(s.WaitFor([&] {
+    const std::string strip = s.Row(1);
+    return strip.find("b.txt") == std::string::npos && strip.find("c.txt") != std::string::npos;
+  })) << s.Dump();
+  EXPECT_NE(s.ScreenText().find("unsaved c"), std::string::npos) << s.Dump();
+}
+
 TEST(Explorer, SaveAsFolderPickedInThePanel) {
   TempDir work;
   work.Write("docs/readme.md", "");

@@ -121,6 +121,27 @@ TEST(Hex, EndShowsTheLastByteInTheStatusBar) {
   EXPECT_TRUE(o.shows("000003e0")) << "the last line is on screen\n" << o.s.Dump();
 }
 
+TEST(Hex, DigitsTypedInTheSameChunkAsAMoveToAnEdgeSetTheByteThere) {
+  // Each movement sent together with the digits after it, as a fast typist
+  // or a paste-like burst delivers them.
+  const struct {
+    const char* keys;
+    const char* dump;
+    const char* message;
+  } cases[] = {
+      {"\x1b[F" "41", "00000000  00 7a 7a 41", "Byte set to 0x41"},  // End
+      {"\x1b[D" "42", "00000000  42 7a 7a 7a", "Byte set to 0x42"},  // Left on byte 0
+  };
+  for (const auto& c : cases) {
+    Opened o("e.bin", std::string("\0zzz", 4));
+    Session& s = o.s;
+    ASSERT_TRUE(s.WaitForText("00000000  00 7a 7a 7a")) << s.Dump();
+    s.Send(c.keys);
+    EXPECT_TRUE(s.WaitForText(c.message)) << c.keys << "\n" << s.Dump();
+    EXPECT_TRUE(s.WaitForText(c.dump)) << c.keys << "\n" << s.Dump();
+  }
+}
+
 TEST(Hex, AClickOnADigitOrACharacterMovesTheCursorThere) {
   std::string bytes(40, 'z');
   bytes[0] = '\0';

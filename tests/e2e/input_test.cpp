@@ -54,6 +54,34 @@ TEST(Input, TypingArrowsPasteAndLoneEscape) {
   EXPECT_EQ(s.WaitExit(), 0);
 }
 
+TEST(Input, APasteIntoAPromptIsTextEvenWhenItNamesAFile) {
+  const struct {
+    const char* keys;  // what opens the prompt
+    const char* title;  // what shows while it is open
+  } prompts[] = {{"\x06", "Esc close"},
+                 {"\x07", "Go to line"},
+                 {"\x0f", "Quick open"},
+                 {"\x14\x13", "Save as"}};
+  for (const auto& p : prompts) {
+    TempDir work;
+    work.Write("README.md", "the readme\n");
+    work.Write("notes.txt", "notes\n");
+    Options o;
+    o.cwd = work.path();
+    o.args = {"notes.txt"};
+    Session s(o);
+    ASSERT_TRUE(s.WaitReady()) << s.Dump();
+    s.Send(p.keys);
+    ASSERT_TRUE(s.WaitForText(p.title)) << p.title << "\n" << s.Dump();
+    s.Send("x");
+    s.Send("\x1b[200~README.md\x1b[201~");
+    EXPECT_TRUE(s.WaitForText("xREADME.md")) << p.title << "\n" << s.Dump();
+    ASSERT_TRUE(s.Settle(std::chrono::milliseconds(200)));
+    EXPECT_EQ(s.ScreenText().find("the readme"), std::string::npos) << p.title << "\n" << s.Dump();
+    EXPECT_NE(s.ScreenText().find(p.title), std::string::npos) << "the prompt stays\n" << s.Dump();
+  }
+}
+
 TEST(Settings, CreatedPrivateWithDefaultsOnFirstStart) {
   Session s;
   ASSERT_TRUE(s.WaitReady()) << s.Dump();

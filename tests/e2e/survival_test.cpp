@@ -4,9 +4,12 @@
 // at most that short lag), unusable session files are kept aside, two
 // copies in two folders share the session file, the crash path reports
 // before it tries to save, and absurd settings are brought into range.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -61,6 +64,21 @@ std::string savedText(const TempDir& config, const std::string& workspace) {
     return base::Base64Decode((*tab)["contentBase64"].get<std::string>()).value_or("?");
   }
   return (*tab)["content"].get<std::string>();
+}
+
+// The text of the first tab of `workspace` whose unsaved text starts with
+// "kept"; empty when there is none.
+std::string keptText(const TempDir& config, const std::string& workspace) {
+  json file = json::parse(ReadFile(sessionPath(config)), nullptr, false);
+  if (!file.is_object() || !file["workspaces"].contains(workspace)) return std::string();
+  const json& tabs = file["workspaces"][workspace]["tabs"];
+  if (!tabs.is_array()) return std::string();
+  for (const json& t : tabs) {
+    if (!t.is_object() || !t.contains("content") || !t["content"].is_string()) continue;
+    const std::string text = t["content"].get<std::string>();
+    if (text.rfind("kept", 0) == 0) return text;
+  }
+  return std::string();
 }
 
 // True when the status bar shows exactly this cursor position.
@@ -258,19 +276,85 @@ TEST(Survival, TheCrashPathReportsEvenWhenTheSessionWriterIsStuck) {
   }
 }
 
+TEST(Survival, AFaultOnAHelperThreadWhileKeysArriveStopsTheEditorAndSavesTheLastSnapshot) {
+  const struct {
+    const char* thread;
+    const char* kind;
+    const char* report;
+  } faults[] = {
+      {"conversion", "segv", "vok crashed: segmentation fault"},
+      {"quick-open", "throw", "vok crashed: induced fault on the quick-open thread"},
+      // Only a signal stack of the thread's own can take this one.
+      {"quick-open", "overflow", "vok crashed: segmentation fault"},
+  };
+  for (const auto& f : faults) {
+    const std::string what = std::string(f.thread) + " " + f.kind;
+    TempDir dir, config;
+    dir.Write("doc.docx", "not really a document");
+    const std::string gate = config.path() + "/gate";
+    Options o = in(dir, config);
+    o.binary = VOK_FAULT_BINARY;
+    o.env["VOK_FAULT_THREAD"] = f.thread;
+    o.env["VOK_FAULT_KIND"] = f.kind;
+    o.env["VOK_FAULT_GATE"] = gate;
+    // The document's conversion starts its thread with the first frame.
+    if (std::string(f.thread) == "conversion") o.args = {"doc.docx"};
+    Session s(o);
+    ASSERT_TRUE(s.WaitReady()) << what << "\n" << s.Dump();
+    s.Send(kCtrlT);
+    s.Send("kept");
+    ASSERT_TRUE(s.WaitFor([&] { return keptText(config, dir.path()) == "kept"; })) << what << "\n"
+                                                                                     << s.Dump();
+    if (std::string(f.thread) == "quick-open") {
+      s.Send(kCtrlO);
+      ASSERT_TRUE(s.WaitForText("Quick open")) << what << "\n" << s.Dump();
+      s.Send(kEscape);  // the walk's thread waits at the gate
+    }
+    s.Send(kCtrlT);  // the keys from here on go to a tab of their own
+    ::close(::open(gate.c_str(), O_WRONLY | O_CREAT, 0600));
+    // Whole lines: once the terminal is restored (out of raw mode), a
+    // program still running would read them and draw.
+    std::optional<int> status;
+    for (int i = 0; i < 2000 && !status; ++i) {
+      s.Send("x\r");
+      status = s.WaitExit(2ms);
+    }
+    if (!status) status = s.WaitExit(3s);
+    ASSERT_EQ(status, 1) << what << "\n" << s.Dump();
+
+    const std::string& raw = s.Raw();
+    const size_t restore = raw.rfind(vok::kRestoreTerminal);
+    const size_t crashed = raw.find(f.report);
+    ASSERT_NE(restore, std::string::npos) << what;
+    ASSERT_NE(crashed, std::string::npos) << what << "\n" << raw.substr(restore);
+    EXPECT_LT(restore, crashed) << what;
+    // The main thread was stopped before the terminal was restored: nothing
+    // was drawn over the shell afterwards.
+    const std::string after = raw.substr(restore + std::strlen(vok::kRestoreTerminal));
+    EXPECT_EQ(after.find('\x1b'), std::string::npos) << what << "\n" << after;
+
+    // The session holds a whole snapshot taken before the fault.
+    EXPECT_EQ(keptText(config, dir.path()), "kept") << what << "\n" << ReadFile(sessionPath(config));
+  }
+}
+
 TEST(Survival, AnAbsurdTabSizeIsBroughtIntoRange) {
-  TempDir dir, config;
-  const std::string file = dir.Write("a.txt", "ab\n");
-  config.Write("vok/settings.json", R"({"settingsVersion": 2, "tabSize": 1000000000000})");
-  Options o = in(dir, config);
-  o.args = {file};
-  Session s(o);
-  ASSERT_TRUE(s.WaitReady()) << s.Dump();
-  s.Send("\t");
-  ASSERT_TRUE(s.WaitFor([&] { return showsCursor(s, 1, 17); })) << s.Dump();
-  s.Send(kCtrlS);
-  ASSERT_TRUE(s.WaitForText("Saved a.txt")) << s.Dump();
-  EXPECT_EQ(ReadFile(file), std::string(16, ' ') + "ab\n");
+  // Beyond what the program can use, and beyond what a double holds.
+  for (const char* tabSize : {"1000000000000", "1e400"}) {
+    TempDir dir, config;
+    const std::string file = dir.Write("a.txt", "ab\n");
+    config.Write("vok/settings.json",
+                 std::string(R"({"settingsVersion": 2, "tabSize": )") + tabSize + "}");
+    Options o = in(dir, config);
+    o.args = {file};
+    Session s(o);
+    ASSERT_TRUE(s.WaitReady()) << tabSize << "\n" << s.Dump();
+    s.Send("\t");
+    ASSERT_TRUE(s.WaitFor([&] { return showsCursor(s, 1, 17); })) << s.Dump();
+    s.Send(kCtrlS);
+    ASSERT_TRUE(s.WaitForText("Saved a.txt")) << s.Dump();
+    EXPECT_EQ(ReadFile(file), std::string(16, ' ') + "ab\n");
+  }
 }
 
 }  // namespace

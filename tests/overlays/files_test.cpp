@@ -73,6 +73,22 @@ TEST_F(ScanFiles, FoldersFirstThenFilesEachInNameOrder) {
 #endif
 }
 
+TEST_F(ScanFiles, WalkOrderLessOrdersPathsAsTheWalkListsThem) {
+  for (const char* f : {"b.txt", "A.txt", "a.txt", "Sub/z.txt", "Sub/deep/y.txt", "alpha/x.txt",
+                        "alpha/beta/w.txt", "Sub.txt", "c/c/c", "c/c.txt", "é.txt"}) {
+    touch(f);
+  }
+  const std::vector<std::string> walked = rels(config::Config{});
+  for (size_t i = 0; i < walked.size(); ++i) {
+    for (size_t j = 0; j < walked.size(); ++j) {
+      EXPECT_EQ(overlays::WalkOrderLess(walked[i], walked[j]), i < j) << walked[i] << " / " << walked[j];
+    }
+  }
+  // A file and a folder of the same name, as when one replaced the other.
+  EXPECT_TRUE(overlays::WalkOrderLess("x/in.txt", "x"));
+  EXPECT_FALSE(overlays::WalkOrderLess("x", "x/in.txt"));
+}
+
 #ifndef _WIN32  // symbolic links and permission bits
 TEST_F(ScanFiles, IgnoredNamesDotfilesLinksAndUnreadableFolders) {
   for (const char* f : {"keep.txt", "build/out.o", "src/build/gen.c", "src/main.c", ".env",

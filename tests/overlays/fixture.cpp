@@ -14,7 +14,10 @@ Harness::Harness(const std::string& text, std::string workspace, bool searchThre
     opened.push_back(path);
     return openSucceeds;
   };
-  actions.SaveBuffer = [this] { ++saves; };
+  actions.SaveBuffer = [this] {
+    ++saves;
+    return true;
+  };
   actions.ApplyTheme = [this](const std::string& name) {
     applied.push_back(name);
     return name;

@@ -74,12 +74,24 @@ TEST(SaveTargetForTest, Entries) {
       {"/abs/dir/f", "/abs/dir", "f"},
       {"/", "/", ""},
       {"\xC2\xA0x.txt\xE3\x80\x80", "/base", "x.txt"},  // no-break and ideographic spaces
+      // "~" is the home folder, as the program shows it.
+      {"~/name", "/home/u", "name"},
+      {" ~/notes/a.txt ", "/home/u/notes", "a.txt"},
+      {"~", "/home/u", ""},
+      {"~/", "/home/u", ""},
+      {"~name", "/base", "~name"},
+      {"a/~/b", "/base/a/~", "b"},
   };
   for (const Case& c : cases) {
-    auto [folder, name] = SaveTargetFor("/base", c.entry);
+    auto [folder, name] = SaveTargetFor("/base", c.entry, "/home/u");
     EXPECT_EQ(folder, c.folder) << '"' << c.entry << '"';
     EXPECT_EQ(name, c.name) << '"' << c.entry << '"';
   }
+}
+
+TEST(SaveTargetForTest, WithoutAHomeFolderATildeIsAName) {
+  EXPECT_EQ(SaveTargetFor("/base", "~/name", ""), (std::pair<std::string, std::string>{"/base/~", "name"}));
+  EXPECT_EQ(SaveTargetFor("/base", "~/name", "/"), (std::pair<std::string, std::string>{"/", "name"}));
 }
 
 #else
@@ -103,9 +115,13 @@ TEST(DisplayPathTest, WindowsWorkspaceHomeOtherDrive) {
 }
 
 TEST(SaveTargetForTest, WindowsEntries) {
-  EXPECT_EQ(SaveTargetFor("C:\\base", "docs\\"), std::make_pair(std::string("C:\\base\\docs"), std::string()));
-  EXPECT_EQ(SaveTargetFor("C:\\base", "  notes.txt "), std::make_pair(std::string("C:\\base"), std::string("notes.txt")));
-  EXPECT_EQ(SaveTargetFor("C:\\base", "D:\\x\\f.md"), std::make_pair(std::string("D:\\x"), std::string("f.md")));
+  using Target = std::pair<std::string, std::string>;
+  const char* home = "C:\\Users\\u";
+  EXPECT_EQ(SaveTargetFor("C:\\base", "docs\\", home), Target("C:\\base\\docs", ""));
+  EXPECT_EQ(SaveTargetFor("C:\\base", "  notes.txt ", home), Target("C:\\base", "notes.txt"));
+  EXPECT_EQ(SaveTargetFor("C:\\base", "D:\\x\\f.md", home), Target("D:\\x", "f.md"));
+  EXPECT_EQ(SaveTargetFor("C:\\base", "~\\notes\\a.txt", home), Target("C:\\Users\\u\\notes", "a.txt"));
+  EXPECT_EQ(SaveTargetFor("C:\\base", "~", home), Target("C:\\Users\\u", ""));
 }
 
 TEST(DirectoriesFromTest, WindowsSeparators) {

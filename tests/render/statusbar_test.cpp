@@ -57,6 +57,14 @@ TEST_F(StatusBar, MessageIsCutAtItsEnd) {
             "[Raised]<Muted> … A message far too long fo… ~");
 }
 
+TEST_F(StatusBar, APathInTheMessageGivesWayToTheReason) {
+  state.Message = "Create failed: open /home/u/" + std::string(120, 'L') + "/new.txt: File name too long";
+  const std::string row = bottom(frame(MakeBuffer("", "x"), 80));
+  EXPECT_NE(row.find("Create failed: open /home/u/"), std::string::npos) << row;
+  EXPECT_NE(row.find("…"), std::string::npos) << row;
+  EXPECT_NE(row.find(": File name too long ~"), std::string::npos) << row;
+}
+
 TEST_F(StatusBar, WhatTheMessageShows) {
   struct Case {
     const char* name;

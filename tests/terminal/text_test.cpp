@@ -124,6 +124,35 @@ TEST(ClipMiddle, KeepsTheTail) {
   }
 }
 
+TEST(FitMessage, APathGivesWayBeforeTheReason) {
+  const std::string path = "/home/me/" + std::string(200, 'L') + "/notes.txt";
+  const std::string name(255, 'N');
+  struct Case {
+    std::string in;
+    int width;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"Saved notes.txt", 40, "Saved notes.txt"},
+      {"Create failed: open " + path + ": Permission denied", 60,
+       "Create failed: open /home/me/LL" + kEll + "notes.txt: Permission denied"},
+      // Without a "/" the widest word gives way.
+      {"Duplicate failed: " + name + " copy: File name too long", 50,
+       "Duplicate failed: NNN" + kEll + "NNN copy: File name too long"},
+      // The path before a path-less long word is still the one cut.
+      {"Save failed: /a/" + name + " " + std::string(20, 'w') + " end", 60,
+       "Save failed: /a/NNNNNNNN" + kEll + "NNNNNNNNNN " + std::string(20, 'w') + " end"},
+      // When even the shortest path leaves no room, the end is cut.
+      {"Save failed: " + path + ": Permission denied", 20, "Save failed: /ho" + kEll + "xt" + kEll},
+      {"x", 0, ""},
+  };
+  for (const Case& tc : cases) {
+    const std::string got = terminal::FitMessage(tc.in, tc.width);
+    EXPECT_EQ(got, tc.want) << tc.in.substr(0, 40) << " to " << tc.width;
+    EXPECT_LE(textwidth::StringWidth(got), tc.width);
+  }
+}
+
 TEST(Fill, PadsToTheWidth) {
   EXPECT_EQ(Fill("ab", 5), "ab   ");
   EXPECT_EQ(Fill("abcdef", 4), "abc" + kEll);

@@ -265,7 +265,9 @@ TEST_F(ExplorerTest, TypedNamesMustBePlain) {
   fs::create_directories(path("sub"));
   writeFile(path("victim.txt"), "v");
   const std::string bad[] = {"", "   ", "a\\b", "sub/x.txt", "../escape.txt", ".", "..",
-                             std::string("nul\0x", 5)};
+                             std::string("nul\0x", 5),
+                             // control characters: C0, DEL and C1
+                             "na\x1b[31mme\x07.txt", "ctl\x01name", "del\x7f", "csi\xc2\x9b" "1m"};
   for (const std::string& name : bad) {
     app->explorer.startNewFile();
     st().Prompt = name;
@@ -281,8 +283,10 @@ TEST_F(ExplorerTest, TypedNamesMustBePlain) {
   }
   EXPECT_FALSE(fs::exists(path("sub/x.txt")));
   EXPECT_FALSE(fs::exists(root + "/escape.txt"));
-  // Control characters and leading dots are ordinary names.
-  for (const std::string& name : {std::string("ctl\x01name"), std::string(".hidden")}) {
+  EXPECT_EQ(std::distance(fs::directory_iterator(path("")), fs::directory_iterator()), 2)
+      << "nothing was created";
+  // Leading dots and characters beyond ASCII are ordinary names.
+  for (const std::string& name : {std::string(".hidden"), std::string("caf\xc3\xa9 \xe2\x80\x94 x")}) {
     app->explorer.startNewFile();
     st().Prompt = name;
     app->explorer.commitNewFile();

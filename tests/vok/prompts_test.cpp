@@ -1,5 +1,7 @@
 // The prompts as the shell wires them: quick open over the workspace index,
 // find and replace, save as, and the theme menu keys.
+#include <algorithm>
+
 #include "overlays/overlays.h"
 #include "terminal/theme.h"
 #include "vok/fixture.h"
@@ -54,6 +56,37 @@ TEST_F(AppTest, ClosingQuickOpenStopsTheWalkAndLeavesNoHalfIndex) {
   type("\x0f");
   ASSERT_TRUE(awaitPromptWork([&] { return app->fileIndexReady; }));
   EXPECT_EQ(st().Files.size(), 3000u) << "the next quick open walks again";
+}
+
+TEST_F(AppTest, QuickOpenShowsTheListItHasAtOnceAndTheWalkCorrectsIt) {
+  writeFile(path("going.txt"), "");
+  writeFile(path("a/stays.txt"), "");
+  type("\x0f");
+  ASSERT_TRUE(awaitPromptWork([&] { return app->fileIndexReady; }));
+  type("\x1b");
+
+  // Changes nobody told vok about.
+  std::filesystem::remove(path("going.txt"));
+  writeFile(path("a/b/new.txt"), "");
+  type("\x0f" "t");
+  auto rels = [&] {
+    std::vector<std::string> out;
+    for (const app::Result& r : st().Results) out.push_back(r.Rel);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_EQ(rels(), (std::vector<std::string>{"a/stays.txt", "going.txt"})) << "before the walk has news";
+  ASSERT_TRUE(awaitPromptWork([&] { return app->fileIndexReady; }));
+  EXPECT_EQ(rels(), (std::vector<std::string>{"a/b/new.txt", "a/stays.txt"}));
+  ASSERT_EQ(st().Files.size(), 2u);
+  EXPECT_EQ(st().Files[0].Rel, "a/b/new.txt");
+  EXPECT_EQ(st().Files[1].Rel, "a/stays.txt");
+
+  // A walk cut short leaves the whole list, not half of one.
+  type("\x1b");
+  type("\x0f");
+  type("\x1b");
+  EXPECT_EQ(st().Files.size(), 2u);
 }
 
 TEST_F(AppTest, FindCyclesAndReplaceAllReportsTheCount) {

@@ -36,6 +36,17 @@ TEST_F(ViewportTest, BodyRowsAndTopFollowTheScreenAndPowerUserMode) {
   }
 }
 
+TEST_F(ViewportTest, FramesAndMessagesShareOneHomeFolderReadOnce) {
+  // The application's own copy of the environment decides, whatever the
+  // process's HOME is; and it is read once, not per frame.
+  const std::string home = root + "/home";
+  EXPECT_EQ(app->syncViewport(80, 24).Home, home);
+  EXPECT_EQ(app->displayPath(home + "/notes.txt"), "~/notes.txt");
+  app->env["HOME"] = "/elsewhere";
+  EXPECT_EQ(app->syncViewport(80, 24).Home, home);
+  EXPECT_EQ(app->home(), home);
+}
+
 TEST_F(ViewportTest, GutterAndTextWidth) {
   open(numbered(999), false);  // 1000 lines with the empty last one
   render::Frame f = app->syncViewport(80, 24);

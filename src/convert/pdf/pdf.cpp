@@ -1,104 +1,159 @@
 #include "convert/pdf/pdf.h"
 
-#include <poppler/cpp/poppler-document.h>
-#include <poppler/cpp/poppler-global.h>
-#include <poppler/cpp/poppler-page.h>
+#include <Error.h>
+#include <GlobalParams.h>
+#include <PDFDoc.h>
+#include <Page.h>
+#include <Stream.h>
+#include <TextOutputDev.h>
 
-#include <climits>
+#include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 
 namespace convert::pdf {
 
 namespace {
 
-// Collects the library's diagnostics for the duration of one conversion, so
-// they never reach standard error, and remembers what an error text needs.
+// Collects the library's diagnostics for the duration of one conversion on
+// this thread, so they never reach standard error, and remembers what an
+// error text needs.
 class Diagnostics {
  public:
-  Diagnostics() { poppler::set_debug_error_function(&Diagnostics::record, this); }
-  ~Diagnostics() { poppler::set_debug_error_function(&Diagnostics::discard, nullptr); }
+  Diagnostics() : outer_(current_) { current_ = this; }
+  ~Diagnostics() { current_ = outer_; }
   Diagnostics(const Diagnostics&) = delete;
   Diagnostics& operator=(const Diagnostics&) = delete;
 
   const std::string& last() const { return last_; }
   const std::string& unsupportedEncryption() const { return unsupported_; }
 
- private:
-  static void record(const std::string& msg, void* closure) {
-    auto* self = static_cast<Diagnostics*>(closure);
-    // Damaged files can produce millions of messages; keep two short ones.
-    self->last_ = msg.substr(0, 200);
-    if (self->unsupported_.empty() && msg.find("security handler") != std::string::npos) {
-      self->unsupported_ = self->last_;
-    }
+  // The library's one error hook, installed once for the whole process: a
+  // message goes to the conversion running on the calling thread, or nowhere.
+  static void route(ErrorCategory, Goffset pos, const char* msg) {
+    if (current_ != nullptr && msg != nullptr) current_->record(pos, msg);
   }
-  static void discard(const std::string&, void*) {}
 
+ private:
+  void record(Goffset pos, std::string_view msg) {
+    // Damaged files can produce millions of messages; keep two short ones.
+    last_ = pos >= 0 ? "error (" + std::to_string(pos) + "): " : std::string("error: ");
+    last_.append(msg.substr(0, kKept - std::min(kKept, last_.size())));
+    if (unsupported_.empty() && msg.find("security handler") != std::string_view::npos)
+      unsupported_ = last_;
+  }
+
+  static constexpr size_t kKept = 200;
+  static thread_local Diagnostics* current_;
+  Diagnostics* outer_;
   std::string last_;
   std::string unsupported_;
 };
 
-double finite(double v) { return std::isfinite(v) ? v : 0; }
+thread_local Diagnostics* Diagnostics::current_ = nullptr;
 
-// The library's own conversion goes through iconv for every word, which
-// costs more than the rest of the extraction; UTF-16 is simple enough.
-void appendUtf8(std::string& out, const poppler::ustring& text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;  // a lone surrogate
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+// The library keeps its parameters (text encoding, character maps) in one
+// global object. It is made once, on first use rather than at program start,
+// and never torn down while a conversion might run; the error hook is in place
+// before anything can report.
+void setUpLibrary() {
+  static const bool ready = [] {
+    setErrorCallback(&Diagnostics::route);
+    globalParams = std::make_unique<GlobalParams>();
+    return true;
+  }();
+  (void)ready;
 }
 
-PageContent pageContent(const poppler::page& page) {
-  PageContent content;
-  try {
-    double height = finite(page.page_rect(poppler::crop_box).height());
-    std::vector<poppler::text_box> boxes = page.text_list(poppler::page::text_list_include_font);
-    std::vector<TextRun> runs;
-    runs.reserve(boxes.size());
-    for (const poppler::text_box& box : boxes) {
-      poppler::rectf r = box.bbox();
-      TextRun run;
-      run.size = finite(box.get_font_size());
-      run.x = finite(r.left());
-      run.w = finite(r.width());
-      // The library measures from the top; the layout rules expect y upwards.
-      run.y = finite(height - r.bottom());
-      appendUtf8(run.text, box.text());
-      runs.push_back(std::move(run));
+double finite(double v) {
+  return std::isfinite(v) ? v : 0;
+}
+
+// Writes a word's characters as UTF-8 at `at`, at most four bytes each, and
+// returns the end. The text ends at the first NUL or UTF-16 surrogate, which
+// cannot stand in valid UTF-8, and code points beyond Unicode are dropped.
+char* writeWord(char* at, const TextWord& word) {
+  for (int i = 0; i < word.getLength(); ++i) {
+    Unicode c = *word.getChar(i);
+    if (c == 0 || (c >= 0xD800 && c <= 0xDFFF)) break;
+    if (c < 0x80) {
+      *at++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+      *at++ = static_cast<char>(0xC0 | (c >> 6));
+      *at++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      *at++ = static_cast<char>(0xE0 | (c >> 12));
+      *at++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *at++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x110000) {
+      *at++ = static_cast<char>(0xF0 | (c >> 18));
+      *at++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      *at++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *at++ = static_cast<char>(0x80 | (c & 0x3F));
     }
-    content.rows = groupRows(runs);
-  } catch (...) {
-    content.readable = false;
-    content.rows.clear();
   }
-  return content;
+  return at;
+}
+
+// Reads one page into the document's lines, adding its text to the weights
+// of the font sizes. A page whose reading fails adds nothing else and is
+// unreadable. `words` is the space a page is read into, kept from page to
+// page.
+void readPage(PDFDoc& doc, int number, const Page& page, PageWords& words, DocumentLines& lines,
+              SizeWeights& weights) {
+  words.words.clear();
+  words.text.clear();
+  try {
+    const PDFRectangle& crop = *page.getCropBox();
+    double height = finite(crop.y1 + (crop.y2 - crop.y1) - crop.y1);
+    // Words in reading order, measured at 72 dpi from the crop box's top left
+    // corner, the page's own rotation applied. Pages are read one after the
+    // other, so they share the document's table of objects: a copy per page
+    // (which only concurrent readers need) costs a pass over every object of
+    // the file for every page, and parses its compressed objects again.
+    TextOutputDev device(nullptr, false, 0, false, false);
+    doc.displayPageSlice(&device, number, 72, 72, 0, false, false, false, -1, -1, -1, -1, nullptr,
+                         nullptr, nullptr, nullptr, false);
+    std::unique_ptr<TextWordList> list = device.makeWordList();
+    const int count = list->getLength();
+    size_t units = 0;
+    for (int i = 0; i < count; ++i)
+      units += static_cast<size_t>(std::max(list->get(i)->getLength(), 0));
+    words.words.reserve(static_cast<size_t>(std::max(count, 0)));
+    words.text.resize(4 * units);
+    char* const text = words.text.data();
+    char* at = text;
+    for (int i = 0; i < count; ++i) {
+      const TextWord& word = *list->get(i);
+      double x_min = 0, y_min = 0, x_max = 0, y_max = 0;
+      word.getBBox(&x_min, &y_min, &x_max, &y_max);
+      PageWords::Word w;
+      w.size = finite(word.getFontSize());
+      w.x = finite(x_min);
+      // Width and bottom are taken from the box as corner plus extent, which
+      // is how the layout rules have always been given them.
+      w.w = finite(x_min + (x_max - x_min) - x_min);
+      // The library measures from the top; the layout rules expect y upwards.
+      w.y = finite(height - (y_min + (y_max - y_min)));
+      w.begin = static_cast<size_t>(at - text);
+      at = writeWord(at, word);
+      w.end = static_cast<size_t>(at - text);
+      words.words.push_back(w);
+    }
+    words.text.resize(static_cast<size_t>(at - text));
+    lines.addPage(words);
+  } catch (...) {
+    lines.addUnreadablePage();
+    return;
+  }
+  weights.add(words);
 }
 
 class PdfConverter : public Converter {
  public:
-  base::Result<std::string> Convert(std::string_view data, std::string_view password) const override {
+  base::Result<std::string> Convert(std::string_view data,
+                                    std::string_view password) const override {
     try {
       return convert(data, password);
     } catch (const std::exception& e) {
@@ -111,36 +166,45 @@ class PdfConverter : public Converter {
 
  private:
   static base::Result<std::string> convert(std::string_view data, std::string_view password) {
-    if (data.size() > static_cast<size_t>(INT_MAX)) return base::Errorf("malformed PDF: file too large");
+    setUpLibrary();
     Diagnostics diag;
-    // The user's password is offered once, as either password; an empty one
-    // is not a password and is never offered as one.
-    std::string pw(password);
-    std::unique_ptr<poppler::document> doc(
-        poppler::document::load_from_raw_data(data.data(), static_cast<int>(data.size()), pw, pw));
-    if (doc == nullptr) {
-      std::string why = diag.last().empty() ? "the file could not be opened" : diag.last();
-      return base::Wrapf(base::Error::New(why), "malformed PDF: %w");
-    }
-    if (doc->is_locked()) {
+    // Too short to hold a header and a trailer: not worth the parser's time.
+    if (data.size() < 10)
+      return base::Wrapf(base::Error::New("the file could not be opened"), "malformed PDF: %w");
+    // The user's password is offered once, as either password.
+    const std::optional<GooString> pw(
+        GooString(std::string(password.substr(0, password.find('\0')))));
+    PDFDoc doc(new MemStream(data.data(), 0, static_cast<Goffset>(data.size()), Object(objNull)),
+               pw, pw);
+    if (!doc.isOk()) {
+      if (doc.getErrorCode() != errEncrypted) {
+        std::string why = diag.last().empty() ? "the file could not be opened" : diag.last();
+        return base::Wrapf(base::Error::New(why), "malformed PDF: %w");
+      }
       if (!diag.unsupportedEncryption().empty()) {
         return base::Errorf("unsupported PDF encryption: %s", diag.unsupportedEncryption().c_str());
       }
       return ErrPasswordProtected;
     }
-    std::vector<PageContent> pages;
-    int count = doc->pages();
-    for (int i = 0; i < count; ++i) {
-      std::unique_ptr<poppler::page> page(doc->create_page(i));
+    // Only lines are kept from page to page; the body size needs every page
+    // before the first can be rendered.
+    PageWords words;
+    DocumentLines lines;
+    SizeWeights weights;
+    int count = doc.getNumPages();
+    for (int i = 1; i <= count; ++i) {
+      Page* page = doc.getCatalog()->getPage(i);
       if (page == nullptr) continue;
-      pages.push_back(pageContent(*page));
+      readPage(doc, i, *page, words, lines, weights);
     }
-    return assemble(pages);
+    return assemble(lines, weights.body());
   }
 };
 
 }  // namespace
 
-std::shared_ptr<const Converter> NewConverter() { return std::make_shared<PdfConverter>(); }
+std::shared_ptr<const Converter> NewConverter() {
+  return std::make_shared<PdfConverter>();
+}
 
 }  // namespace convert::pdf

@@ -153,7 +153,9 @@ cmake_lib libpng "$(dir_of libpng1.6)" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TE
 cmake_lib libjpeg "$(dir_of libjpeg-turbo)" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF \
   -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF
 cmake_lib googletest "$(dir_of googletest)" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
-cmake_lib freetype "$(dir_of freetype)" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+# FreeType on Debian's mingw-w64 zlib: without it, it compiles a copy of
+# zlib of its own whose symbols clash with the real one in a static link.
+cmake_lib freetype "$(dir_of freetype)" -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
   -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 # The PDF library's core only: text output needs neither the C++ wrapper
 # (which wants iconv) nor image decoders, colour management or signatures.

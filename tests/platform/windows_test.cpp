@@ -33,10 +33,10 @@ std::string readAll(const std::string& path) {
 }
 
 ProcessSpec child(std::vector<std::string> args) {
-  ProcessSpec spec;
-  spec.path = VOK_PLATFORM_CHILD;
-  spec.args = std::move(args);
-  return spec;
+  ProcessSpec request;
+  request.path = VOK_PLATFORM_CHILD;
+  request.args = std::move(args);
+  return request;
 }
 
 class WindowsFiles : public ::testing::Test {
@@ -139,14 +139,14 @@ TEST_F(WindowsFiles, PathsLongerThanTheClassicLimitWork) {
 }
 
 TEST(WindowsProcess, FeedsAndCollectsBytesUnchanged) {
-  ProcessSpec spec = child({"echo"});
-  spec.stdin_data = std::string("line\r\nbare\n\x1a\0end", 15);
-  for (int i = 0; i < 200000; ++i) spec.stdin_data += static_cast<char>(i * 7);
-  base::Result<ProcessResult> r = RunProcess(spec);
+  ProcessSpec request = child({"echo"});
+  request.stdin_data = std::string("line\r\nbare\n\x1a\0end", 15);
+  for (int i = 0; i < 200000; ++i) request.stdin_data += static_cast<char>(i * 7);
+  base::Result<ProcessResult> r = RunProcess(request);
   ASSERT_TRUE(r.ok()) << r.error().message();
   EXPECT_TRUE(r->exited);
   EXPECT_EQ(r->exit_code, 0);
-  EXPECT_EQ(r->out, spec.stdin_data);
+  EXPECT_EQ(r->out, request.stdin_data);
 }
 
 TEST(WindowsProcess, ExitCodesArriveAsGiven) {
@@ -156,10 +156,10 @@ TEST(WindowsProcess, ExitCodesArriveAsGiven) {
 }
 
 TEST(WindowsProcess, TheDeadlineEndsTheChild) {
-  ProcessSpec spec = child({"sleep"});
-  spec.timeout = 300ms;
+  ProcessSpec request = child({"sleep"});
+  request.timeout = 300ms;
   const auto start = std::chrono::steady_clock::now();
-  base::Result<ProcessResult> r = RunProcess(spec);
+  base::Result<ProcessResult> r = RunProcess(request);
   ASSERT_TRUE(r.ok());
   EXPECT_TRUE(r->timed_out);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
@@ -168,21 +168,21 @@ TEST(WindowsProcess, TheDeadlineEndsTheChild) {
 TEST(WindowsProcess, ACancelEndsTheChild) {
   base::Result<std::unique_ptr<WakePipe>> cancel = WakePipe::Create();
   ASSERT_TRUE(cancel.ok());
-  ProcessSpec spec = child({"sleep"});
-  spec.cancel_fd = (*cancel)->Fd();
-  spec.timeout = 30s;
+  ProcessSpec request = child({"sleep"});
+  request.cancel_fd = (*cancel)->Fd();
+  request.timeout = 30s;
   (*cancel)->Wake();
-  base::Result<ProcessResult> r = RunProcess(spec);
+  base::Result<ProcessResult> r = RunProcess(request);
   ASSERT_TRUE(r.ok());
   EXPECT_TRUE(r->cancelled);
   EXPECT_FALSE(r->timed_out);
 }
 
 TEST(WindowsProcess, OutputPastAStopLimitEndsTheChild) {
-  ProcessSpec spec = child({"spam"});
-  spec.stdout_limit = {129, OverflowPolicy::kStopAndKill};
-  spec.timeout = 30s;
-  base::Result<ProcessResult> r = RunProcess(spec);
+  ProcessSpec request = child({"spam"});
+  request.stdout_limit = {129, OverflowPolicy::kStopAndKill};
+  request.timeout = 30s;
+  base::Result<ProcessResult> r = RunProcess(request);
   ASSERT_TRUE(r.ok());
   EXPECT_TRUE(r->killed_for_output);
   EXPECT_EQ(r->out.size(), 129u);
@@ -190,9 +190,9 @@ TEST(WindowsProcess, OutputPastAStopLimitEndsTheChild) {
 
 TEST(WindowsProcess, TheMemoryLimitRefusesABiggerAllocation) {
   if (testing_support::UnderWine()) GTEST_SKIP() << "wine does not enforce a job's memory limit";
-  ProcessSpec spec = child({"alloc"});
-  spec.timeout = 60s;
-  base::Result<ProcessResult> r = RunProcess(spec);
+  ProcessSpec request = child({"alloc"});
+  request.timeout = 60s;
+  base::Result<ProcessResult> r = RunProcess(request);
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r->exit_code, 3) << "the 512 MiB allocation went through a 256 MiB limit";
 }

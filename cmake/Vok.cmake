@@ -75,7 +75,14 @@ function(vok_test)
   target_compile_definitions(test_${T_NAME} PRIVATE
       VOK_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
       VOK_BINARY="$<TARGET_FILE:vok>")
-  gtest_discover_tests(test_${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  if(CMAKE_CROSSCOMPILING)
+    # Under an emulator every start costs far more than a test: one run of
+    # the whole program per package instead of one per test.
+    add_test(NAME test_${T_NAME} COMMAND test_${T_NAME})
+    set_tests_properties(test_${T_NAME} PROPERTIES TIMEOUT 600)
+  else()
+    gtest_discover_tests(test_${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  endif()
 endfunction()
 
 # vok_bench(NAME <name> SOURCES ... [DEPS ...])

@@ -20,6 +20,11 @@ packages=(
   # the Debian package (scripts/package.sh): dependencies read off the
   # programs, and the installed manual page read back
   dpkg-dev file man-db
+  # the Windows build: the cross compiler, zlib for it, what the library
+  # script needs to fetch and prepare Debian's sources (RE2's Unicode tables
+  # are made from unicode-data with python3-six), wine to run the tests, and
+  # zip for the release archive
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev unicode-data python3-six wine wine64 zip
   # the README's picture of the screen (scripts/screenshot.sh)
   python3-pil fonts-dejavu-core
 )

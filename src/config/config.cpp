@@ -1,8 +1,5 @@
 #include "config/config.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +12,8 @@
 
 #include "config/json.h"
 #include "paths/filepath.h"
+#include "platform/fileinfo.h"
+#include "platform/home.h"
 #include "privatefile/privatefile.h"
 
 namespace config {
@@ -30,28 +29,9 @@ std::string envValue(const Env& env, const char* name) {
 
 // Reads the whole file; `missing` is set when it does not exist.
 base::Result<std::string> readFile(const std::string& path, bool* missing) {
-  *missing = false;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    int err = errno;
-    *missing = err == ENOENT;
-    return base::Errorf("open %s: %s", path.c_str(), std::strerror(err));
-  }
-  std::string out;
-  char buf[16384];
-  while (true) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      close(fd);
-      return base::Errorf("read %s: %s", path.c_str(), std::strerror(err));
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  close(fd);
-  return out;
+  base::Result<std::string> text = platform::ReadRegularFile(path);
+  *missing = !text.ok() && text.error().Is(platform::ErrNotExist);
+  return text;
 }
 
 base::Result<json> parseObject(const std::string& text) {
@@ -139,7 +119,7 @@ std::vector<std::string> DefaultIgnored() {
 std::string ConfigDir(const Env& env) {
   std::string xdg = envValue(env, "XDG_CONFIG_HOME");
   if (!xdg.empty()) return xdg;
-  std::string home = envValue(env, "HOME");
+  std::string home = envValue(env, platform::kHomeVariable);
   if (!home.empty()) return paths::Join({home, ".config"});
   return ".config";
 }
@@ -188,8 +168,8 @@ Loaded LoadConfig(const Env& env) {
     return {Config{}, base::Wrapf(text.error(), "could not read %s: %w", path.c_str())};
   }
 
-  if (chmod(path.c_str(), 0600) != 0) {
-    base::Error cause = base::Errorf("chmod %s: %s", path.c_str(), std::strerror(errno));
+  if (base::Status priv = platform::MakePrivate(path, false); !priv) {
+    base::Error cause = base::Errorf("chmod %s: %s", path.c_str(), priv.error().message().c_str());
     return {Config{}, base::Wrapf(cause, "could not secure %s: %w", path.c_str())};
   }
 

@@ -1,8 +1,5 @@
 #include "convert/convert.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +10,7 @@
 #include "convert/docx/docx.h"
 #include "convert/pdf/pdf.h"
 #include "convert/pptx/pptx.h"
+#include "platform/streams.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VOK_CONVERT_SANITIZED 1
@@ -34,38 +32,25 @@ namespace convert {
 
 namespace {
 
-void writeAll(int fd, std::string_view s) {
-  while (!s.empty()) {
-    ssize_t n = ::write(fd, s.data(), s.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // the parent is gone; nobody is left to tell
-    s.remove_prefix(static_cast<size_t>(n));
-  }
-}
+// A failed write means the parent is gone; nobody is left to tell.
+void writeAll(int fd, std::string_view s) { (void)platform::WriteFully(fd, s); }
 
 // Reads up to `want` bytes; returns fewer only at end of input.
 base::Status readExactly(int fd, std::string& out, size_t want) {
   out.resize(want);
   size_t got = 0;
   while (got < want) {
-    ssize_t n = ::read(fd, out.data() + got, want - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return base::Errorf("read: %s", std::strerror(errno));
-    if (n == 0) return base::Error::New(got == 0 ? "EOF" : "unexpected EOF");
-    got += static_cast<size_t>(n);
+    base::Result<size_t> n = platform::ReadSome(fd, out.data() + got, want - got);
+    if (!n.ok()) return n.error();
+    if (*n == 0) return base::Error::New(got == 0 ? "EOF" : "unexpected EOF");
+    got += *n;
   }
   return base::Ok();
 }
 
 void applyMemoryBudget() {
 #ifndef VOK_CONVERT_SANITIZED
-  rlimit lim{};
-  if (getrlimit(RLIMIT_DATA, &lim) != 0) return;
-  rlim_t budget = static_cast<rlim_t>(kMemoryBudgetBytes);
-  if (lim.rlim_max != RLIM_INFINITY && lim.rlim_max < budget) budget = lim.rlim_max;
-  lim.rlim_cur = budget;
-  lim.rlim_max = budget;  // a converter cannot raise it again
-  (void)setrlimit(RLIMIT_DATA, &lim);
+  platform::LimitProcessMemory(kMemoryBudgetBytes);
 #endif
 }
 
@@ -100,11 +85,10 @@ base::Result<Frame> readFrame(int fd) {
   }
   char buf[64 * 1024];
   for (;;) {
-    ssize_t got = ::read(fd, buf, sizeof buf);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return base::Errorf("read: %s", std::strerror(errno));
-    if (got == 0) break;
-    frame.document.append(buf, static_cast<size_t>(got));
+    base::Result<size_t> got = platform::ReadSome(fd, buf, sizeof buf);
+    if (!got.ok()) return got.error();
+    if (*got == 0) break;
+    frame.document.append(buf, *got);
   }
   return frame;
 }

@@ -77,7 +77,11 @@ struct Runner {
 };
 
 // The converter program's name, and its path: beside the running executable.
+#ifdef _WIN32
+inline constexpr char kServerProgram[] = "vok-convert.exe";
+#else
 inline constexpr char kServerProgram[] = "vok-convert";
+#endif
 base::Result<std::string> ServerPath();
 
 // --- the child side: in the converter program only ---

@@ -7,7 +7,11 @@ namespace convert {
 base::Result<std::string> ServerPath() {
   base::Result<std::string> exe = platform::ExecutablePath();
   if (!exe.ok()) return exe.error();
+#ifdef _WIN32
+  const size_t slash = exe->find_last_of("/\\");
+#else
   const size_t slash = exe->rfind('/');
+#endif
   return exe->substr(0, slash == std::string::npos ? 0 : slash + 1) + kServerProgram;
 }
 

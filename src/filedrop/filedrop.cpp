@@ -1,8 +1,8 @@
 #include "filedrop/filedrop.h"
 
-#include <sys/stat.h>
-
-#include <filesystem>
+#include "paths/filepath.h"
+#include "platform/fileinfo.h"
+#include "platform/platform.h"
 
 namespace filedrop {
 
@@ -58,6 +58,9 @@ std::optional<std::string> decodeTerminalPath(std::string_view text) {
       text.back() == text.front()) {
     text = text.substr(1, text.size() - 2);
   }
+  // On Windows a backslash separates folders and a dropped path arrives
+  // quoted, never escaped: it is kept as it is.
+  if (paths::kWindows) return std::string(text);
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\\' && i + 1 < text.size()) {
@@ -72,17 +75,14 @@ std::optional<std::string> decodeTerminalPath(std::string_view text) {
 std::string ResolveDroppedFile(std::string_view text, std::string_view workspace) {
   std::optional<std::string> decoded = decodeTerminalPath(text);
   if (!decoded || decoded->empty()) return std::string();
-  std::filesystem::path p(*decoded);
-  if (p.is_relative()) {
-    std::error_code ec;
-    std::filesystem::path base =
-        workspace.empty() ? std::filesystem::current_path(ec) : std::filesystem::path(workspace);
-    p = base / p;
+  std::string p = paths::Clean(*decoded);
+  if (!paths::IsAbs(p)) {
+    const std::string base = workspace.empty() ? platform::WorkingDirectory() : std::string(workspace);
+    p = paths::Join({base, p});
   }
-  p = p.lexically_normal();
-  struct stat st;
-  if (::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::string();
-  return p.string();
+  base::Result<platform::FileInfo> st = platform::Stat(p);
+  if (!st.ok() || !st->IsRegular) return std::string();
+  return p;
 }
 
 }  // namespace filedrop

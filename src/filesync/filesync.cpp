@@ -1,13 +1,8 @@
 #include "filesync/filesync.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <string.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <ostream>
+
+#include "platform/fileinfo.h"
 
 namespace filesync {
 
@@ -15,77 +10,32 @@ const base::Error ErrNotExist = base::Error::New("file does not exist");
 
 namespace {
 
-base::Error pathError(const char* op, const std::string& path, int err) {
-  std::string msg = std::string(op) + " " + path + ": " + ::strerror(err);
-  if (err == ENOENT) return base::Error::Wrap(msg, ErrNotExist);
-  return base::Error::New(msg);
-}
-
-}  // namespace
-
-namespace {
-
-// A big file is read into fresh memory, and touching it page by page costs
-// more than the copy itself; asking for huge pages makes that 512 times fewer
-// faults. Only a hint: where the system does not give them, nothing changes.
-void adviseHugePages(char* data, size_t size) {
-  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
-  if (size < 2 * kHuge) return;
-  const auto start = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-  const auto end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kHuge - 1);
-  if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+// The platform reports "nothing there" with its own identity; callers of this
+// package compare with ErrNotExist.
+base::Error rewrap(const base::Error& e) {
+  if (e.Is(platform::ErrNotExist)) return base::Error::Wrap(e.message(), ErrNotExist);
+  return e;
 }
 
 }  // namespace
 
 base::Result<std::string> OSFileSystem::ReadFile(const std::string& path) const {
-  // O_NONBLOCK: opening a named pipe that took the file's place must not wait
-  // for a writer and freeze the editor; only regular files are read.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return pathError("open", path, errno);
-  struct stat st;
-  std::string out;
-  if (::fstat(fd, &st) != 0) {
-    int err = errno;
-    ::close(fd);
-    return pathError("stat", path, err);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    if (S_ISDIR(st.st_mode)) return pathError("read", path, EISDIR);
-    return base::Error::New("read " + path + ": not a regular file");
-  }
-  if (st.st_size > 0) {
-    out.reserve(static_cast<size_t>(st.st_size));
-    adviseHugePages(out.data(), out.capacity());
-  }
-  char buf[1 << 16];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      ::close(fd);
-      return pathError("read", path, err);
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return out;
+  base::Result<std::string> text = platform::ReadRegularFile(path);
+  if (!text.ok()) return rewrap(text.error());
+  return text;
 }
 
 base::Result<StatResult> OSFileSystem::Stat(const std::string& path) const {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return pathError("stat", path, errno);
+  base::Result<platform::FileInfo> st = platform::Stat(path);
+  if (!st.ok()) return rewrap(st.error());
   StatResult r;
-  r.Dev = static_cast<uint64_t>(st.st_dev);
-  r.Ino = static_cast<uint64_t>(st.st_ino);
-  r.Size = static_cast<int64_t>(st.st_size);
-  r.MtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  r.CtimeNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-  r.IsDir = S_ISDIR(st.st_mode);
-  r.IsRegular = S_ISREG(st.st_mode);
+  r.Dev = st->Dev;
+  r.Ino = st->Ino;
+  r.Size = st->Size;
+  r.MtimeNs = st->MtimeNs;
+  r.CtimeNs = st->CtimeNs;
+  r.IsDir = st->IsDir;
+  r.IsRegular = st->IsRegular;
   return r;
 }
 

@@ -1,9 +1,5 @@
 #include "filetree/filetree.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -13,6 +9,7 @@
 
 #include "base/utf8.h"
 #include "paths/filepath.h"
+#include "platform/dirlist.h"
 
 namespace filetree {
 
@@ -32,10 +29,11 @@ std::string_view extensionOf(std::string_view name) {
 // ".."), giving what a full clean of the two would.
 std::string joinName(const std::string& dir, const std::string& name) {
   if (dir == ".") return name;
-  if (dir == "/") return "/" + name;
+  // A root ("/", or "C:\\" on Windows) already ends in its separator.
+  if (!dir.empty() && paths::IsSeparator(dir.back())) return dir + name;
   std::string out;
   out.reserve(dir.size() + 1 + name.size());
-  out.append(dir).push_back('/');
+  out.append(dir).push_back(paths::kSeparator);
   out.append(name);
   return out;
 }
@@ -97,7 +95,7 @@ struct Lister {
     out.reserve(out.size() + keyed.size());
     for (const Keyed& k : keyed) {
       const DirItem& item = *k.item;
-      std::string rel = prefix.empty() ? item.Name : prefix + "/" + item.Name;
+      std::string rel = prefix.empty() ? item.Name : prefix + paths::kSeparator + item.Name;
       if (item.IsDir) {
         bool open = isExpanded(rel);
         out.push_back(Entry{rel, item.Name, depth, true, !open, ""});
@@ -107,10 +105,6 @@ struct Lister {
       }
     }
   }
-};
-
-struct DirCloser {
-  void operator()(DIR* d) const { closedir(d); }
 };
 
 }  // namespace
@@ -128,38 +122,13 @@ namespace {
 // file and only the "modified" order looks at the times. Without it an item
 // keeps the zero time, as if its information could not be read.
 base::Result<std::vector<DirItem>> readDir(const std::string& dir, bool withTimes) {
-  std::unique_ptr<DIR, DirCloser> d(opendir(dir.c_str()));
-  if (!d) return base::Errorf("open %s: %s", dir.c_str(), std::strerror(errno));
-  const int fd = dirfd(d.get());
+  base::Result<std::vector<platform::DirEntry>> listed = platform::ReadDirectory(dir, withTimes);
+  if (!listed.ok()) return listed.error();
   std::vector<DirItem> items;
-  while (true) {
-    errno = 0;
-    struct dirent* ent = readdir(d.get());
-    if (ent == nullptr) {
-      if (errno != 0) return base::Errorf("readdir %s: %s", dir.c_str(), std::strerror(errno));
-      break;
-    }
-    const char* name = ent->d_name;
-    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-    unsigned char type = ent->d_type;
-    if (type != DT_DIR && type != DT_REG && type != DT_UNKNOWN) continue;  // links, devices, pipes
-    struct stat st{};
-    const bool statOk = (withTimes || type == DT_UNKNOWN) &&
-                        fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
-    if (type == DT_UNKNOWN) {
-      if (!statOk) continue;  // the kind cannot be told
-      if (S_ISDIR(st.st_mode)) {
-        type = DT_DIR;
-      } else if (S_ISREG(st.st_mode)) {
-        type = DT_REG;
-      } else {
-        continue;
-      }
-    }
-    DirItem item{name, type == DT_DIR, Time{}};
-    if (statOk) {
-      item.ModTime = Time{std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)};
-    }
+  items.reserve(listed->size());
+  for (platform::DirEntry& e : *listed) {
+    DirItem item{std::move(e.Name), e.Kind == platform::EntryKind::kDirectory, Time{}};
+    if (e.HasTime) item.ModTime = Time{std::chrono::nanoseconds(e.MtimeNs)};
     items.push_back(std::move(item));
   }
   std::sort(items.begin(), items.end(), [](const DirItem& a, const DirItem& b) { return a.Name < b.Name; });

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/utf8.h"
+#include "paths/filepath.h"
 #include "platform/dirlist.h"
 
 namespace overlays {
@@ -25,12 +26,12 @@ void sortNames(std::vector<Name>& names) {
 }
 
 std::string joinPath(const std::string& dir, const std::string& name) {
-  if (!dir.empty() && dir.back() == '/') return dir + name;
-  return dir + "/" + name;
+  if (!dir.empty() && paths::IsSeparator(dir.back())) return dir + name;
+  return dir + paths::kSeparator + name;
 }
 
 std::string joinRel(const std::string& rel, const std::string& name) {
-  return rel.empty() ? name : rel + "/" + name;
+  return rel.empty() ? name : rel + paths::kSeparator + name;
 }
 
 class Scanner {

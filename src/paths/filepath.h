@@ -1,4 +1,6 @@
-// Lexical path operations with "/" as the separator.
+// Lexical path operations with the platform's separator: "/" on Unix; on
+// Windows "\\" (with "/" accepted as well on input), drive letters and
+// "\\server\share" volumes, and names that compare without letter case.
 //
 // These mirror the usual clean/join/relative/parent/base rules so that every
 // package forms and compares paths the same way, without touching the disk.
@@ -15,18 +17,31 @@
 
 namespace paths {
 
+#ifdef _WIN32
+inline constexpr bool kWindows = true;
+inline constexpr char kSeparator = '\\';
+#else
+inline constexpr bool kWindows = false;
 inline constexpr char kSeparator = '/';
+#endif
+
+// True for the platform's separators: "/" and, on Windows, "\\" too.
+constexpr bool IsSeparator(char c) { return c == '/' || (kWindows && c == '\\'); }
+
+// Length of the volume that starts `path`: "C:" or "\\server\share" on
+// Windows; always 0 elsewhere.
+size_t VolumeLength(std::string_view path);
 
 // The shortest equivalent of `path`: repeated separators collapse, "." elements
 // vanish, "x/.." pairs cancel, ".." at the root is dropped, no trailing
 // separator (except the root itself). An empty path becomes ".".
 std::string Clean(std::string_view path);
 
-// Joins the non-empty elements with "/" and cleans the result; "" when every
+// Joins the non-empty elements with the separator and cleans the result; "" when every
 // element is empty.
 std::string Join(std::initializer_list<std::string_view> elements);
 
-// True when `path` starts at the root.
+// True when `path` starts at the root (on Windows: of a drive or a share).
 bool IsAbs(std::string_view path);
 
 // Everything before the last element, cleaned ("." when there is none).

@@ -1,6 +1,5 @@
 #include "paths/paths.h"
 
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -8,6 +7,7 @@
 #include <set>
 
 #include "base/utf8.h"
+#include "platform/platform.h"
 
 namespace paths {
 
@@ -18,17 +18,7 @@ std::string resolve(std::string_view base, std::string_view path) {
   return Join({base, path});
 }
 
-std::string workingDirectory() {
-  std::string buf(4096, '\0');
-  while (true) {
-    if (getcwd(buf.data(), buf.size()) != nullptr) {
-      buf.resize(std::char_traits<char>::length(buf.c_str()));
-      return buf;
-    }
-    if (errno != ERANGE || buf.size() > (1u << 20)) return "";
-    buf.resize(buf.size() * 2);
-  }
-}
+std::string workingDirectory() { return platform::WorkingDirectory(); }
 
 std::string resolveCwd(std::string_view path) {
   if (!IsAbs(path)) {
@@ -45,8 +35,10 @@ std::string relative(std::string_view base, std::string_view target) {
   return *rel;
 }
 
+// Rel answers with the platform's separator, so "..\x" is outside on Windows.
 bool isOutside(std::string_view rel) {
-  return rel == ".." || rel.starts_with("../") || IsAbs(rel);
+  return rel == ".." || (rel.size() > 2 && rel.starts_with("..") && IsSeparator(rel[2])) ||
+         IsAbs(rel);
 }
 
 // The "~" form of `abs` against `home`; `abs` itself when outside (or when
@@ -85,11 +77,12 @@ std::string ExpandHome(std::string_view entry, std::string_view home) {
   std::string_view trimmed = base::TrimSpace(entry);
   if (home.empty() || trimmed.empty() || trimmed[0] != '~') return std::string(entry);
   // "~name" is a name like any other, not somebody's home folder.
-  if (trimmed.size() > 1 && trimmed[1] != '/') return std::string(entry);
+  if (trimmed.size() > 1 && !IsSeparator(trimmed[1])) return std::string(entry);
   std::string out(home);
-  while (out.size() > 1 && out.back() == '/') out.pop_back();
-  if (trimmed.size() == 1) return out == "/" ? out : out + "/";
-  if (out == "/") out.clear();
+  while (out.size() > 1 && IsSeparator(out.back())) out.pop_back();
+  const bool root = out.size() == 1 && IsSeparator(out[0]);
+  if (trimmed.size() == 1) return root ? out : out + kSeparator;
+  if (root) out.clear();
   out.append(trimmed.substr(1));
   return out;
 }
@@ -106,7 +99,8 @@ std::pair<std::string, std::string> SaveTargetFor(std::string_view base, std::st
     while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) {
       folder.remove_suffix(1);
     }
-    if (folder.empty()) folder = IsAbs(trimmed) ? "/" : ".";
+    // Only separators: the root they stand for ("/" here, "\\" on Windows).
+    if (folder.empty()) folder = IsSeparator(trimmed[0]) ? std::string_view(&kSeparator, 1) : ".";
     return {resolve(base, folder), ""};
   }
   std::string target = resolve(base, trimmed);

@@ -41,12 +41,13 @@ std::string DisplayDirectory(std::string_view dir, std::string_view home);
 
 // Splits a save-as entry typed against `base` into (folder, file name). An
 // empty entry, or one ending in "/" or "\", names a folder only and gives an
-// empty file name. A leading "~/", or "~" alone, stands for the home folder,
-// as the program itself shows paths there (never when `home` is empty).
+// empty file name. A leading "~/" (or "~\" on Windows), or "~" alone, stands
+// for the home folder, as the program itself shows paths there (never when
+// `home` is empty).
 std::pair<std::string, std::string> SaveTargetFor(std::string_view base, std::string_view entry,
                                                   std::string_view home);
 
-// The entry with a leading "~/" (or a lone "~", which then ends in "/")
+// The entry with a leading "~/" (or a lone "~", which then ends in the separator)
 // spelt out as `home`; unchanged when it has none or `home` is empty.
 std::string ExpandHome(std::string_view entry, std::string_view home);
 

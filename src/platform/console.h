@@ -30,8 +30,12 @@ struct WindowSize {
 // or either side is 0.
 WindowSize ConsoleSize();
 
+// The standard streams, by the numbers every platform gives them.
+inline constexpr int kStdout = 1;
+inline constexpr int kStderr = 2;
+
 // Writes all of `data` to `fd`, retrying on short writes and EINTR.
-// Async-signal-safe.
+// Async-signal-safe. On Windows `fd` is one of the standard streams.
 bool WriteAll(int fd, std::string_view data);
 
 }  // namespace platform

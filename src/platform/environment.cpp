@@ -19,6 +19,12 @@ std::unordered_map<std::string, std::string> Environment() {
   return env;
 }
 
+std::vector<std::string> Arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+bool LocalTime(std::time_t when, std::tm* out) { return ::localtime_r(&when, out) != nullptr; }
+
 std::string WorkingDirectory() {
   char buf[PATH_MAX];
   if (::getcwd(buf, sizeof buf) == nullptr) return std::string();

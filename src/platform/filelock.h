@@ -8,6 +8,8 @@
 // file while an older holder still locks the removed one. flock() locks
 // belong to the open file, so two threads of one process exclude each other
 // too, and the system drops the lock when its holder dies, even by SIGKILL.
+// On Windows it is LockFileEx on the lock file's handle, which behaves alike:
+// it belongs to the handle and dies with the process.
 #pragma once
 
 #include <chrono>

@@ -5,8 +5,16 @@
 
 namespace platform {
 
-// HOME when it is set and not empty, else the password database's entry for
-// the current user, else an empty text (no home folder).
+// The environment variable that names the home folder.
+#ifdef _WIN32
+inline constexpr const char* kHomeVariable = "USERPROFILE";
+#else
+inline constexpr const char* kHomeVariable = "HOME";
+#endif
+
+// The home folder variable when it is set and not empty, else the system's
+// record of the current user (the password database; HOMEDRIVE and HOMEPATH
+// on Windows), else an empty text (no home folder).
 std::string HomeDirectory();
 
 }  // namespace platform

@@ -5,7 +5,9 @@
 // timer. A WakePipe is a pipe whose read end the sleeping side polls: Wake()
 // makes it readable, Drain() makes it quiet again. Both ends are
 // close-on-exec, so no child program inherits them, and non-blocking, so
-// neither side can stall on them. A Windows port would use an event object.
+// neither side can stall on them. On Windows it is an event object, whose
+// handle stands in the same int (handles keep 32 significant bits there, so
+// the system guarantees the round trip).
 #pragma once
 
 #include <memory>

@@ -1,22 +1,20 @@
 #include "session/session.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <utility>
 
 #include "base/base64.h"
 #include "base/utf8.h"
 #include "config/json.h"
+#include "paths/filepath.h"
+#include "platform/fileinfo.h"
 #include "platform/filelock.h"
 #include "platform/files.h"
+#include "platform/platform.h"
 #include "privatefile/privatefile.h"
 
 namespace session {
@@ -33,28 +31,11 @@ struct FileRead {
 // The whole file, and whether it can be used. Only a missing or empty file
 // is absent; anything else that fails may hold someone's text.
 FileRead readSessionFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return {errno == ENOENT ? Found::kAbsent : Found::kUnusable, {}};
-  // Read straight into the text: the crash path runs this on a signal stack.
-  std::string text;
-  struct stat st{};
-  size_t room = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 4096;
-  size_t used = 0;
-  for (;;) {
-    if (used == text.size()) text.resize(std::max(room, text.size() * 2));
-    ssize_t n = ::read(fd, text.data() + used, text.size() - used);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return {Found::kUnusable, {}};
-    }
-    if (n == 0) break;
-    used += static_cast<size_t>(n);
-  }
-  text.resize(used);
-  ::close(fd);
+  base::Result<std::string> read = platform::ReadRegularFile(path);
+  if (!read.ok()) return {read.error().Is(platform::ErrNotExist) ? Found::kAbsent : Found::kUnusable, {}};
+  const std::string& text = *read;
   if (text.empty()) return {Found::kAbsent, {}};
-  if (::chmod(path.c_str(), 0600) != 0) return {Found::kUnusable, {}};
+  if (!platform::MakePrivate(path, false)) return {Found::kUnusable, {}};
   base::Result<Json> parsed = config::ParseJson(text);
   if (!parsed || !parsed->is_object()) return {Found::kUnusable, {}};
   Json& file = *parsed;
@@ -73,7 +54,7 @@ base::Result<std::string> setAside(const std::string& path) {
   char stamp[32] = "unknown";
   const std::time_t now = std::time(nullptr);
   struct tm local{};
-  if (::localtime_r(&now, &local) != nullptr) {
+  if (platform::LocalTime(now, &local)) {
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
   }
   const std::string base = path + std::string(kSetAsideSuffix) + stamp;
@@ -91,12 +72,13 @@ std::string lockPath(const std::string& path) { return path + std::string(kLockS
 // Who the file at `path` is: a rename over it, by us or by another
 // instance, always changes this.
 std::string identity(const std::string& path) {
-  struct stat st{};
-  if (::stat(path.c_str(), &st) != 0) return std::string();
-  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
-         std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
-         std::to_string(st.st_mtim.tv_nsec) + ":" + std::to_string(st.st_ctim.tv_sec) + "." +
-         std::to_string(st.st_ctim.tv_nsec);
+  base::Result<platform::FileInfo> st = platform::Stat(path);
+  if (!st.ok()) return std::string();
+  const auto stamp = [](int64_t ns) {
+    return std::to_string(ns / 1000000000) + "." + std::to_string(ns % 1000000000);
+  };
+  return std::to_string(st->Dev) + ":" + std::to_string(st->Ino) + ":" + std::to_string(st->Size) + ":" +
+         stamp(st->MtimeNs) + ":" + stamp(st->CtimeNs);
 }
 
 // Collects pieces into large writes.
@@ -280,11 +262,11 @@ bool putValue(Output& out, const Json& v, int indent, const std::vector<TextPiec
 }  // namespace
 
 std::string WorkspaceKey(std::string_view workspace) {
-  std::error_code ec;
-  std::filesystem::path p = std::filesystem::absolute(std::filesystem::path(workspace), ec);
-  if (ec) p = std::filesystem::path(workspace);
-  std::string out = p.lexically_normal().string();
-  if (out.size() > 1 && out.back() == '/') out.pop_back();
+  std::string out = paths::Clean(workspace);
+  if (!paths::IsAbs(out)) {
+    const std::string cwd = platform::WorkingDirectory();
+    if (!cwd.empty()) out = paths::Join({cwd, out});
+  }
   return base::ToValidUtf8(out);
 }
 

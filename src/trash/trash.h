@@ -12,10 +12,16 @@
 // half-way and silently fills the home disk, so such a move fails instead.
 // A file that could not be trashed is never deleted.
 //
+// On Windows the file goes to the Recycle Bin instead, through one call of
+// the shell's SHFileOperationW (platform/recyclebin.h) with the delete
+// operation and FOF_ALLOWUNDO; a non-zero result is the code of the refusal
+// and a cancelled operation is "recycle bin move was aborted".
+//
 // Errors: "recycle bin refused the file (code %d)" with the errno of the
-// failing call; a path holding a NUL fails with "invalid argument" before
-// anything is touched. Known limits: no size cache (directorysizes) is kept,
-// and a trash folder is never emptied or listed here.
+// failing call (the shell's result on Windows); a path holding a NUL fails
+// with "invalid argument" before anything is touched. Known limits: no size
+// cache (directorysizes) is kept, and a trash folder is never emptied or
+// listed here.
 #pragma once
 
 #include <string>
@@ -37,11 +43,15 @@ struct Environment {
 base::Status Move(const std::string& path);
 base::Status Move(const std::string& path, const Environment& env);
 
+#ifndef _WIN32
+// The freedesktop layout only (Windows has the shell's recycle bin).
+
 // Escapes a path for the info file's Path= line: every byte other than
 // letters, digits, "-", ".", "_", "~" and "/" becomes %XX.
 std::string EscapePath(const std::string& path);
 
 // The home trash folder for env, or "" when neither variable gives one.
 std::string HomeTrashDir(const Environment& env);
+#endif
 
 }  // namespace trash

@@ -1,10 +1,10 @@
 #include "vok/cli.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "convert/convert.h"
+#include "platform/console.h"
+#include "platform/platform.h"
 #include "platform/process.h"
 #include "vok/app.h"
 #include "vok/version.h"
@@ -49,38 +49,31 @@ static bool hasArg(const std::vector<std::string>& args, const char* a, const ch
   return false;
 }
 
-static void writeAll(int fd, const std::string& s) {
-  size_t off = 0;
-  while (off < s.size()) {
-    ssize_t n = ::write(fd, s.data() + off, s.size() - off);
-    if (n <= 0) return;
-    off += static_cast<size_t>(n);
-  }
-}
+static void writeAll(int fd, const std::string& s) { (void)platform::WriteAll(fd, s); }
 
 int Main(int argc, char** argv) {
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::vector<std::string> args = platform::Arguments(argc, argv);
 
   if (args.size() >= 2 && args[0] == "--convert") {
     // The converter program serves in our place: only it loads the document libraries.
     base::Result<std::string> server = convert::ServerPath();
     base::Status failed = server.ok() ? platform::Exec(*server, {"--convert", args[1]})
                                       : base::Status(server.error());
-    writeAll(STDERR_FILENO, "converter unavailable: " + failed.error().message() + "\n");
+    writeAll(platform::kStderr, "converter unavailable: " + failed.error().message() + "\n");
     return convert::kExitFailed;
   }
   if (hasArg(args, "--terminal-setup")) {
     // Only the macOS Terminal needs its key mappings set up; here it never applies.
-    writeAll(STDERR_FILENO,
+    writeAll(platform::kStderr,
              "Terminal setup failed: Terminal setup is only needed for macOS Terminal.\n");
     return 1;
   }
   if (hasArg(args, "--help", "-h")) {
-    writeAll(STDOUT_FILENO, HelpText() + "\n");
+    writeAll(platform::kStdout, HelpText() + "\n");
     return 0;
   }
   if (hasArg(args, "--version", "-v")) {
-    writeAll(STDOUT_FILENO, "vok " + DisplayVersion() + "\n");
+    writeAll(platform::kStdout, "vok " + DisplayVersion() + "\n");
     return 0;
   }
   return RunEditor(PathArgument(args));

@@ -1,5 +1,4 @@
 // Copy, cut and paste through the terminal, and dropped files.
-#include <unistd.h>
 
 #include "base/base64.h"
 #include "base/utf8.h"
@@ -40,7 +39,7 @@ base::Status cliApp::writeClipboard(const std::string& text) {
   if (writeOut) {
     writeOut(seq);
   } else {
-    platform::WriteAll(STDOUT_FILENO, seq);
+    platform::WriteAll(platform::kStdout, seq);
   }
   return base::Ok();
 }

@@ -57,7 +57,7 @@ const std::vector<filetree::Entry>& fileExplorer::treeEntriesNow() {
 
 std::string fileExplorer::displayTreeRoot() const {
   std::string label = paths::DisplayDirectory(treeRoot, actions_.Home());
-  if (label.empty() || label.back() != '/') label += '/';
+  if (label.empty() || !paths::IsSeparator(label.back())) label += paths::kSeparator;
   return label;
 }
 
@@ -181,7 +181,7 @@ void fileExplorer::treeGoUp() {
 
 void fileExplorer::treeGoInto(const std::string& rel) {
   app::State& s = state_;
-  std::string prefix = rel + "/";
+  std::string prefix = rel + paths::kSeparator;
   std::unordered_map<std::string, bool> expanded;
   for (const auto& [key, on] : s.TreeExpanded) {
     if (on && key.size() > prefix.size() && key.compare(0, prefix.size(), prefix) == 0) {
@@ -216,7 +216,7 @@ void fileExplorer::revealActiveFile() {
     }
     s.TreeExpanded.clear();
   }
-  for (std::string dir = paths::Dir(*rel); dir != "." && dir != "/"; dir = paths::Dir(dir)) {
+  for (std::string dir = paths::Dir(*rel); dir != "." && dir != paths::Dir(dir); dir = paths::Dir(dir)) {
     s.TreeExpanded[dir] = true;
   }
   treeStale = true;
@@ -343,7 +343,7 @@ void fileExplorer::setSaveAsDirectory(const std::string& dir) {
   std::string name = paths::SaveTargetFor(workspace_, s.Prompt, actions_.Home()).second;
   std::string folder = paths::Clean(dir);
   if (name.empty()) {
-    s.Prompt = folder.back() == '/' ? folder : folder + "/";
+    s.Prompt = paths::IsSeparator(folder.back()) ? folder : folder + paths::kSeparator;
   } else {
     s.Prompt = paths::Join({folder, name});
   }

@@ -155,7 +155,7 @@ void fileExplorer::commitRename() {
                               : "Rename failed: " + std::string(std::strerror(err));
     return;
   }
-  const std::string inside = from + "/";
+  const std::string inside = from + paths::kSeparator;
   for (const BufferRef& b : s.Tabs) {
     if (b->Filename == from) {
       b->Filename = to;

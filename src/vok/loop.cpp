@@ -1,9 +1,5 @@
 // Start-up of the interactive editor and the event loop.
-#include <errno.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +9,8 @@
 
 #include "filedrop/filedrop.h"
 #include "platform/console.h"
+#include "platform/events.h"
+#include "platform/fileinfo.h"
 #include "platform/home.h"
 #include "platform/platform.h"
 #include "platform/signals.h"
@@ -68,9 +66,9 @@ void crashOut(const std::string& what, const std::string& stack) {
   // the exception may have escaped on one of them (a join of itself), or one
   // may be slow to stop.
   platform::RestoreConsole();
-  platform::WriteAll(STDOUT_FILENO, kRestoreTerminal);
+  platform::WriteAll(platform::kStdout, kRestoreTerminal);
   std::string text = "vok crashed: " + what + "\n" + stack + "\n";
-  platform::WriteAll(STDERR_FILENO, text);
+  platform::WriteAll(platform::kStderr, text);
   crashSave(app);
   std::_Exit(1);
 }
@@ -95,23 +93,29 @@ void onFatalSignal(int sig) {
   // whatever happens next, the user gets a usable shell and the reason.
   cliApp* app = beginCrash();
   platform::RestoreConsole();
-  platform::WriteAll(STDOUT_FILENO, kRestoreTerminal);
-  platform::WriteAll(STDERR_FILENO, "vok crashed: ");
-  const char* name = sig == SIGSEGV ? "segmentation fault"
-                     : sig == SIGBUS ? "bus error"
-                     : sig == SIGFPE ? "floating point exception"
-                     : sig == SIGILL ? "illegal instruction"
-                     : sig == SIGABRT ? "aborted" : "fatal signal";
-  platform::WriteAll(STDERR_FILENO, name);
-  platform::WriteAll(STDERR_FILENO, "\n");
-  platform::WriteStackTrace(STDERR_FILENO);
-  platform::WriteAll(STDERR_FILENO, "\n");
+  platform::WriteAll(platform::kStdout, kRestoreTerminal);
+  platform::WriteAll(platform::kStderr, "vok crashed: ");
+  const char* name = "fatal signal";
+  switch (sig) {
+    case SIGSEGV: name = "segmentation fault"; break;
+#ifdef SIGBUS  // not on Windows
+    case SIGBUS: name = "bus error"; break;
+#endif
+    case SIGFPE: name = "floating point exception"; break;
+    case SIGILL: name = "illegal instruction"; break;
+    case SIGABRT: name = "aborted"; break;
+    default: break;
+  }
+  platform::WriteAll(platform::kStderr, name);
+  platform::WriteAll(platform::kStderr, "\n");
+  platform::WriteStackTrace(platform::kStderr);
+  platform::WriteAll(platform::kStderr, "\n");
   crashSave(app);
 }
 
 bool isDirectory(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  base::Result<platform::FileInfo> info = platform::Stat(path);
+  return info.ok() && info->IsDir;
 }
 
 std::string envOr(const config::Env& env, const char* name) {
@@ -133,7 +137,7 @@ std::pair<int, int> cliApp::screenSize() const {
 
 const std::string& cliApp::home() const {
   if (!homeFolder) {
-    std::string h = envOr(env, "HOME");
+    std::string h = envOr(env, platform::kHomeVariable);
     homeFolder = h.empty() ? platform::HomeDirectory() : std::move(h);
   }
   return *homeFolder;
@@ -159,7 +163,7 @@ void cliApp::cleanup() {
   if (previews.conversions) previews.conversions->cancelAll();
   syntaxColours.cancelAll();
   if (restoreTerm) restoreTerm();
-  platform::WriteAll(STDOUT_FILENO, kRestoreTerminal);
+  platform::WriteAll(platform::kStdout, kRestoreTerminal);
 }
 
 void cliApp::quit() {
@@ -203,40 +207,36 @@ class EventLoop {
     int timeoutMs = static_cast<int>(
         std::max<int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(wake - now).count()));
 
-    // The result pipes are polled only while they exist; -1 makes poll skip the slot.
-    const int updateFd = app_.updates.updateResults ? app_.updates.updateResults->Fd() : -1;
-    const int conversionFd = app_.previews.conversions ? app_.previews.conversions->Fd() : -1;
-    const int promptFd = app_.promptWake ? app_.promptWake->Fd() : -1;
-    pollfd fds[6] = {{signalFd_, POLLIN, 0},
-                     {STDIN_FILENO, POLLIN, 0},
-                     {updateFd, POLLIN, 0},
-                     {conversionFd, POLLIN, 0},
-                     {promptFd, POLLIN, 0},
-                     {app_.syntaxColours.Fd(), POLLIN, 0}};
+    // The result pipes are waited on only while they exist; -1 skips the slot.
+    const int wakes[platform::kWakeSlots] = {
+        app_.updates.updateResults ? app_.updates.updateResults->Fd() : -1,
+        app_.previews.conversions ? app_.previews.conversions->Fd() : -1,
+        app_.promptWake ? app_.promptWake->Fd() : -1,
+        app_.syntaxColours.Fd()};
     // Every frame is out by now: parses it asked for may take a processor.
     app_.syntaxColours.startParses();
-    int n = ::poll(fds, 6, timeoutMs);
-    if (n < 0 && errno != EINTR) {
+    platform::Readiness ready = platform::WaitForEvents(signalFd_, wakes, timeoutMs);
+    if (ready.failed) {
       endOfInput();
       return;
     }
-    if (n > 0 && (fds[0].revents & POLLIN)) {
+    if (ready.signal) {
       if (serveSignals()) return;
     }
-    if (n > 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+    if (ready.input) {
       serveInput();
       if (app_.exitStatus) return;
     }
-    if (n > 0 && (fds[2].revents & POLLIN)) {
+    if (ready.wake[0]) {
       if (app_.updates.takeUpdateResult()) app_.render();
     }
-    if (n > 0 && (fds[3].revents & POLLIN)) {
+    if (ready.wake[1]) {
       if (app_.previews.takeConversionResults()) app_.render();
     }
-    if (n > 0 && (fds[4].revents & POLLIN)) {
+    if (ready.wake[2]) {
       if (app_.takePromptWork()) app_.render();
     }
-    if (n > 0 && (fds[5].revents & POLLIN)) {
+    if (ready.wake[3]) {
       if (app_.syntaxColours.takeResults()) app_.render();
     }
     serveTimers(Clock::now());
@@ -265,9 +265,9 @@ class EventLoop {
 
   void serveInput() {
     char buf[kReadChunk];
-    ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
-    if (n <= 0) {
+    long n = platform::ReadInput(buf, sizeof buf);
+    if (n < 0) return;
+    if (n == 0) {
       endOfInput();
       return;
     }
@@ -380,14 +380,14 @@ int RunEditor(const std::optional<std::string>& path, const RunHooks& hooks) {
     s.TreeFocused = true;
     app->explorer.treeStale = true;
     BufferRef b = app->activeBuffer();
-    if (b && !b->Filename.empty() && b->Filename.rfind(app->workspace + "/", 0) == 0) {
+    if (b && !b->Filename.empty() && b->Filename.rfind(app->workspace + paths::kSeparator, 0) == 0) {
       app->explorer.revealActiveFile();
     }
   }
 
-  platform::WriteAll(STDOUT_FILENO, kEnterTerminalModes);
+  platform::WriteAll(platform::kStdout, kEnterTerminalModes);
   if (base::Status raw = platform::EnableRawMode(); !raw.ok()) {
-    platform::WriteAll(STDOUT_FILENO, "\033[0 q\033[?1049l");
+    platform::WriteAll(platform::kStdout, "\033[0 q\033[?1049l");
     std::fprintf(stderr, "vok could not enable raw mode: %s\n", raw.error().message().c_str());
     return 1;
   }
@@ -413,11 +413,11 @@ namespace vok {
 
 void cliApp::handleInput(const std::string& chunk) {
   // A file dropped onto the window arrives as its path. Only a chunk with a
-  // "/" can be one (terminals send absolute paths or file URLs), so a typed
-  // letter that happens to name a file in the workspace is still typed. A
-  // prompt takes every chunk as typed text.
+  // separator can be one (terminals send absolute paths or file URLs), so a
+  // typed letter that happens to name a file in the workspace is still typed.
+  // A prompt takes every chunk as typed text.
   if (state->Mode == app::mode::kNormal && !decoder->Pasting() &&
-      chunk.find('/') != std::string::npos &&
+      std::any_of(chunk.begin(), chunk.end(), paths::IsSeparator) &&
       chunk.find("\033[200~") == std::string::npos &&
       !filedrop::ResolveDroppedFile(chunk, workspace).empty()) {
     handleDroppedInput(chunk);

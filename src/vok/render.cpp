@@ -1,7 +1,5 @@
 // Frame writing: the viewport pass, the composition, the clickable areas
 // handed back to the state, and one write of what changed on the screen.
-#include <unistd.h>
-
 #include <memory>
 #include <string>
 
@@ -54,7 +52,7 @@ void cliApp::render() {
   if (writeOut) {
     writeOut(out);
   } else {
-    platform::WriteAll(STDOUT_FILENO, out);
+    platform::WriteAll(platform::kStdout, out);
   }
 }
 

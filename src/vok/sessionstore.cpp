@@ -6,13 +6,13 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
-#include <filesystem>
 #include <limits>
 #include <mutex>
 #include <thread>
 
 #include "base/utf8.h"
 #include "filesync/filesync.h"
+#include "paths/filepath.h"
 #include "platform/threads.h"
 #include "session/session.h"
 #include "vok/sessionstore.h"
@@ -384,7 +384,7 @@ void sessionKeeper::collectSessionError() {
 // fit the status bar.
 void sessionKeeper::reportSetAside(const std::string& path) {
   state_.Message =
-      "Session file unreadable — kept as " + std::filesystem::path(path).filename().string();
+      "Session file unreadable — kept as " + paths::Base(path);
 }
 
 // A save starts at most 120 ms after the first change it carries: later

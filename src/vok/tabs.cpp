@@ -1,13 +1,12 @@
 // Tabs and the life of a file: open, save, reload, disk checks, auto-save,
 // close, reopen, and moving tabs.
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <filesystem>
 
 #include "base/utf8.h"
 #include "filesync/filesync.h"
+#include "paths/filepath.h"
 #include "platform/files.h"
+#include "platform/platform.h"
 #include "render/frame.h"
 #include "vok/tabs.h"
 
@@ -16,21 +15,16 @@ namespace vok {
 namespace {
 
 std::string parentDir(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return std::string();
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+  if (std::none_of(path.begin(), path.end(), paths::IsSeparator)) return std::string();
+  return paths::Dir(path);
 }
 
 }  // namespace
 
 std::string absPath(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::path p = std::filesystem::absolute(path, ec);
-  if (ec) return std::filesystem::path(path).lexically_normal().string();
-  std::string out = p.lexically_normal().string();
-  if (out.size() > 1 && out.back() == '/') out.pop_back();
-  return out;
+  if (paths::IsAbs(path)) return paths::Clean(path);
+  const std::string cwd = platform::WorkingDirectory();
+  return cwd.empty() ? paths::Clean(path) : paths::Join({cwd, path});
 }
 
 // Sets the disk baseline of a buffer from a snapshot just read.

@@ -1,8 +1,9 @@
 #include "config/config.h"
 #include "config/json.h"
 
-#include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include "filemode.h"
+#include "tempdir.h"
 
 namespace fs = std::filesystem;
 
@@ -78,6 +81,7 @@ TEST(ParseJsonTest, NumbersBeyondADoubleAreReadAsTheLargestOfTheirSign) {
   EXPECT_EQ(bad.error().message().find("number overflow"), std::string::npos) << bad.error().message();
 }
 
+#ifndef _WIN32
 TEST(ConfigDirTest, EnvironmentChoices) {
   EXPECT_EQ(ConfigDir({{"XDG_CONFIG_HOME", "/x"}, {"HOME", "/h"}}), "/x");
   EXPECT_EQ(ConfigDir({{"XDG_CONFIG_HOME", ""}, {"HOME", "/h"}}), "/h/.config");
@@ -85,12 +89,21 @@ TEST(ConfigDirTest, EnvironmentChoices) {
   EXPECT_EQ(ConfigPath({{"HOME", "/h/"}}), "/h/.config/vok/settings.json");
   EXPECT_EQ(SessionPath({{"XDG_CONFIG_HOME", "/x"}}), "/x/vok/session.json");
 }
+#else
+TEST(ConfigDirTest, WindowsEnvironmentChoices) {
+  // The home folder is USERPROFILE there; HOME means nothing to the system.
+  EXPECT_EQ(ConfigDir({{"XDG_CONFIG_HOME", "D:\\cfg"}, {"USERPROFILE", "C:\\Users\\u"}}), "D:\\cfg");
+  EXPECT_EQ(ConfigDir({{"HOME", "C:\\h"}, {"USERPROFILE", "C:\\Users\\u"}}), "C:\\Users\\u\\.config");
+  EXPECT_EQ(ConfigPath({{"USERPROFILE", "C:\\Users\\u\\"}}), "C:\\Users\\u\\.config\\vok\\settings.json");
+  EXPECT_EQ(SessionPath({{"XDG_CONFIG_HOME", "D:/cfg"}}), "D:\\cfg\\vok\\session.json");
+}
+#endif
 
 class LoadConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "vok-config-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    std::string tmpl = testing_support::MakeTempDir("vok-config");
+    ASSERT_FALSE(tmpl.empty());
     root_ = tmpl;
     env_ = {{"XDG_CONFIG_HOME", (root_ / "cfg").string()}, {"HOME", "/nonexistent"}};
     dir_ = root_ / "cfg" / "vok";
@@ -117,11 +130,6 @@ class LoadConfigTest : public ::testing::Test {
     std::sort(out.begin(), out.end());
     return out;
   }
-  static unsigned mode(const fs::path& p) {
-    struct stat st{};
-    EXPECT_EQ(lstat(p.c_str(), &st), 0) << p;
-    return st.st_mode & 07777;
-  }
 
   fs::path root_, dir_, file_;
   Env env_;
@@ -132,8 +140,8 @@ TEST_F(LoadConfigTest, MissingFileIsCreatedWithTheDefaults) {
   ASSERT_TRUE(got.status.ok()) << got.status.error().message();
   EXPECT_EQ(got.config, Config{});
   EXPECT_EQ(readSettings(), kDefaultFile);
-  EXPECT_EQ(mode(file_), 0600u);
-  EXPECT_EQ(mode(dir_), 0700u);
+  EXPECT_MODE(file_, 0600u);
+  EXPECT_MODE(dir_, 0700u);
   EXPECT_EQ(folderNames(), std::vector<std::string>{"settings.json"});
   // Loading the file just written changes nothing.
   Loaded again = LoadConfig(env_);
@@ -158,8 +166,8 @@ TEST_F(LoadConfigTest, ExistingLooseFileIsSecured) {
   fs::permissions(dir_, fs::perms::all);
   Loaded got = LoadConfig(env_);
   ASSERT_TRUE(got.status.ok());
-  EXPECT_EQ(mode(file_), 0600u);
-  EXPECT_EQ(mode(dir_), 0700u);
+  EXPECT_MODE(file_, 0600u);
+  EXPECT_MODE(dir_, 0700u);
 }
 
 TEST_F(LoadConfigTest, SingleKeyKeepsEveryOtherDefault) {
@@ -183,7 +191,7 @@ TEST_F(LoadConfigTest, UnversionedFileIsMigratedAndWrittenBack) {
   EXPECT_EQ(got.config.Theme, "catppuccin");
   EXPECT_EQ(readSettings(), Encode(got.config));
   EXPECT_EQ(readSettings().find("unknownKey"), std::string::npos);
-  EXPECT_EQ(mode(file_), 0600u);
+  EXPECT_MODE(file_, 0600u);
 }
 
 TEST_F(LoadConfigTest, VersionedFileHonoursWordWrap) {
@@ -308,10 +316,15 @@ TEST_F(LoadConfigTest, FolderThatCannotBeCreatedGivesTheSystemError) {
   std::ofstream(root_ / "cfg") << "a file where the folder belongs";
   Loaded got = LoadConfig(env_);
   ASSERT_FALSE(got.status.ok());
+#ifndef _WIN32
   EXPECT_EQ(got.status.error().message(), "mkdir " + (root_ / "cfg").string() + ": Not a directory");
+#else  // the system's own words
+  EXPECT_TRUE(got.status.error().message().starts_with("mkdir " + (root_ / "cfg").string() + ": "));
+#endif
   EXPECT_EQ(got.config, Config{});
 }
 
+#ifndef _WIN32  // a file of someone else's through a symbolic link to a system file
 TEST_F(LoadConfigTest, FileThatCannotBeSecured) {
   if (geteuid() == 0) GTEST_SKIP() << "root may change the mode of any file";
   // A readable file that belongs to someone else: its mode cannot be changed.
@@ -324,6 +337,8 @@ TEST_F(LoadConfigTest, FileThatCannotBeSecured) {
   EXPECT_EQ(got.config, Config{});
 }
 
+#endif
+
 TEST_F(LoadConfigTest, SaveConfigRoundTrips) {
   Config c;
   c.Theme = "tokyo-night";
@@ -334,7 +349,7 @@ TEST_F(LoadConfigTest, SaveConfigRoundTrips) {
   c.TreeWidth = 40;
   c.Ignored = {"out", "ünïcode"};
   ASSERT_TRUE(SaveConfig(env_, c).ok());
-  EXPECT_EQ(mode(file_), 0600u);
+  EXPECT_MODE(file_, 0600u);
   Loaded got = LoadConfig(env_);
   ASSERT_TRUE(got.status.ok());
   EXPECT_EQ(got.config, c);

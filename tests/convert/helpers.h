@@ -2,9 +2,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/mman.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include "convert/builders.h"
 #include "convert/convert.h"
 #include "platform/process.h"
+#include "tempdir.h"
 
 namespace convert::testing {
 
@@ -41,7 +44,15 @@ inline ChildRun runChild(const std::string& format, const std::string& input) {
 
 // A descriptor holding `data`, positioned at its start.
 inline int memoryFile(const std::string& data) {
+#ifndef _WIN32
   int fd = memfd_create("convert-test", 0);
+#else  // a temporary file, deleted when its last descriptor closes
+  std::FILE* f = std::tmpfile();
+  if (f == nullptr) return -1;
+  int fd = ::_dup(::_fileno(f));
+  std::fclose(f);
+  ::_setmode(fd, _O_BINARY);
+#endif
   if (fd < 0) return -1;
   if (!data.empty() && ::write(fd, data.data(), data.size()) != static_cast<ssize_t>(data.size())) return -1;
   lseek(fd, 0, SEEK_SET);
@@ -76,8 +87,7 @@ inline ChildRun serveInProcess(const Registry& registry, const std::string& form
 class TempDir {
  public:
   TempDir() {
-    char tmpl[] = "/tmp/vok-convert-XXXXXX";
-    path_ = mkdtemp(tmpl);
+    path_ = testing_support::MakeTempDir("vok-convert");
   }
   ~TempDir() {
     std::error_code ec;

@@ -2,6 +2,7 @@
 // bounded result from the child, never a crash, a hang or a read outside the
 // document. They run through the real program, as the editor would run them.
 #include "convert/helpers.h"
+#include "wine.h"
 
 namespace convert::testing {
 namespace {
@@ -113,6 +114,9 @@ constexpr bool kSanitized = false;
 
 TEST(Hostile, DocumentNeedingMoreThanTheMemoryBudget) {
   if (kSanitized) GTEST_SKIP() << "no memory budget under the address sanitizer";
+#ifdef _WIN32
+  if (testing_support::UnderWine()) GTEST_SKIP() << "wine does not enforce a job's memory limit";
+#endif
   // 60 MiB of tiny paragraphs: within the part limit, but its tree needs
   // several times the budget.
   std::string xml = "<w:document xmlns:w=\"w\"><w:body>";

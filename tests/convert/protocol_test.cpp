@@ -41,7 +41,7 @@ TEST(ConvertChild, ExitCodesAndErrorLines) {
        "bad input frame: password length out of range\n"},
       {"empty input", ".docx", "", 1, "bad input frame: EOF\n"},
       {"short header", ".docx", std::string("\x00\x00", 2), 1, "bad input frame: unexpected EOF\n"},
-      {"short password", ".pdf", std::string("\x00\x00\x00\x05", 4) + "ab", 1,
+      {"short password", ".docx", std::string("\x00\x00\x00\x05", 4) + "ab", 1,
        "bad input frame: unexpected EOF\n"},
       {"converter error", ".docx", frame("", "not a zip at all"), 1,
        "malformed DOCX: Not a zip archive\n"},

@@ -70,7 +70,7 @@ TEST(Registry, BuiltInConvertersCoverTheThreeFormats) {
   const Registry& r = Converters();
   for (const char* f : {".docx", ".pptx", ".pdf", ".DOCX"}) EXPECT_TRUE(r.supported(f)) << f;
   EXPECT_FALSE(r.supported(".doc"));
-  EXPECT_NE(r.lookup(".docx"), r.lookup(".pdf"));
+  EXPECT_NE(r.lookup(".docx"), r.lookup(".pptx"));
 }
 
 TEST(SharedErrors, HaveTheirTexts) {

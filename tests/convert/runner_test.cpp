@@ -27,6 +27,7 @@ TEST(Runner, ConvertsThroughTheRealProgram) {
   EXPECT_EQ(*md, "Hi\n");
 }
 
+#ifndef _WIN32  // the scripted children are shell scripts; tests/platform runs Windows children
 TEST(Runner, MapsExitCodesToErrors) {
   Runner r = real();
   base::Result<std::string> no_text = r.Convert(".pdf", "", makeImageOnlyPdf());
@@ -119,6 +120,8 @@ TEST(Runner, BoundsWhatItKeepsOfTheChildsOutput) {
   ASSERT_FALSE(err.ok());
   EXPECT_EQ(err.error().message(), std::string(kMaxErrorBytes, 'e'));
 }
+
+#endif
 
 TEST(Runner, ReportsAConverterThatCannotStart) {
   Runner missing;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include "tempdir.h"
 
 namespace filedrop {
 namespace {
@@ -17,8 +18,12 @@ TEST(DecodeTerminalPath, Forms) {
       {"  /tmp/a.txt \n", "/tmp/a.txt"},
       {"'/tmp/my file.txt'", "/tmp/my file.txt"},
       {"\"/tmp/my file.txt\"", "/tmp/my file.txt"},
+#ifndef _WIN32
       {"/tmp/my\\ file.txt", "/tmp/my file.txt"},
       {"C:\\docs\\a.txt", "C:docsa.txt"},  // backslash separators are escapes here
+#else
+      {"\"C:\\my docs\\a.txt\"", "C:\\my docs\\a.txt"},  // the separator, never an escape
+#endif
       {"ends\\", "ends\\"},
       {"file:///tmp/a%20b.txt", "/tmp/a b.txt"},
       {"file://host/tmp/x", "/tmp/x"},
@@ -35,13 +40,18 @@ TEST(DecodeTerminalPath, Forms) {
 }
 
 TEST(ResolveDroppedFile, OnlyExistingRegularFiles) {
-  char tmpl[] = "/tmp/vok-drop-XXXXXX";
-  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  std::string tmpl = testing_support::MakeTempDir("vok-drop");
+  ASSERT_FALSE(tmpl.empty());
   std::string dir = tmpl;
-  std::ofstream(dir + "/a file.txt") << "x";
+  const std::string file = dir + testing_support::kSep + "a file.txt";
+  std::ofstream(file) << "x";
   std::filesystem::create_directory(dir + "/sub");
-  EXPECT_EQ(ResolveDroppedFile("'a file.txt'", dir), dir + "/a file.txt");
-  EXPECT_EQ(ResolveDroppedFile(dir + "/a\\ file.txt", ""), dir + "/a file.txt");
+  EXPECT_EQ(ResolveDroppedFile("'a file.txt'", dir), file);
+#ifndef _WIN32  // an escaped space: a Windows path arrives quoted instead
+  EXPECT_EQ(ResolveDroppedFile(dir + "/a\\ file.txt", ""), file);
+#else
+  EXPECT_EQ(ResolveDroppedFile("\"" + file + "\"", ""), file);
+#endif
   EXPECT_EQ(ResolveDroppedFile("sub", dir), "");
   EXPECT_EQ(ResolveDroppedFile("missing.txt", dir), "");
   EXPECT_EQ(ResolveDroppedFile("hello world", dir), "");

@@ -126,7 +126,11 @@ TEST(OSFileSystem, RealSignatureAndMissingFile) {
   EXPECT_TRUE(dir.err);
   base::Result<StatResult> st = fs.Stat("/");
   ASSERT_TRUE(st.ok());
+#ifndef _WIN32
   EXPECT_NE(st->Ino, 0u);
+#else  // no device or file number on Windows
+  EXPECT_EQ(st->Ino, 0u);
+#endif
   EXPECT_TRUE(st->IsDir);
 }
 

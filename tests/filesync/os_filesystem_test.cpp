@@ -1,6 +1,8 @@
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "filesync/filesync.h"
+#include "tempdir.h"
 
 namespace fs = std::filesystem;
 
@@ -17,8 +20,8 @@ namespace {
 class OSFileSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "vok-filesync-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    std::string tmpl = testing_support::MakeTempDir("vok-filesync");
+    ASSERT_FALSE(tmpl.empty());
     root_ = tmpl;
   }
   void TearDown() override {
@@ -29,6 +32,7 @@ class OSFileSystemTest : public ::testing::Test {
   OSFileSystem disk_;
 };
 
+#ifndef _WIN32  // device, inode and status-change time, set with utimensat; Windows below
 TEST_F(OSFileSystemTest, SignatureCarriesDeviceInodeSizeAndTimes) {
   fs::path file = root_ / "a.txt";
   std::ofstream(file) << "hello";
@@ -69,6 +73,24 @@ TEST_F(OSFileSystemTest, NamedPipeIsAnErrorNotAWait) {
   EXPECT_EQ(snap.signature, "error:read " + pipe.string() + ": not a regular file");
   EXPECT_FALSE(snap.exists);
 }
+#else
+TEST_F(OSFileSystemTest, WindowsSignatureIsZeroSizeTimeZero) {
+  fs::path file = root_ / "a.txt";
+  std::ofstream(file) << "hello";
+  Snapshot snap = ReadDiskSnapshot(file.string(), disk_, "");
+  ASSERT_TRUE(snap.exists);
+  EXPECT_EQ(snap.text, "hello");
+  ASSERT_EQ(snap.signature.rfind("0:0:5:", 0), 0u) << snap.signature;
+  EXPECT_EQ(snap.signature.substr(snap.signature.size() - 2), ":0");
+  // A rewrite with another size is a new signature; the same one again is unchanged.
+  std::ofstream(file) << "hello world";
+  Snapshot after = ReadDiskSnapshot(file.string(), disk_, snap.signature);
+  EXPECT_FALSE(after.unchanged);
+  EXPECT_EQ(after.text, "hello world");
+  EXPECT_TRUE(ReadDiskSnapshot(file.string(), disk_, after.signature).unchanged);
+  EXPECT_EQ(ReadDiskSnapshot((root_ / "gone").string(), disk_, "").signature, kMissing);
+}
+#endif
 
 }  // namespace
 }  // namespace filesync

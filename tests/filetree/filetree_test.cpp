@@ -1,14 +1,18 @@
 #include "filetree/filetree.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
 
 #include <gtest/gtest.h>
+#include "tempdir.h"
 
 namespace fs = std::filesystem;
 
@@ -23,6 +27,26 @@ const Time kNow = Time{seconds(1'700'000'000)};
 DirItem file(std::string name, Time t = kNow) { return DirItem{std::move(name), false, t}; }
 DirItem dir(std::string name, Time t = kNow) { return DirItem{std::move(name), true, t}; }
 
+// The cases are written with "/"; on Windows the rows and the paths asked
+// for carry "\\", which is turned back before comparing.
+std::string slashes(std::string s) {
+#ifdef _WIN32
+  std::replace(s.begin(), s.end(), '\\', '/');
+#endif
+  return s;
+}
+std::unordered_map<std::string, bool> expansion(std::initializer_list<std::pair<const std::string, bool>> open) {
+  std::unordered_map<std::string, bool> out;
+  for (const auto& [rel, on] : open) {
+    std::string key = rel;
+#ifdef _WIN32
+    std::replace(key.begin(), key.end(), '/', '\\');
+#endif
+    out[key] = on;
+  }
+  return out;
+}
+
 // A folder tree in memory; folders not in the map fail to read. Records every
 // folder it was asked for.
 struct FakeDisk {
@@ -30,7 +54,8 @@ struct FakeDisk {
   std::vector<std::string> reads;
 
   DirReader reader() {
-    return [this](const std::string& path) -> base::Result<std::vector<DirItem>> {
+    return [this](const std::string& asked) -> base::Result<std::vector<DirItem>> {
+      const std::string path = slashes(asked);
       reads.push_back(path);
       auto it = dirs.find(path);
       if (it == dirs.end()) return base::Errorf("open %s: Permission denied", path.c_str());
@@ -41,8 +66,16 @@ struct FakeDisk {
 
 std::vector<std::string> rels(const std::vector<Entry>& entries) {
   std::vector<std::string> out;
-  for (const Entry& e : entries) out.push_back(e.Rel);
+  for (const Entry& e : entries) out.push_back(slashes(e.Rel));
   return out;
+}
+
+std::vector<Entry> withSlashes(std::vector<Entry> entries) {
+  for (Entry& e : entries) {
+    e.Rel = slashes(e.Rel);
+    e.Path = slashes(e.Path);
+  }
+  return entries;
 }
 
 TEST(CompareNamesTest, LowerCaseFirstThenBytes) {
@@ -71,12 +104,17 @@ TEST(LazyEntriesTest, NameOrderPutsFoldersFirst) {
 TEST(LazyEntriesTest, ExtensionOrder) {
   FakeDisk disk;
   disk.dirs["/r"] = {file("z.go"), file("a.md"), file("b.go"), dir("d2.x"), dir("d1.z"),
-                     file("noext"), file("Makefile"), file("C.GO"), file("x.tar\\gz")};
+                     file("noext"), file("Makefile"), file("C.GO")};
+#ifndef _WIN32  // a name with a backslash cannot exist on Windows
+  disk.dirs["/r"].push_back(file("x.tar\\gz"));
+#endif
   // Files without an extension ("" sorts first) and "x.tar\gz", whose last dot
   // is followed by a separator, come before ".go"; ".GO" folds to ".go".
-  EXPECT_EQ(rels(LazyEntries("/r", {}, {}, false, "ext", disk.reader())),
-            (std::vector<std::string>{"d1.z", "d2.x", "Makefile", "noext", "x.tar\\gz", "b.go",
-                                      "C.GO", "z.go", "a.md"}));
+  std::vector<std::string> want{"d1.z", "d2.x", "Makefile", "noext", "x.tar\\gz", "b.go", "C.GO", "z.go", "a.md"};
+#ifdef _WIN32
+  want.erase(want.begin() + 4);
+#endif
+  EXPECT_EQ(rels(LazyEntries("/r", {}, {}, false, "ext", disk.reader())), want);
 }
 
 TEST(LazyEntriesTest, ModifiedOrderMixesFoldersAndFiles) {
@@ -92,7 +130,7 @@ TEST(LazyEntriesTest, DotfilesAndIgnoredNamesAtEveryLevel) {
   FakeDisk disk;
   disk.dirs["/r"] = {dir(".git"), dir("src"), file(".env"), file("node_modules"), file("a")};
   disk.dirs["/r/src"] = {file(".hidden"), dir("build"), file("Build"), file("main.cpp")};
-  std::unordered_map<std::string, bool> open{{"src", true}};
+  std::unordered_map<std::string, bool> open = expansion({{"src", true}});
   std::vector<std::string> ignored{".git", "node_modules", "build"};
 
   EXPECT_EQ(rels(LazyEntries("/r", open, ignored, false, "", disk.reader())),
@@ -108,10 +146,10 @@ TEST(LazyEntriesTest, ExpansionDepthAndPaths) {
   disk.dirs["/r/src/lib"] = {file("x.cpp")};
   disk.dirs["/r/empty"] = {};
   disk.dirs["/r/docs"] = {file("never-read.md")};
-  std::unordered_map<std::string, bool> open{
-      {"src", true}, {"src/lib", true}, {"empty", true}, {"locked", true}, {"docs", false}};
+  std::unordered_map<std::string, bool> open =
+      expansion({{"src", true}, {"src/lib", true}, {"empty", true}, {"locked", true}, {"docs", false}});
 
-  std::vector<Entry> got = LazyEntries("/r/", open, {}, false, "", disk.reader());
+  std::vector<Entry> got = withSlashes(LazyEntries("/r/", open, {}, false, "", disk.reader()));
   std::vector<Entry> want = {
       {"docs", "docs", 0, true, true, ""},
       {"empty", "empty", 0, true, false, ""},
@@ -139,8 +177,8 @@ TEST(LazyEntriesTest, UnreadableRootAndRelativeRoot) {
 class OSReadDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "vok-filetree-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    std::string tmpl = testing_support::MakeTempDir("vok-filetree");
+    ASSERT_FALSE(tmpl.empty());
     root_ = tmpl;
   }
   void TearDown() override {
@@ -150,6 +188,7 @@ class OSReadDirTest : public ::testing::Test {
   fs::path root_;
 };
 
+#ifndef _WIN32  // symbolic links, a named pipe and utimensat; the Windows listing is tested below
 TEST_F(OSReadDirTest, ListsFoldersAndRegularFilesOnly) {
   std::ofstream(root_ / "b.txt") << "b";
   std::ofstream(root_ / "a.txt") << "a";
@@ -193,6 +232,27 @@ TEST_F(OSReadDirTest, MissingFolderIsAnError) {
   ASSERT_FALSE(items.ok());
   EXPECT_NE(items.error().message().find("No such file or directory"), std::string::npos);
 }
+#else
+TEST_F(OSReadDirTest, WindowsListsFoldersAndFilesWithTheirTimes) {
+  std::ofstream(root_ / "b.txt") << "b";
+  std::ofstream(root_ / "a.txt") << "a";
+  fs::create_directory(root_ / "sub");
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+  fs::last_write_time(root_ / "a.txt", old);
+  fs::last_write_time(root_ / "b.txt", fs::file_time_type::clock::now() - std::chrono::hours(1));
+  base::Result<std::vector<DirItem>> items = OSReadDir(root_.string());
+  ASSERT_TRUE(items.ok()) << items.error().message();
+  ASSERT_EQ(items->size(), 3u);
+  EXPECT_EQ((*items)[0].Name, "a.txt");
+  EXPECT_EQ((*items)[2].Name, "sub");
+  EXPECT_TRUE((*items)[2].IsDir);
+  EXPECT_LT((*items)[0].ModTime, (*items)[1].ModTime);
+  EXPECT_GT((*items)[0].ModTime, Time{});
+  EXPECT_EQ(rels(LazyEntries(root_.string(), {}, {}, false, "modified")),
+            (std::vector<std::string>{"sub", "b.txt", "a.txt"}));
+  EXPECT_FALSE(OSReadDir((root_ / "nope").string()).ok());
+}
+#endif
 
 }  // namespace
 }  // namespace filetree

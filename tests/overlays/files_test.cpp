@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 
 #include "overlays/files.h"
+#include "tempdir.h"
 
 namespace overlays_test {
 namespace {
@@ -32,12 +35,14 @@ TEST(CompareNames, LowerCasedFirstThenExact) {
 class ScanFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "vok-scan-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    std::string tmpl = testing_support::MakeTempDir("vok-scan");
+    ASSERT_FALSE(tmpl.empty());
     root_ = tmpl;
   }
   void TearDown() override {
+#ifndef _WIN32
     ::chmod((root_ + "/locked").c_str(), 0755);
+#endif
     fs::remove_all(root_);
   }
   void touch(const std::string& rel) {
@@ -47,8 +52,8 @@ class ScanFiles : public ::testing::Test {
   std::vector<std::string> rels(const config::Config& cfg) {
     std::vector<std::string> out;
     for (const auto& e : overlays::ScanFiles(root_, "", cfg)) {
-      EXPECT_EQ(e.Path, root_ + "/" + e.Rel);
-      out.push_back(e.Rel);
+      EXPECT_EQ(e.Path, root_ + testing_support::kSep + e.Rel);
+      out.push_back(testing_support::Slashes(e.Rel));
     }
     return out;
   }
@@ -59,8 +64,13 @@ TEST_F(ScanFiles, FoldersFirstThenFilesEachInNameOrder) {
   for (const char* f : {"b.txt", "A.txt", "a.txt", "Sub/z.txt", "Sub/deep/y.txt", "alpha/x.txt"})
     touch(f);
   config::Config cfg;
+#ifdef _WIN32  // names differing only in case are one file there
+  EXPECT_EQ(rels(cfg), (std::vector<std::string>{"alpha/x.txt", "Sub/deep/y.txt", "Sub/z.txt",
+                                                 "A.txt", "b.txt"}));
+#else
   EXPECT_EQ(rels(cfg), (std::vector<std::string>{"alpha/x.txt", "Sub/deep/y.txt", "Sub/z.txt",
                                                  "A.txt", "a.txt", "b.txt"}));
+#endif
 }
 
 TEST_F(ScanFiles, WalkOrderLessOrdersPathsAsTheWalkListsThem) {
@@ -79,6 +89,7 @@ TEST_F(ScanFiles, WalkOrderLessOrdersPathsAsTheWalkListsThem) {
   EXPECT_FALSE(overlays::WalkOrderLess("x", "x/in.txt"));
 }
 
+#ifndef _WIN32  // symbolic links and permission bits
 TEST_F(ScanFiles, IgnoredNamesDotfilesLinksAndUnreadableFolders) {
   for (const char* f : {"keep.txt", "build/out.o", "src/build/gen.c", "src/main.c", ".env",
                         ".git/HEAD", "locked/secret.txt"}) {
@@ -99,6 +110,8 @@ TEST_F(ScanFiles, IgnoredNamesDotfilesLinksAndUnreadableFolders) {
   want.insert(want.end() - 1, ".env");
   EXPECT_EQ(rels(cfg), want);
 }
+
+#endif
 
 TEST_F(ScanFiles, InBatchesTheWalkHandsOverTheSameListAndStopsWhenCancelled) {
   for (int i = 0; i < 2000; ++i) touch("d" + std::to_string(i % 40) + "/f" + std::to_string(i) + ".txt");

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "overlays/fixture.h"
+#include "tempdir.h"
 
 namespace overlays_test {
 namespace {
@@ -14,30 +15,32 @@ namespace fs = std::filesystem;
 class SaveAs : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "vok-saveas-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    std::string tmpl = testing_support::MakeTempDir("vok-saveas");
+    ASSERT_FALSE(tmpl.empty());
     ws_ = tmpl;
-    fs::create_directories(ws_ + "/docs/old");
-    fs::create_directories(ws_ + "/src");
+    fs::create_directories(at("docs/old"));
+    fs::create_directories(at("src"));
     write("docs/old/a.txt", "a");
     write("src/main.c", "int main;");
     write("taken.txt", "old text");
     h_ = std::make_unique<Harness>("new text", ws_);
-    h_->state.Files = {{ws_ + "/docs/old/a.txt", "docs/old/a.txt"},
-                       {ws_ + "/src/main.c", "src/main.c"}};
+    h_->state.Files = {{at("docs/old/a.txt"), testing_support::Native("docs/old/a.txt")},
+                       {at("src/main.c"), testing_support::Native("src/main.c")}};
   }
   void TearDown() override { fs::remove_all(ws_); }
 
   void write(const std::string& rel, const std::string& text) {
-    std::ofstream(ws_ + "/" + rel) << text;
+    std::ofstream(at(rel)) << text;
   }
+  // A path in the workspace as the program writes it (its own separator).
+  std::string at(const std::string& rel) const { return ws_ + testing_support::Native("/" + rel); }
   void prompt(const std::string& text) {
     h_->state.Prompt = text;
     h_->ovl->UpdateResults();
   }
   std::vector<std::string> folders() const {
     std::vector<std::string> out;
-    for (const auto& r : h_->state.Results) out.push_back(r.Rel);
+    for (const auto& r : h_->state.Results) out.push_back(testing_support::Slashes(r.Rel));
     return out;
   }
 
@@ -49,29 +52,29 @@ TEST_F(SaveAs, OpensOnTheWorkspaceOrTheFileName) {
   h_->ovl->ShowSaveAs();
   EXPECT_EQ(h_->state.Mode, app::mode::kSaveAs);
   EXPECT_EQ(h_->state.PromptTitle, "Save as · click a folder or Tab to complete");
-  EXPECT_EQ(h_->state.Prompt, ws_ + "/");
+  EXPECT_EQ(h_->state.Prompt, at(""));
   EXPECT_EQ(folders(), (std::vector<std::string>{"docs", "docs/old", "src"}));
 
-  h_->buffer->Filename = ws_ + "/src/main.c";
+  h_->buffer->Filename = at("src/main.c");
   h_->ovl->ShowSaveAs();
-  EXPECT_EQ(h_->state.Prompt, ws_ + "/src/main.c");
+  EXPECT_EQ(h_->state.Prompt, at("src/main.c"));
 }
 
 TEST_F(SaveAs, FoldersAreFilteredByWhatIsTypedAndTabCompletes) {
   h_->ovl->ShowSaveAs();
-  prompt(ws_ + "/old");
+  prompt(at("old"));
   ASSERT_EQ(folders(), (std::vector<std::string>{"docs/old"}));
   h_->Press("tab");
-  EXPECT_EQ(h_->state.Prompt, ws_ + "/docs/old/");
-  h_->state.Prompt = ws_ + "/src/ma";
+  EXPECT_EQ(h_->state.Prompt, at("docs/old/"));
+  h_->state.Prompt = at("src/ma");
   h_->state.Results = {{"", "docs", 0}};
   h_->state.ResultIndex = 0;
   h_->Press("tab");  // the typed file name moves along to the chosen folder
-  EXPECT_EQ(h_->state.Prompt, ws_ + "/docs/ma");
-  prompt(ws_ + "/docs/old/");
+  EXPECT_EQ(h_->state.Prompt, at("docs/ma"));
+  prompt(at("docs/old/"));
   h_->Type("notes.md");
   h_->Press("enter");
-  EXPECT_EQ(h_->buffer->Filename, ws_ + "/docs/old/notes.md");
+  EXPECT_EQ(h_->buffer->Filename, at("docs/old/notes.md"));
   EXPECT_EQ(h_->state.Mode, app::mode::kNormal);
   EXPECT_EQ(h_->saves, 1);
   EXPECT_FALSE(h_->buffer->DiskText.has_value()) << "a new file has no disk text yet";
@@ -80,10 +83,10 @@ TEST_F(SaveAs, FoldersAreFilteredByWhatIsTypedAndTabCompletes) {
 
 TEST_F(SaveAs, ExistingFileAsksOnceThenSaves) {
   h_->ovl->ShowSaveAs();
-  prompt(ws_ + "/taken.txt");
+  prompt(at("taken.txt"));
   h_->Press("enter");
   EXPECT_EQ(h_->state.Message, "taken.txt exists — press Enter again to replace it");
-  EXPECT_EQ(h_->state.Confirm, "save-as:" + ws_ + "/taken.txt");
+  EXPECT_EQ(h_->state.Confirm, "save-as:" + at("taken.txt"));
   EXPECT_EQ(h_->state.Mode, app::mode::kSaveAs);
   EXPECT_EQ(h_->saves, 0);
   EXPECT_EQ(h_->buffer->Filename, "");
@@ -92,7 +95,7 @@ TEST_F(SaveAs, ExistingFileAsksOnceThenSaves) {
   EXPECT_EQ(h_->saves, 1);
   EXPECT_EQ(h_->state.Mode, app::mode::kNormal);
   EXPECT_EQ(h_->state.Confirm, "");
-  EXPECT_EQ(h_->buffer->Filename, ws_ + "/taken.txt");
+  EXPECT_EQ(h_->buffer->Filename, at("taken.txt"));
   ASSERT_TRUE(h_->buffer->DiskText.has_value());
   EXPECT_EQ(std::string(h_->buffer->DiskText->view()), "old text");
 }
@@ -100,16 +103,16 @@ TEST_F(SaveAs, ExistingFileAsksOnceThenSaves) {
 TEST_F(SaveAs, AnotherTargetAsksAgain) {
   write("other.txt", "");
   h_->ovl->ShowSaveAs();
-  prompt(ws_ + "/taken.txt");
+  prompt(at("taken.txt"));
   h_->Press("enter");
-  prompt(ws_ + "/other.txt");
+  prompt(at("other.txt"));
   h_->Press("enter");
   EXPECT_EQ(h_->saves, 0);
-  EXPECT_EQ(h_->state.Confirm, "save-as:" + ws_ + "/other.txt");
+  EXPECT_EQ(h_->state.Confirm, "save-as:" + at("other.txt"));
 }
 
 TEST_F(SaveAs, OwnFileNeverAsks) {
-  h_->buffer->Filename = ws_ + "/taken.txt";
+  h_->buffer->Filename = at("taken.txt");
   h_->buffer->DiskSignature = "kept";
   h_->ovl->ShowSaveAs();
   h_->Press("enter");
@@ -119,15 +122,15 @@ TEST_F(SaveAs, OwnFileNeverAsks) {
 
 TEST_F(SaveAs, FolderTargetsAreRefused) {
   h_->ovl->ShowSaveAs();
-  prompt(ws_ + "/docs/");
+  prompt(at("docs/"));
   h_->Press("enter");
   EXPECT_EQ(h_->state.Message, "Add a file name after the folder");
   EXPECT_EQ(h_->state.Mode, app::mode::kSaveAs);
 
-  prompt("  " + ws_ + "/docs  ");
+  prompt("  " + at("docs") + "  ");
   h_->Press("enter");
   EXPECT_EQ(h_->state.Message, "That is a folder — add a file name");
-  EXPECT_EQ(h_->state.Prompt, ws_ + "/docs/");
+  EXPECT_EQ(h_->state.Prompt, at("docs/"));
   EXPECT_EQ(h_->saves, 0);
 
   prompt("   ");
@@ -141,7 +144,7 @@ TEST_F(SaveAs, RelativeEntriesResolveAgainstTheWorkspace) {
   h_->ovl->ShowSaveAs();
   prompt("src/new.c");
   h_->Press("enter");
-  EXPECT_EQ(h_->buffer->Filename, ws_ + "/src/new.c");
+  EXPECT_EQ(h_->buffer->Filename, at("src/new.c"));
   EXPECT_EQ(h_->saves, 1);
 }
 
@@ -152,7 +155,7 @@ TEST_F(SaveAs, UpDownStayInTheList) {
   h_->Press("down");
   EXPECT_EQ(h_->state.ResultIndex, 2);
   h_->Press("tab");
-  EXPECT_EQ(h_->state.Prompt, ws_ + "/src/");
+  EXPECT_EQ(h_->state.Prompt, at("src/"));
 }
 
 }  // namespace

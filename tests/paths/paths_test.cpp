@@ -1,11 +1,16 @@
 #include "paths/paths.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace paths {
 namespace {
+
+#ifndef _WIN32
+// The POSIX forms; the Windows forms (drive letters, "\\") follow below.
 
 TEST(ResolveLaunchPathTest, BaseAndArgument) {
   EXPECT_EQ(ResolveLaunchPath("", {{"INIT_CWD", "/proj//sub/"}}, "/cwd"), "/proj/sub");
@@ -89,6 +94,42 @@ TEST(SaveTargetForTest, WithoutAHomeFolderATildeIsAName) {
   EXPECT_EQ(SaveTargetFor("/base", "~/name", "/"), (std::pair<std::string, std::string>{"/", "name"}));
 }
 
+#else
+
+TEST(ResolveLaunchPathTest, WindowsBaseAndArgument) {
+  EXPECT_EQ(ResolveLaunchPath("", {{"INIT_CWD", "C:\\proj\\\\sub\\"}}, "C:\\cwd"), "C:\\proj\\sub");
+  EXPECT_EQ(ResolveLaunchPath("f.txt", {}, "C:\\cwd"), "C:\\cwd\\f.txt");
+  EXPECT_EQ(ResolveLaunchPath("..\\f.txt", {{"INIT_CWD", "C:\\proj\\sub"}}, "C:\\cwd"), "C:\\proj\\f.txt");
+  EXPECT_EQ(ResolveLaunchPath("D:/abs/./x", {}, "C:\\cwd"), "D:\\abs\\x");
+}
+
+TEST(DisplayPathTest, WindowsWorkspaceHomeOtherDrive) {
+  const char* ws = "C:\\Users\\u\\proj";
+  const char* home = "C:\\Users\\u";
+  EXPECT_EQ(DisplayPath("C:\\Users\\u\\proj\\src\\a.txt", ws, home), "src\\a.txt");
+  EXPECT_EQ(DisplayPath("C:\\Users\\u\\proj", ws, home), "proj");
+  EXPECT_EQ(DisplayPath("C:\\Users\\u\\notes\\b.txt", ws, home), "~\\notes\\b.txt");
+  EXPECT_EQ(DisplayPath("D:\\data\\c.txt", ws, home), "D:\\data\\c.txt");
+  EXPECT_EQ(DisplayDirectory("C:\\Users\\u", home), "~");
+  EXPECT_EQ(DisplayDirectory("C:\\Users\\u\\a", home), "~\\a");
+}
+
+TEST(SaveTargetForTest, WindowsEntries) {
+  using Target = std::pair<std::string, std::string>;
+  const char* home = "C:\\Users\\u";
+  EXPECT_EQ(SaveTargetFor("C:\\base", "docs\\", home), Target("C:\\base\\docs", ""));
+  EXPECT_EQ(SaveTargetFor("C:\\base", "  notes.txt ", home), Target("C:\\base", "notes.txt"));
+  EXPECT_EQ(SaveTargetFor("C:\\base", "D:\\x\\f.md", home), Target("D:\\x", "f.md"));
+  EXPECT_EQ(SaveTargetFor("C:\\base", "~\\notes\\a.txt", home), Target("C:\\Users\\u\\notes", "a.txt"));
+  EXPECT_EQ(SaveTargetFor("C:\\base", "~", home), Target("C:\\Users\\u", ""));
+}
+
+TEST(DirectoriesFromTest, WindowsSeparators) {
+  EXPECT_EQ(DirectoriesFrom({"a\\b\\c.txt", "a\\d.txt", "top.txt"}), (std::vector<std::string>{"a", "a\\b"}));
+}
+
+#endif
+
 TEST(CompleteDirectoryTest, CarriesTheTypedName) {
   EXPECT_EQ(CompleteDirectory("src/ma", "lib"), "lib/ma");
   EXPECT_EQ(CompleteDirectory("sr", "src"), "src/");
@@ -97,6 +138,7 @@ TEST(CompleteDirectoryTest, CarriesTheTypedName) {
   EXPECT_EQ(CompleteDirectory("a\\b", "c"), "c/");
 }
 
+#ifndef _WIN32
 TEST(DirectoriesFromTest, ParentsOnceSorted) {
   EXPECT_EQ(DirectoriesFrom({"a/b/c.txt", "a/d.txt", "top.txt"}),
             (std::vector<std::string>{"a", "a/b"}));
@@ -104,6 +146,7 @@ TEST(DirectoriesFromTest, ParentsOnceSorted) {
             (std::vector<std::string>{"b", "z", "z/y", "z/y/x"}));
   EXPECT_TRUE(DirectoriesFrom({"f", "g"}).empty());
 }
+#endif
 
 }  // namespace
 }  // namespace paths

@@ -1,9 +1,10 @@
 #include "privatefile/privatefile.h"
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include "filemode.h"
+#include "tempdir.h"
 
 namespace fs = std::filesystem;
 
@@ -20,8 +23,8 @@ namespace {
 class PrivateFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "vok-privatefile-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    std::string tmpl = testing_support::MakeTempDir("vok-privatefile");
+    ASSERT_FALSE(tmpl.empty());
     root_ = tmpl;
   }
   void TearDown() override {
@@ -35,11 +38,6 @@ class PrivateFileTest : public ::testing::Test {
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
-  }
-  static unsigned mode(const fs::path& p) {
-    struct stat st{};
-    EXPECT_EQ(stat(p.c_str(), &st), 0) << p;
-    return st.st_mode & 07777;
   }
   static std::vector<std::string> names(const fs::path& dir) {
     std::vector<std::string> out;
@@ -55,9 +53,9 @@ TEST_F(PrivateFileTest, CreatesMissingFoldersPrivately) {
   fs::path file = root_ / "a" / "b" / "settings.json";
   ASSERT_TRUE(WriteAtomic(file.string(), "{}\n").ok());
   EXPECT_EQ(read(file), "{}\n");
-  EXPECT_EQ(mode(file), 0600u);
-  EXPECT_EQ(mode(root_ / "a"), 0700u);
-  EXPECT_EQ(mode(root_ / "a" / "b"), 0700u);
+  EXPECT_MODE(file, 0600u);
+  EXPECT_MODE(root_ / "a", 0700u);
+  EXPECT_MODE(root_ / "a" / "b", 0700u);
 }
 
 TEST_F(PrivateFileTest, EnsureDirTightensAnExistingFolder) {
@@ -65,7 +63,7 @@ TEST_F(PrivateFileTest, EnsureDirTightensAnExistingFolder) {
   ASSERT_TRUE(fs::create_directory(dir));
   fs::permissions(dir, fs::perms::all);
   ASSERT_TRUE(EnsureDir((dir / "x").string()).ok());
-  EXPECT_EQ(mode(dir), 0700u);
+  EXPECT_MODE(dir, 0700u);
 }
 
 TEST_F(PrivateFileTest, SecondWriteReplacesTheFirstAndLeavesOneFile) {
@@ -75,7 +73,7 @@ TEST_F(PrivateFileTest, SecondWriteReplacesTheFirstAndLeavesOneFile) {
   fs::permissions(file, fs::perms::all);
   ASSERT_TRUE(WriteAtomic(file.string(), "second").ok());
   EXPECT_EQ(read(file), "second");
-  EXPECT_EQ(mode(file), 0600u);
+  EXPECT_MODE(file, 0600u);
   EXPECT_EQ(names(root_), std::vector<std::string>{"session.json"});
 }
 
@@ -92,6 +90,7 @@ TEST_F(PrivateFileTest, FailedRenameLeavesNoTemporaryFile) {
   EXPECT_EQ(read(target / "keep"), "kept");
 }
 
+#ifndef _WIN32  // a file-size limit is how the write is made to fail, and only POSIX has one
 TEST_F(PrivateFileTest, FailedWriteKeepsTheOldFile) {
   // A file-size limit makes the write itself fail, even when running as root.
   fs::path file = root_ / "settings.json";
@@ -110,6 +109,8 @@ TEST_F(PrivateFileTest, FailedWriteKeepsTheOldFile) {
   EXPECT_EQ(read(file), "old");
   EXPECT_EQ(names(root_), std::vector<std::string>{"settings.json"});
 }
+
+#endif
 
 TEST_F(PrivateFileTest, PiecesAreJoinedAndAProducerErrorKeepsTheOldFile) {
   fs::path file = root_ / "session.json";
@@ -136,11 +137,14 @@ TEST_F(PrivateFileTest, ParentThatIsAFileFails) {
   { std::ofstream(blocker) << "x"; }
   base::Status s = WriteAtomic((blocker / "sub" / "f.json").string(), "{}");
   ASSERT_FALSE(s.ok());
+#ifndef _WIN32  // the system's own words differ
   EXPECT_NE(s.error().message().find("Not a directory"), std::string::npos) << s.error().message();
+#endif
   EXPECT_EQ(read(blocker), "x");
   EXPECT_EQ(names(root_), std::vector<std::string>{"blocker"});
 }
 
+#ifndef _WIN32  // permission bits
 TEST_F(PrivateFileTest, UnwritableFolderFails) {
   if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
   fs::path dir = root_ / "locked";
@@ -154,6 +158,7 @@ TEST_F(PrivateFileTest, UnwritableFolderFails) {
   EXPECT_EQ(read(file), "old");
   EXPECT_EQ(names(dir), std::vector<std::string>{"f.json"});
 }
+#endif
 
 }  // namespace
 }  // namespace privatefile

@@ -11,6 +11,7 @@ namespace {
 using rendertest::MakeBuffer;
 using rendertest::RowAt;
 using rendertest::Show;
+using testing_support::Slashes;
 
 app::MenuItem item(std::string label, std::string hint = "") {
   return app::MenuItem{std::move(label), std::move(hint), [] {}};
@@ -149,22 +150,24 @@ TEST_F(Popups, SaveAsBesideTheExplorer) {
   cfg.FileTree = true;
   state.Mode = app::mode::kSaveAs;
   state.PromptTitle = "Save as";
-  state.Prompt = "/w/docs/";
+  state.Prompt = testing_support::Abs("/w/docs/");
   state.Results = {{"", "docs", 0}};
   state.TreeFocused = true;
   render::Frame f = frame(80, 20);
-  f.Workspace = "/w";
+  f.Workspace = testing_support::Abs("/w");
   draw(f);
   // Area: columns 25 to 80, box 52 wide at column 27.
-  EXPECT_EQ(RowAt(shown, 6, 27),
-            "[Raised]<Muted> → /w/docs/ — type a file name" + std::string(22, ' ') + "~");
-  EXPECT_EQ(RowAt(shown, 7, 27), "[Cyan]<Ink> docs/" + std::string(46, ' ') + "~");
+  const std::string drive = testing_support::Abs("");  // "C:" on Windows
+  EXPECT_EQ(Slashes(RowAt(shown, 6, 27)), "[Raised]<Muted> → " + drive +
+                                              "/w/docs/ — type a file name" +
+                                              std::string(22 - drive.size(), ' ') + "~");
+  EXPECT_EQ(Slashes(RowAt(shown, 7, 27)), "[Cyan]<Ink> docs/" + std::string(46, ' ') + "~");
   EXPECT_EQ(shown.find("\033[?25h"), std::string::npos)
       << "no cursor while the explorer has the focus";
 
-  state.Prompt = "/home/u/x.txt";
+  state.Prompt = testing_support::Abs("/home/u/x.txt");
   draw(f);
-  EXPECT_EQ(RowAt(shown, 6, 27), "[Raised]<Muted> → ~/x.txt" + std::string(42, ' ') + "~");
+  EXPECT_EQ(Slashes(RowAt(shown, 6, 27)), "[Raised]<Muted> → ~/x.txt" + std::string(42, ' ') + "~");
 }
 
 TEST_F(Popups, PopupGolden) {

@@ -17,6 +17,7 @@
 #include "editor/editor.h"
 #include "render/body.h"
 #include "render/frame.h"
+#include "tempdir.h"
 #include "terminal/terminal.h"
 
 namespace rendertest {
@@ -63,7 +64,7 @@ inline render::Frame EditorFrame(std::shared_ptr<editor::Buffer> buffer, const c
                                  int64_t columns, int64_t rows) {
   render::Frame f;
   f.Theme = Midnight();
-  f.Home = "/home/u";
+  f.Home = testing_support::Abs("/home/u");
   f.Buffer = std::move(buffer);
   f.Columns = columns;
   f.Rows = rows;

@@ -4,12 +4,14 @@
 #include "render/frame.h"
 #include "render/show.h"
 #include "render/status.h"
+#include "tempdir.h"
 
 namespace {
 
 using rendertest::MakeBuffer;
 using rendertest::RowAt;
 using rendertest::Show;
+using testing_support::Slashes;
 
 class StatusBar : public ::testing::Test {
  protected:
@@ -33,17 +35,17 @@ class StatusBar : public ::testing::Test {
 };
 
 TEST_F(StatusBar, PathGapPositionGolden) {
-  auto buf = MakeBuffer("/home/u/notes.txt", "a\nb\nhello");
+  auto buf = MakeBuffer(testing_support::Abs("/home/u/notes.txt"), "a\nb\nhello");
   buf->Row = 2;
   buf->Col = 4;
-  EXPECT_EQ(bottom(frame(buf, 40)), "[Raised]<Muted> ~/notes.txt                Ln 3, Col 5 ~");
+  EXPECT_EQ(Slashes(bottom(frame(buf, 40))), "[Raised]<Muted> ~/notes.txt                Ln 3, Col 5 ~");
 }
 
 TEST_F(StatusBar, LongPathKeepsItsEndAndTheFindHintWins) {
-  auto buf = MakeBuffer("/home/u/projects/alpha/beta/gamma/delta/file.txt", "x");
+  auto buf = MakeBuffer(testing_support::Abs("/home/u/projects/alpha/beta/gamma/delta/file.txt"), "x");
   state.Mode = app::mode::kFind;
   state.Message = "Saved";
-  EXPECT_EQ(bottom(frame(buf, 80)),
+  EXPECT_EQ(Slashes(bottom(frame(buf, 80))),
             "[Raised]<Muted> …ma/delta/file.txt Enter next · Shift+Enter previous · Tab replace · "
             "Esc close ~");
 }
@@ -131,7 +133,7 @@ TEST_F(StatusBar, UntitledBuffer) {
 
 TEST_F(StatusBar, ExplorerFooterAndViewModeLabels) {
   cfg.FileTree = true;
-  render::Frame f = frame(MakeBuffer("/home/u/a.txt", "x"), 80);
+  render::Frame f = frame(MakeBuffer(testing_support::Abs("/home/u/a.txt"), "x"), 80);
   ASSERT_EQ(f.TreeWidth, 24);
   f.TreeEntries = {
       {"..", "..", 0, true}, {"a", "a", 0, true}, {"b", "b", 0, false}, {"a/c", "c", 1, false}};
@@ -142,7 +144,7 @@ TEST_F(StatusBar, ExplorerFooterAndViewModeLabels) {
   EXPECT_EQ(RowAt(shown, 10, 1), "[Raised]<Muted> d:1 f:1      3 hidden │~");
   // B = 56, f = 14: the line still fills all 56 columns, and the labels are
   // drawn over its last 14.
-  EXPECT_EQ(status, "[Raised]<Muted> ~/a.txt" + std::string(22, ' ') + "Ln 1, Col 1" +
+  EXPECT_EQ(Slashes(status), "[Raised]<Muted> ~/a.txt" + std::string(22, ' ') + "Ln 1, Col 1" +
                         std::string(15, ' ') + "~");
   EXPECT_EQ(RowAt(shown, 10, 67), "[Raised]<Muted>Text<Muted>  <Cyan>Preview ~");
   ASSERT_EQ(result.StatusModeHits.size(), 2u);

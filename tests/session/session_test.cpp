@@ -5,7 +5,6 @@
 #include "session/session.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -15,10 +14,16 @@
 #include "base/base64.h"
 #include "base/utf8.h"
 #include "platform/filelock.h"
+#include "filemode.h"
+#include "tempdir.h"
 
 namespace {
 
 using session::Json;
+
+// Workspaces are kept by their absolute path.
+const std::string kOne = testing_support::Abs("/w/one");
+const std::string kTwo = testing_support::Abs("/w/two");
 
 std::string readAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -86,8 +91,8 @@ TEST(SessionText, StreamedTextsTakeThePlaceOfTheirReferences) {
 class SessionSave : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vok-session-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    std::string tmpl = testing_support::MakeTempDir("vok-session");
+    ASSERT_FALSE(tmpl.empty());
     root = tmpl;
     env = {{"HOME", root}, {"XDG_CONFIG_HOME", root + "/config"}};
   }
@@ -103,24 +108,24 @@ TEST_F(SessionSave, KeepsOtherWorkspacesAndNoticesAnotherWriter) {
   Json mine = {{"active", 0}, {"tabs", Json::array()}};
   session::SaveOptions cached;
   cached.cache = &cache;
-  ASSERT_TRUE(session::SaveWorkspaceSession("/w/one", mine, {}, env, cached).ok());
-  ASSERT_TRUE(session::SaveWorkspaceSession("/w/two", Json{{"active", 3}}, env).ok());
+  ASSERT_TRUE(session::SaveWorkspaceSession(kOne, mine, {}, env, cached).ok());
+  ASSERT_TRUE(session::SaveWorkspaceSession(kTwo, Json{{"active", 3}}, env).ok());
   // The file is not the one the cache knows: it is read again, so the
   // other instance's workspace survives.
   mine["active"] = 1;
-  ASSERT_TRUE(session::SaveWorkspaceSession("/w/one", mine, {}, env, cached).ok());
+  ASSERT_TRUE(session::SaveWorkspaceSession(kOne, mine, {}, env, cached).ok());
   Json j = Json::parse(readAll(file()));
-  EXPECT_EQ(j["workspaces"]["/w/two"]["active"], 3);
-  EXPECT_EQ(j["workspaces"]["/w/one"]["active"], 1);
+  EXPECT_EQ(j["workspaces"][kTwo]["active"], 3);
+  EXPECT_EQ(j["workspaces"][kOne]["active"], 1);
   EXPECT_EQ(readAll(file()), encoded(j));
 
   // Unchanged since our own write: carried over from memory, same result.
   mine["active"] = 2;
-  ASSERT_TRUE(session::SaveWorkspaceSession("/w/one", mine, {}, env, cached).ok());
+  ASSERT_TRUE(session::SaveWorkspaceSession(kOne, mine, {}, env, cached).ok());
   j = Json::parse(readAll(file()));
-  EXPECT_EQ(j["workspaces"]["/w/two"]["active"], 3);
-  EXPECT_EQ(j["workspaces"]["/w/one"]["active"], 2);
-  EXPECT_EQ(session::LoadWorkspaceSession("/w/one", env)->at("active"), 2);
+  EXPECT_EQ(j["workspaces"][kTwo]["active"], 3);
+  EXPECT_EQ(j["workspaces"][kOne]["active"], 2);
+  EXPECT_EQ(session::LoadWorkspaceSession(kOne, env)->at("active"), 2);
 }
 
 TEST_F(SessionSave, TextsThatAreNotUtf8ComeBackByteForByte) {
@@ -174,19 +179,19 @@ TEST_F(SessionSave, AnUnusableFileIsKeptAsideNotOverwritten) {
     std::string keptAt;
     session::SaveOptions options;
     options.setAside = &keptAt;
-    ASSERT_TRUE(session::SaveWorkspaceSession("/w/one", Json{{"active", 0}}, {}, env, options).ok());
+    ASSERT_TRUE(session::SaveWorkspaceSession(kOne, Json{{"active", 0}}, {}, env, options).ok());
     ASSERT_FALSE(keptAt.empty()) << content.substr(0, 20);
     EXPECT_EQ(keptAt.rfind(file() + ".unreadable-", 0), 0u) << keptAt;
     EXPECT_EQ(readAll(keptAt), content);
-    EXPECT_EQ(Json::parse(readAll(file()))["workspaces"]["/w/one"]["active"], 0);
+    EXPECT_EQ(Json::parse(readAll(file()))["workspaces"][kOne]["active"], 0);
   }
 
   // A second one in the same second gets a name of its own; loading sets it aside too.
   std::ofstream(file(), std::ios::binary) << "first";
   std::string first, second;
-  EXPECT_FALSE(session::LoadWorkspaceSession("/w/one", env, &first).has_value());
+  EXPECT_FALSE(session::LoadWorkspaceSession(kOne, env, &first).has_value());
   std::ofstream(file(), std::ios::binary) << "second";
-  EXPECT_FALSE(session::LoadWorkspaceSession("/w/one", env, &second).has_value());
+  EXPECT_FALSE(session::LoadWorkspaceSession(kOne, env, &second).has_value());
   ASSERT_FALSE(first.empty());
   ASSERT_FALSE(second.empty());
   EXPECT_NE(first, second);
@@ -196,27 +201,25 @@ TEST_F(SessionSave, AnUnusableFileIsKeptAsideNotOverwritten) {
   // Missing and empty files are simply absent.
   std::string none;
   std::ofstream(file(), std::ios::binary) << "";
-  EXPECT_FALSE(session::LoadWorkspaceSession("/w/one", env, &none).has_value());
+  EXPECT_FALSE(session::LoadWorkspaceSession(kOne, env, &none).has_value());
   EXPECT_TRUE(none.empty());
 }
 
 TEST_F(SessionSave, ASaveWaitsForAnotherCopysLock) {
-  ASSERT_TRUE(session::SaveWorkspaceSession("/w/one", Json{{"active", 1}}, env).ok());
+  ASSERT_TRUE(session::SaveWorkspaceSession(kOne, Json{{"active", 1}}, env).ok());
   session::SaveOptions brief;
   brief.lockWait = std::chrono::milliseconds(50);
   {
     base::Result<platform::FileLock> held = platform::FileLock::Acquire(file() + ".lock");
     ASSERT_TRUE(held.ok());
-    base::Status st = session::SaveWorkspaceSession("/w/one", Json{{"active", 2}}, {}, env, brief);
+    base::Status st = session::SaveWorkspaceSession(kOne, Json{{"active", 2}}, {}, env, brief);
     ASSERT_FALSE(st.ok());
     EXPECT_NE(st.error().message().find("still held"), std::string::npos) << st.error().message();
-    EXPECT_EQ(session::LoadWorkspaceSession("/w/one", env)->at("active"), 1);
+    EXPECT_EQ(session::LoadWorkspaceSession(kOne, env)->at("active"), 1);
   }
-  ASSERT_TRUE(session::SaveWorkspaceSession("/w/one", Json{{"active", 2}}, {}, env, brief).ok());
-  EXPECT_EQ(session::LoadWorkspaceSession("/w/one", env)->at("active"), 2);
-  struct stat st{};
-  ASSERT_EQ(::stat((file() + ".lock").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_TRUE(session::SaveWorkspaceSession(kOne, Json{{"active", 2}}, {}, env, brief).ok());
+  EXPECT_EQ(session::LoadWorkspaceSession(kOne, env)->at("active"), 2);
+  EXPECT_MODE(file() + ".lock", 0600u);
 }
 
 }  // namespace

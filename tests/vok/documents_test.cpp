@@ -2,12 +2,12 @@
 // worker (a scripted converter stands in for the child), the exact bytes it
 // gets, the outcome kept per tab, stale outcomes dropped, the password flow,
 // the export to an editable markdown copy, and the image preview.
-#include <poll.h>
 
 #include <mutex>
 
 #include "convert/converter.h"
 #include "keys.h"
+#include "platform/events.h"
 #include "platform/wakepipe.h"
 #include "terminal/text.h"
 #include "terminal/theme.h"
@@ -44,9 +44,8 @@ struct scriptedConverter {
         wait = gated;
       }
       if (wait) {
-        pollfd fds[2] = {{gate->Fd(), POLLIN, 0}, {cancelFd, POLLIN, 0}};
-        ::poll(fds, 2, 10000);
-        if (fds[1].revents != 0) {
+        // The cancel first: when both are ready, the cancel is what counts.
+        if (platform::WaitAny({cancelFd, gate->Fd()}, 10000) == 0) {
           std::lock_guard<std::mutex> lock(mu);
           ++cancelled;
           return base::Error::New("conversion cancelled");
@@ -71,8 +70,7 @@ class DocumentTest : public AppTest {
   void settle() {
     app->render();  // a frame asks for the conversion
     ASSERT_TRUE(app->previews.conversions);
-    pollfd p{app->previews.conversions->Fd(), POLLIN, 0};
-    ASSERT_EQ(::poll(&p, 1, 10000), 1) << "no conversion finished";
+    ASSERT_EQ(platform::WaitAny({app->previews.conversions->Fd()}, 10000), 0) << "no conversion finished";
     app->previews.takeConversionResults();
     app->render();
   }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -15,6 +14,8 @@
 
 #include "terminal/text.h"
 #include "vok/app.h"
+#include "platform/events.h"
+#include "tempdir.h"
 
 namespace vok::testing {
 
@@ -33,8 +34,8 @@ inline void writeFile(const std::string& path, const std::string& text) {
 class AppTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vok-app-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    std::string tmpl = testing_support::MakeTempDir("vok-app");
+    ASSERT_FALSE(tmpl.empty());
     root = tmpl;
     std::filesystem::create_directories(root + "/home/.config");
     std::filesystem::create_directories(root + "/work");
@@ -70,8 +71,7 @@ class AppTest : public ::testing::Test {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());
       if (!app->promptWake || left.count() <= 0) return false;
-      pollfd p{app->promptWake->Fd(), POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(left.count())) != 1) return false;
+      if (platform::WaitAny({app->promptWake->Fd()}, static_cast<int>(left.count())) != 0) return false;
       app->takePromptWork();
     }
     return true;

@@ -1,6 +1,8 @@
 // Tabs and files, driven through keys as a user would.
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <unistd.h>
+#endif
 
 #include "vok/fixture.h"
 
@@ -42,6 +44,7 @@ TEST_F(AppTest, SaveCreatesMissingFoldersAndFailureKeepsDirty) {
   EXPECT_TRUE(buf().Dirty);
 }
 
+#ifndef _WIN32  // a small file system mounted for the test
 TEST_F(AppTest, FullDiskLeavesTheOldContentIntact) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting a small filesystem needs root";
   std::string mnt = root + "/small";
@@ -61,6 +64,7 @@ TEST_F(AppTest, FullDiskLeavesTheOldContentIntact) {
   EXPECT_EQ(readFile(file), old);
   ::umount(mnt.c_str());
 }
+#endif
 
 TEST_F(AppTest, CloseDirtyTabNeedsSecondPressWithNoKeyBetween) {
   type("\x14");  // Ctrl+T

@@ -1,9 +1,10 @@
 #include "vok/updates.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <filesystem>
@@ -14,18 +15,20 @@
 
 #include "vok/fixture.h"
 #include "vok/version.h"
+#include "tempdir.h"
 
 namespace {
 
 namespace sfs = std::filesystem;
 using updatecheck::Relation;
 
+#ifndef _WIN32  // the fake curl is a shell script
 // A temporary folder holding a fake `curl` script written by each test.
 class FakeCurl : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (sfs::temp_directory_path() / "vok-curl-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    std::string tmpl = testing_support::MakeTempDir("vok-curl");
+    ASSERT_FALSE(tmpl.empty());
     dir_ = tmpl;
     ctx_.env = {{"PATH", dir_.string() + ":/usr/bin:/bin"}, {"FAKE_DIR", dir_.string()}};
     ctx_.limit = std::chrono::milliseconds(5000);
@@ -142,6 +145,8 @@ TEST_F(FakeCurl, DefaultCheckEndToEnd) {
             "Update available: VOK v0.2.0 (build 20261001A) — run the installer again");
 }
 
+#endif
+
 TEST(UpdateMessages, Texts) {
   EXPECT_EQ(vok::releaseLabel("0.1.1+20260915A"), "v0.1.1 (build 20260915A)");
   EXPECT_EQ(vok::releaseLabel("20270101A"), "build 20270101A");
@@ -184,8 +189,7 @@ class CheckForUpdatesTest : public AppTest {
   // poll would, then lets the loop take the outcome.
   bool deliver() {
     if (!app->updates.updateResults) return false;
-    pollfd p{app->updates.updateResults->Fd(), POLLIN, 0};
-    if (::poll(&p, 1, 10000) != 1) return false;
+    if (platform::WaitAny({app->updates.updateResults->Fd()}, 10000) != 0) return false;
     return app->updates.takeUpdateResult();
   }
 };
@@ -251,6 +255,7 @@ TEST_F(CheckForUpdatesTest, ASecondRequestWhileTheFirstRunsStartsNothing) {
 
 // The real check, as far as it goes without a network: curl is looked up on
 // the search path only, never taken from the working directory.
+#ifndef _WIN32  // the fake curl is a shell script
 TEST_F(CheckForUpdatesTest, WithoutCurlOnTheSearchPathTheFailureIsReported) {
   // A "curl" in the working directory that would leave a mark if it ran.
   writeFile(path("curl"), "#!/bin/sh\ntouch \"" + path("ran") + "\"\n");
@@ -266,6 +271,7 @@ TEST_F(CheckForUpdatesTest, WithoutCurlOnTheSearchPathTheFailureIsReported) {
             "Update check failed: contact update server: curl is not installed — cannot check for updates");
   EXPECT_FALSE(sfs::exists(path("ran")));
 }
+#endif
 
 }  // namespace
 }  // namespace vok::testing

@@ -100,7 +100,8 @@ struct LineRange {
 // query that colours them would run over the whole line on every frame.
 inline constexpr int64_t kMaxLineRunes = 5000;
 
-// A syntax tree and the lines it was made from.
+struct ParseOptions;
+
 // Lines [first, oldEnd) of one list became lines [first, newEnd) of the other;
 // the lines before and after are the same in both.
 struct LineChange {
@@ -109,6 +110,7 @@ struct LineChange {
   size_t newEnd = 0;
 };
 
+// A syntax tree and the lines it was made from.
 class Tree {
  public:
   Tree(const Language& language, editor::LineList lines, TSTree* tree, bool parsed, LineRange window);
@@ -142,14 +144,27 @@ class Tree {
   // line; lines outside the window have none.
   std::vector<LineSpans> Colours(int64_t first, int64_t last) const;
 
+  // Lines of the window edited since its last parse, whose colours come
+  // from nodes that have not seen the edit; empty when there are none.
+  LineRange Unparsed() const { return unparsed_; }
+  // For a tree Parse made from a base (an earlier tree moved onto the same
+  // lines, in the same window): the lines whose colours may differ from the
+  // base's, that is where the parse changed the tree and the base's own
+  // Unparsed() lines. Absent otherwise: any line may differ.
+  const std::optional<std::vector<LineRange>>& ChangedFromBase() const { return changedFromBase_; }
+
   TSTree* raw() const { return tree_; }
 
  private:
+  friend std::shared_ptr<const Tree> Parse(const Language&, const editor::LineList&, const ParseOptions&);
+
   const Language* language_;
   editor::LineList lines_;
   TSTree* tree_;
   bool parsed_;
   LineRange window_;
+  LineRange unparsed_;
+  std::optional<std::vector<LineRange>> changedFromBase_;
 };
 
 struct ParseOptions {

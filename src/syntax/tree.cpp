@@ -1,6 +1,7 @@
 // Parsing a text, moving a tree across an edit, and finding the colours of
 // some of its lines.
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <unordered_map>
 
@@ -392,6 +393,46 @@ const LineSpans* LineColours::Find(int64_t line) const {
   return it != lines_.end() && it->first == line ? &it->second : nullptr;
 }
 
+namespace {
+
+bool isEmpty(LineRange r) { return r.First >= r.End; }
+
+LineRange covering(LineRange a, LineRange b) {
+  if (isEmpty(a)) return b;
+  if (isEmpty(b)) return a;
+  return {std::min(a.First, b.First), std::max(a.End, b.End)};
+}
+
+// Where lines `r` are after `change`: lines it replaced become its new lines.
+LineRange movedThrough(LineRange r, const LineChange& change) {
+  if (isEmpty(r)) return {};
+  const auto first = static_cast<int64_t>(change.first);
+  const auto oldEnd = static_cast<int64_t>(change.oldEnd);
+  const auto newEnd = static_cast<int64_t>(change.newEnd);
+  const auto move = [&](int64_t line, bool end) {
+    if (line >= oldEnd && (line > first || !end)) return line + newEnd - oldEnd;
+    if (line <= first) return line;
+    return end ? newEnd : first;
+  };
+  return {move(r.First, false), move(r.End, true)};
+}
+
+// Lines on which two versions of a tree (the second parsed from the first)
+// differ in structure, as whole lines.
+std::vector<LineRange> changedRows(const TSTree* before, const TSTree* after) {
+  uint32_t count = 0;
+  TSRange* ranges = ts_tree_get_changed_ranges(before, after, &count);
+  std::vector<LineRange> rows;
+  rows.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    rows.push_back({ranges[i].start_point.row, static_cast<int64_t>(ranges[i].end_point.row) + 1});
+  }
+  std::free(ranges);
+  return rows;
+}
+
+}  // namespace
+
 Tree::Tree(const Language& language, editor::LineList lines, TSTree* tree, bool parsed, LineRange window)
     : language_(&language), lines_(std::move(lines)), tree_(tree), parsed_(parsed), window_(window) {}
 
@@ -407,8 +448,10 @@ std::optional<LineChange> ChangedLines(const LineList& before, const LineList& a
 
 std::shared_ptr<const Tree> Tree::Edited(const editor::LineList& lines) const {
   const std::optional<LineChange> change = ChangedLines(lines_, lines);
-  if (!change) return std::make_shared<Tree>(*language_, lines, ts_tree_copy(tree_), parsed_, window_);
-  return Edited(lines, *change);
+  if (change) return Edited(lines, *change);
+  auto same = std::make_shared<Tree>(*language_, lines, ts_tree_copy(tree_), parsed_, window_);
+  same->unparsed_ = unparsed_;
+  return same;
 }
 
 std::shared_ptr<const Tree> Tree::Edited(const editor::LineList& lines, const LineChange& change) const {
@@ -422,6 +465,7 @@ std::shared_ptr<const Tree> Tree::Edited(const editor::LineList& lines, const Li
   const bool atEnd = window_.End == static_cast<int64_t>(lines_.size());
   LineRange w = window_;
   bool parsed = parsed_;
+  LineRange unparsed = movedThrough(unparsed_, change);
   if (f >= w.End && !atEnd) {
     // Below the window: nothing in it moves.
   } else if (oldEnd <= w.First && !atTop) {
@@ -431,8 +475,11 @@ std::shared_ptr<const Tree> Tree::Edited(const editor::LineList& lines, const Li
     w.First = std::min(w.First, f);
     w.End = std::max(w.End, oldEnd) + delta;
     parsed = false;
+    unparsed = covering(unparsed, {f, static_cast<int64_t>(change.newEnd)});
   }
-  return std::make_shared<Tree>(*language_, lines, copy, parsed, w);
+  auto edited = std::make_shared<Tree>(*language_, lines, copy, parsed, w);
+  edited->unparsed_ = unparsed;
+  return edited;
 }
 
 bool Tree::Serves(LineRange view) const {
@@ -559,7 +606,13 @@ std::shared_ptr<const Tree> Parse(const Language& language, const editor::LineLi
     ts_parser_reset(p);
     return nullptr;
   }
-  return std::make_shared<Tree>(language, lines, tree, true, window);
+  auto parsed = std::make_shared<Tree>(language, lines, tree, true, window);
+  if (reuse && window == base->Window()) {
+    std::vector<LineRange> changed = changedRows(base->raw(), tree);
+    if (!isEmpty(base->Unparsed())) changed.push_back(base->Unparsed());
+    parsed->changedFromBase_ = std::move(changed);
+  }
+  return parsed;
 }
 
 std::vector<LineSpans> Tree::Colours(int64_t first, int64_t last) const {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "filedrop/filedrop.h"
@@ -25,6 +26,12 @@ namespace {
 
 constexpr size_t kReadChunk = 8192;
 constexpr auto kDiskTick = std::chrono::milliseconds(750);
+// Syntax parses start this long after the last frame, with no key in
+// between: a parse that starts at once takes a processor while the frame is
+// still on its way to the terminal, and on a machine with few processors
+// that frame then shows only when the parse is done. Keys faster than this
+// (a paste, a held key) postpone the parse until they pause.
+constexpr auto kParseDelay = std::chrono::milliseconds(4);
 
 // The crash paths (a fatal signal, an exception nobody caught) have no other
 // way to reach the application object. Atomic, because a fault can strike
@@ -204,6 +211,15 @@ class EventLoop {
       if (auto d = t->Deadline()) wake = std::min(wake, *d);
     }
     if (app_.about.rainTicker) wake = std::min(wake, app_.about.rainTicker->Next());
+    if (app_.syntaxColours.hasUnstartedParses()) {
+      if (!parsesAt_) parsesAt_ = now + kParseDelay;
+      if (now >= *parsesAt_) {
+        app_.syntaxColours.startParses();
+        parsesAt_.reset();
+      } else {
+        wake = std::min(wake, *parsesAt_);
+      }
+    }
     int timeoutMs = static_cast<int>(
         std::max<int64_t>(0, std::chrono::ceil<std::chrono::milliseconds>(wake - now).count()));
 
@@ -213,8 +229,6 @@ class EventLoop {
         app_.previews.conversions ? app_.previews.conversions->Fd() : -1,
         app_.promptWake ? app_.promptWake->Fd() : -1,
         app_.syntaxColours.Fd()};
-    // Every frame is out by now: parses it asked for may take a processor.
-    app_.syntaxColours.startParses();
     platform::Readiness ready = platform::WaitForEvents(signalFd_, wakes, timeoutMs);
     if (ready.failed) {
       endOfInput();
@@ -226,6 +240,7 @@ class EventLoop {
     if (ready.input) {
       serveInput();
       if (app_.exitStatus) return;
+      parsesAt_.reset();
     }
     if (ready.wake[0]) {
       if (app_.updates.takeUpdateResult()) app_.render();
@@ -331,6 +346,8 @@ class EventLoop {
   const RunHooks& hooks_;
   int signalFd_;
   Ticker diskTicker_;
+  // When the parses asked for are let start (see kParseDelay).
+  std::optional<Clock::time_point> parsesAt_;
 };
 
 int RunEditor(const std::optional<std::string>& path, const RunHooks& hooks) {

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/threads.h"
 #include "syntax/languages.h"
 
 namespace vok {
@@ -144,7 +145,7 @@ void syntaxColourer::request(const editor::Buffer* key, document& d, const edito
   }
   if (!worker_.joinable()) {
     try {
-      worker_ = std::thread([this] { work(); });
+      worker_ = platform::StartThread("syntax", [this] { work(); });
     } catch (const std::system_error&) {
       d.failed = true;
       return;
@@ -167,6 +168,9 @@ void syntaxColourer::request(const editor::Buffer* key, document& d, const edito
 }
 
 void syntaxColourer::work() {
+  // Typing comes first: on a machine with few processors a parse at the
+  // main thread's priority takes the processor from the frame after a key.
+  platform::LowerCurrentThreadPriority();
   for (;;) {
     job j;
     {
@@ -203,7 +207,7 @@ bool syntaxColourer::takeResults() {
     document& d = it->second;
     d.parsing = false;
     d.cancel.reset();
-    d.lastColours.reset();
+    d.lastColours = f->tree ? carriedOver(d, *f->tree) : nullptr;
     d.lastLines.clear();
     // No tree: the time limit ran out, and a text that slow is not tried again.
     if (!f->tree) d.failed = true;
@@ -213,6 +217,33 @@ bool syntaxColourer::takeResults() {
     changed = true;
   }
   return changed;
+}
+
+std::shared_ptr<syntax::LineColours> syntaxColourer::carriedOver(const document& d, const syntax::Tree& parsed) {
+  const std::optional<std::vector<syntax::LineRange>>& changed = parsed.ChangedFromBase();
+  if (!d.lastColours || !d.tree || !changed) return nullptr;
+  // The colours drawn last belong to the current tree, which is the parse's
+  // base or that base moved by edits made while it ran; they go back to the
+  // lines the parse read, and the next frame moves them on with the tree.
+  const std::optional<syntax::LineChange> since = syntax::ChangedLines(parsed.Lines(), d.tree->Lines());
+  const syntax::LineRange unparsed = d.tree->Unparsed();
+  const auto within = [](int64_t line, syntax::LineRange r) { return line >= r.First && line < r.End; };
+  auto kept = std::make_shared<syntax::LineColours>();
+  for (const auto& [line, spans] : d.lastColours->Entries()) {
+    if (within(line, unparsed)) continue;
+    int64_t at = line;
+    if (since) {
+      const auto newEnd = static_cast<int64_t>(since->newEnd);
+      if (line >= newEnd) {
+        at = line - newEnd + static_cast<int64_t>(since->oldEnd);
+      } else if (line >= static_cast<int64_t>(since->first)) {
+        continue;
+      }
+    }
+    if (std::any_of(changed->begin(), changed->end(), [&](syntax::LineRange r) { return within(at, r); })) continue;
+    kept->Add(at, spans);
+  }
+  return kept;
 }
 
 void syntaxColourer::forgetOldTrees() {

@@ -61,9 +61,11 @@ class syntaxColourer {
   // before the first parse was started.
   int Fd() const { return results_ ? results_->Fd() : -1; }
   // Lets the worker start the parses asked for since the last call. The loop
-  // calls it once a frame is out: a parse woken while the frame after a key
-  // is still being made would compete with it for a processor.
+  // calls it a moment after a frame is out: a parse woken while the frame
+  // after a key is still being made or delivered competes with it for a
+  // processor.
   void startParses();
+  bool hasUnstartedParses() const { return unstarted_; }
   // Takes the finished parses; true when one of them changed what a tab shows.
   bool takeResults();
   // Stops every parse and the worker, and waits for it (quitting).
@@ -72,7 +74,6 @@ class syntaxColourer {
   size_t running() const;
 
  private:
-  using lineSpans = std::vector<std::pair<int64_t, syntax::LineSpans>>;
   struct document {
     std::weak_ptr<editor::Buffer> buffer;
     const syntax::Language* language = nullptr;
@@ -88,7 +89,6 @@ class syntaxColourer {
     // it without serving it (a view wider than a window) is not asked again.
     std::optional<syntax::LineRange> askedFor;
     // The colours of the lines last drawn, valid for `tree`, by line index.
-    lineSpans spans;
     std::vector<int64_t> lastLines;
     std::shared_ptr<const syntax::LineColours> lastColours;
   };
@@ -110,6 +110,10 @@ class syntaxColourer {
   void moveOnto(document& d, const editor::LineList& text);
   void request(const editor::Buffer* key, document& d, const editor::LineList& text, syntax::LineRange view);
   std::shared_ptr<const syntax::LineColours> colours(document& d, const std::vector<int64_t>& lines);
+  // The colours drawn last that a finished parse leaves as they were, by the
+  // lines it read: a tree back after each key must not have the whole
+  // screen queried again. Null when any line may have changed.
+  static std::shared_ptr<syntax::LineColours> carriedOver(const document& d, const syntax::Tree& parsed);
   void forgetOldTrees();
   void work();
 

@@ -244,6 +244,53 @@ TEST(Edits, AnEditedTreeReparsedMatchesAFreshParse) {
   EXPECT_EQ(kinds(*opened, 1), "cccccccccc");
 }
 
+// What a reparse reports as changed is what a frame must query again: every
+// line outside it keeps the colours the edited base gave it.
+TEST(Edits, LinesOutsideWhatAParseChangedKeepTheirColours) {
+  std::string src;
+  for (int i = 0; i < 40; ++i) src += "int f" + std::to_string(i) + "(void) { return " + std::to_string(i) + "; }\n";
+  struct Step {
+    std::function<void(LineList&)> edit;
+    int64_t unparsed;     // lines the edit leaves waiting for a parse
+    int64_t mostChanged;  // how many lines may be reported at most
+  };
+  const Step steps[] = {
+      {[](LineList& l) { l.Set(10, "int f10x(void) { return 10; }"); }, 1, 2},   // a letter in a name
+      {[](LineList& l) { l.Set(20, "int f20(void) { return 20; } /*"); }, 1, 40},  // opens a comment
+      {[](LineList& l) { l.Set(30, "*/ int f30(void) { return 30; }"); }, 1, 40},  // closes it
+      {[](LineList& l) { l.Insert(5, "char *s = \"x\";"); }, 1, 2},
+      {[](LineList& l) { l.Erase(12, 14); }, 0, 2},
+  };
+  auto tree = parse(".c", src);
+  LineList lines = tree->Lines();
+  EXPECT_FALSE(tree->ChangedFromBase().has_value()) << "a first parse has no base";
+  for (const Step& step : steps) {
+    step.edit(lines);
+    auto edited = tree->Edited(lines);
+    EXPECT_EQ(edited->Unparsed().End - edited->Unparsed().First, step.unparsed);
+    ParseOptions options;
+    options.base = edited;
+    auto again = Parse(lang(".c"), lines, options);
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(again->ChangedFromBase().has_value());
+    int64_t reported = 0;
+    for (int64_t row = 0; row < static_cast<int64_t>(lines.size()); ++row) {
+      bool changed = false;
+      for (const LineRange& r : *again->ChangedFromBase()) changed = changed || (row >= r.First && row < r.End);
+      reported += changed ? 1 : 0;
+      if (!changed) {
+        EXPECT_EQ(kinds(*edited, row), kinds(*again, row)) << "row " << row;
+      }
+    }
+    EXPECT_LE(reported, step.mostChanged);
+    if (step.unparsed > 0) {
+      EXPECT_GT(reported, 0) << "the edited line is queried again";
+    }
+    EXPECT_TRUE(again->Unparsed().First >= again->Unparsed().End);
+    tree = again;
+  }
+}
+
 TEST(Edits, ATimeLimitOrCancellationGivesNoTree) {
   std::string big;
   for (int i = 0; i < 20000; ++i) big += "int f" + std::to_string(i) + "(void) { return " + std::to_string(i) + "; }\n";

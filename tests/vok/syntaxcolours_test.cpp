@@ -87,6 +87,60 @@ TEST_F(SyntaxColourerTest, EditsDuringAParseAreCaughtUpWith) {
   EXPECT_TRUE(hasSpan(*colourer.coloursFor(buf, lines), 1, 7, syntax::Highlight::kComment));
 }
 
+// The colours a finished parse leaves in place are those of the lines it
+// read, moved past edits typed while it ran: after any mix of edits and
+// parses, the screen is what a fresh parse of the text colours.
+TEST_F(SyntaxColourerTest, ColoursKeptAcrossParsesMatchAFreshParse) {
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "int f" + std::to_string(i) + "(void) { return " + std::to_string(i) + "; }\n";
+  auto buf = editor::NewBuffer("/w/a.c", editor::SharedText(text));
+  const auto lines = range(0, 32);
+  colourer.coloursFor(buf, lines);
+  ASSERT_TRUE(settle());
+  colourer.coloursFor(buf, lines);
+  struct Edit {
+    int row, col;
+    const char* text;
+  };
+  // Each pair: one edit before the parse is asked for, one while it runs.
+  const Edit edits[][2] = {
+      {{10, 3, "x"}, {2, 0, "\n"}},                  // a name, then a line above it
+      {{20, 29, " /*"}, {25, 0, "char c;\n"}},       // a comment opened, a line inside it
+      {{28, 0, "*/"}, {0, 0, "/* top */\n"}},        // closed again, a line at the top
+      {{5, 0, "\"a\" "}, {31, 0, "int z = 0x1f;"}},  // a string, a number below
+  };
+  for (const auto& pair : edits) {
+    for (const Edit& e : pair) {
+      buf->Row = e.row;
+      buf->Col = e.col;
+      buf->InsertText(e.text);
+      colourer.coloursFor(buf, lines);
+    }
+    for (int i = 0; i < 4 && colourer.running() > 0; ++i) {
+      settle();
+      colourer.coloursFor(buf, lines);
+    }
+    ASSERT_EQ(colourer.running(), 0u);
+    config::Config freshCfg;
+    syntaxColourer fresh{freshCfg};
+    auto buf2 = editor::NewBuffer("/w/b.c", editor::SharedText(buf->Text()));
+    fresh.coloursFor(buf2, lines);
+    fresh.startParses();
+    pollfd p{fresh.Fd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 10'000), 1);
+    ASSERT_TRUE(fresh.takeResults());
+    auto want = fresh.coloursFor(buf2, lines);
+    auto got = colourer.coloursFor(buf, lines);
+    ASSERT_NE(want, nullptr);
+    ASSERT_NE(got, nullptr);
+    for (int64_t line : lines) {
+      const syntax::LineSpans* w = want->Find(line);
+      const syntax::LineSpans* g = got->Find(line);
+      EXPECT_EQ(w ? *w : syntax::LineSpans{}, g ? *g : syntax::LineSpans{}) << "after \"" << pair[0].text << "\", line " << line;
+    }
+  }
+}
+
 TEST_F(SyntaxColourerTest, ALargeFileIsColouredAroundTheViewAndFollowsIt) {
   std::string text;
   for (int i = 0; i < 20000; ++i) text += "int f" + std::to_string(i) + "(void) { return " + std::to_string(i) + "; }\n";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -49,6 +50,15 @@ class Syntax : public ::testing::Test {
     return s->CellAt(row, static_cast<int>(at)).fg;
   }
 
+  struct Expected {
+    int row;
+    const char* word;
+    Rgb colour;
+  };
+  void expectColours(std::initializer_list<Expected> cells) const {
+    for (const Expected& e : cells) EXPECT_EQ(colourOf(e.row, e.word), e.colour) << "row " << e.row << ": " << e.word;
+  }
+
   bool waitColour(int row, const std::string& word, Rgb want) {
     return s->WaitFor([&] {
       const size_t at = s->Row(row).find(word);
@@ -68,29 +78,26 @@ TEST_F(Syntax, CKeywordsStringsCommentsAndNumbers) {
         "  return 42; // done\n"
         "}\n");
   ASSERT_TRUE(waitColour(5, "return 42", kBlue)) << s->Dump();
-  EXPECT_EQ(colourOf(2, "/* entry"), kMuted);
-  EXPECT_EQ(colourOf(3, "main"), kCyan);
-  EXPECT_EQ(colourOf(4, "const"), kBlue);
-  // A keyword inside a string is drawn as string.
-  EXPECT_EQ(colourOf(4, "\"return"), kGreen);
-  EXPECT_EQ(colourOf(4, "return if"), kGreen);
-  EXPECT_EQ(colourOf(4, "while\""), kGreen);
-  EXPECT_EQ(colourOf(5, "42"), kAmber);
-  EXPECT_EQ(colourOf(5, "// done"), kMuted);
-  EXPECT_EQ(colourOf(4, "*s"), kInk);
+  // Keywords inside a string are drawn as string.
+  expectColours({{2, "/* entry", kMuted},
+                 {3, "main", kCyan},
+                 {4, "const", kBlue},
+                 {4, "\"return", kGreen},
+                 {4, "return if", kGreen},
+                 {4, "while\"", kGreen},
+                 {5, "42", kAmber},
+                 {5, "// done", kMuted},
+                 {4, "*s", kInk}});
 }
 
 TEST_F(Syntax, PythonAndAShellScriptKnownByItsFirstLine) {
   start("tool.py", "def run(x):\n    # why\n    return 'def'\n");
   ASSERT_TRUE(waitColour(2, "def", kBlue)) << s->Dump();
-  EXPECT_EQ(colourOf(3, "# why"), kMuted);
-  EXPECT_EQ(colourOf(4, "'def'"), kGreen);
+  expectColours({{3, "# why", kMuted}, {4, "'def'", kGreen}});
 
   start("deploy", "#!/usr/bin/env bash\nif [ -n \"$1\" ]; then echo \"fi\"; fi # end\n");
   ASSERT_TRUE(waitColour(3, "if [", kBlue)) << s->Dump();
-  EXPECT_EQ(colourOf(2, "#!"), kMuted);
-  EXPECT_EQ(colourOf(3, "\"fi\""), kGreen);
-  EXPECT_EQ(colourOf(3, "# end"), kMuted);
+  expectColours({{2, "#!", kMuted}, {3, "\"fi\"", kGreen}, {3, "# end", kMuted}});
 }
 
 TEST_F(Syntax, OpeningABlockCommentRecoloursTheLinesBelow) {
@@ -106,29 +113,26 @@ TEST_F(Syntax, OpeningABlockCommentRecoloursTheLinesBelow) {
   ASSERT_TRUE(waitColour(3, "int b", kCyan)) << s->Dump();
 }
 
-TEST_F(Syntax, AFileOverTheLimitIsUncolouredAndStaysQuick) {
+TEST_F(Syntax, AFileOverTheLimitIsUncolouredAndEditable) {
   // 9 MB of C: over the 8 MB limit.
   std::string big;
   big.reserve(9u << 20);
   while (big.size() < (9u << 20)) big += "int value = 42; /* filler */ return;\n";
   start("big.c", big);
   ASSERT_TRUE(s->WaitForText("int value")) << s->Dump();
-  const auto t0 = std::chrono::steady_clock::now();
+  // Typing goes on as usual (how fast is bench/syntax's to measure), and
+  // nothing ever colours it.
   s->Send("x");
   ASSERT_TRUE(s->WaitForText("xint value")) << s->Dump();
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
-  // Nothing ever colours it.
   s->Settle(std::chrono::milliseconds(300));
-  EXPECT_EQ(colourOf(2, "42"), kInk);
-  EXPECT_EQ(colourOf(2, "/* filler"), kInk);
+  expectColours({{2, "42", kInk}, {2, "/* filler", kInk}});
 }
 
 TEST_F(Syntax, TheSettingTurnsColoursOff) {
   start("main.c", "int main(void) { return 0; }\n", ", \"syntaxColouring\": false");
   ASSERT_TRUE(s->WaitForText("int main")) << s->Dump();
   s->Settle(std::chrono::milliseconds(300));
-  EXPECT_EQ(colourOf(2, "return"), kInk);
-  EXPECT_EQ(colourOf(2, "int"), kInk);
+  expectColours({{2, "return", kInk}, {2, "int", kInk}});
 }
 
 }  // namespace

@@ -147,13 +147,24 @@ std::vector<Piece> recipe(std::string_view data) {
   return out;
 }
 
+// True when a sequence on its own is a way of sending Escape (the keyboard
+// protocols' "ESC [ 27 u" and its kin).
+bool isEscapeKey(const std::string& sequence) {
+  InputDecoder alone;
+  std::vector<Key> keys = alone.Push(sequence);
+  append(keys, alone.Flush());
+  return keys.size() == 1 && keys.front().Name == "escape";
+}
+
 void checkNoLeak(std::string_view data, fuzz::Choices& choose) {
   std::string plain;
   std::string all;
   InputDecoder d;
   std::vector<Key> keys;
+  size_t escapes = 0;
   for (const Piece& p : recipe(data)) {
     if (!p.sequence) plain += p.bytes;
+    if (p.sequence && isEscapeKey(p.bytes)) ++escapes;
     all += p.bytes;
     for (size_t at = 0; at < p.bytes.size();) {
       const size_t n = std::min<size_t>(choose.Between(1, 8), p.bytes.size() - at);
@@ -164,10 +175,13 @@ void checkNoLeak(std::string_view data, fuzz::Choices& choose) {
   }
   append(keys, d.Flush());
   std::string typed;
+  size_t escapesSeen = 0;
   for (const Key& k : keys) {
-    FUZZ_CHECK(k.Name != "escape", "a sequence became Escape in %zu bytes", all.size());
+    if (k.Name == "escape") ++escapesSeen;
     if (k.Name == "text") typed += k.Value;
   }
+  FUZZ_CHECK(escapesSeen == escapes, "%zu sequences became Escape in %zu bytes, %zu of them say Escape",
+             escapesSeen, all.size(), escapes);
   FUZZ_CHECK(typed == plain, "typed text differs from the text between sequences:\n typed: %s\n plain: %s",
              typed.c_str(), plain.c_str());
 }

@@ -10,9 +10,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
 scripts/deps.sh
-VOK_WINDOWS_PREFIX="$(scripts/windows-libs.sh)"
+# The libraries' folder: the one VOK_WINDOWS_PREFIX names, else the cache's.
+VOK_WINDOWS_PREFIX="${VOK_WINDOWS_PREFIX:-$(scripts/windows-libs.sh)}"
 export VOK_WINDOWS_PREFIX
-scripts/build.sh windows vok vok-convert >&2
+scripts/build.sh windows -j2 vok vok-convert >&2
 
 version="$(sed -n 's/^project(vok VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 name="vok-$version-windows-x86_64"
@@ -25,7 +26,12 @@ x86_64-w64-mingw32-strip "$stage/vok.exe" "$stage/vok-convert.exe"
 cp LICENSE "$stage/LICENSE.txt"
 cp NOTICE "$stage/NOTICE.txt"
 cp docs/windows-readme.txt "$stage/README.txt"
-cp "$VOK_WINDOWS_PREFIX"/share/licenses/*.txt "$stage/licenses/"
+for f in "$VOK_WINDOWS_PREFIX"/share/licenses/*.txt; do
+  case "$(basename "$f")" in
+    googletest.txt | libvterm.txt) ;;  # the tests' libraries, not in the programs
+    *) cp "$f" "$stage/licenses/" ;;
+  esac
+done
 # The compiler's runtime (C++ library, threads) is linked in as well.
 cp /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licenses/gcc-runtime.txt"
 cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$stage/licenses/mingw-w64-runtime.txt"

@@ -36,7 +36,8 @@ done
 # scripts/windows-libs.sh keeps in a cache outside the clone, every unit and
 # application test run under wine, and the programs' output compared with
 # the Linux build's. Only with VOK_WINDOWS=1 for now: not every Windows test
-# program has been run under wine yet.
+# program passes under wine yet, and the part's time from nothing is not
+# measured.
 windows_start="$(date +%s)"
 if [ "${VOK_WINDOWS:-0}" != 1 ]; then
   echo "=== windows: skipped (VOK_WINDOWS=1 runs it) ==="

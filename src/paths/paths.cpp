@@ -109,10 +109,14 @@ std::pair<std::string, std::string> SaveTargetFor(std::string_view base, std::st
 
 std::string CompleteDirectory(std::string_view entry, std::string_view folder) {
   std::string_view typed;
-  size_t slash = entry.rfind('/');
-  if (slash != std::string_view::npos) typed = entry.substr(slash + 1);
+  for (size_t i = entry.size(); i > 0; --i) {
+    if (IsSeparator(entry[i - 1])) {
+      typed = entry.substr(i);
+      break;
+    }
+  }
   std::string out(folder);
-  out.push_back('/');
+  out.push_back(kSeparator);
   out.append(typed);
   return out;
 }

@@ -52,7 +52,8 @@ std::pair<std::string, std::string> SaveTargetFor(std::string_view base, std::st
 std::string ExpandHome(std::string_view entry, std::string_view home);
 
 // The entry after choosing `folder` in the save-as prompt: the file name typed
-// after the entry's last "/" is carried over to the new folder.
+// after the entry's last separator is carried over to the new folder, which
+// ends in the platform's own.
 std::string CompleteDirectory(std::string_view entry, std::string_view folder);
 
 // Every folder that the relative file paths live in, parents included, each

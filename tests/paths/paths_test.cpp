@@ -6,6 +6,8 @@
 #include <unistd.h>
 #endif
 
+#include "tempdir.h"
+
 namespace paths {
 namespace {
 
@@ -131,11 +133,15 @@ TEST(DirectoriesFromTest, WindowsSeparators) {
 #endif
 
 TEST(CompleteDirectoryTest, CarriesTheTypedName) {
-  EXPECT_EQ(CompleteDirectory("src/ma", "lib"), "lib/ma");
-  EXPECT_EQ(CompleteDirectory("sr", "src"), "src/");
-  EXPECT_EQ(CompleteDirectory("a/b/", "c"), "c/");
-  // Only "/" separates here.
-  EXPECT_EQ(CompleteDirectory("a\\b", "c"), "c/");
+  using testing_support::Native;  // the completed folder ends in the platform's separator
+  EXPECT_EQ(CompleteDirectory("src/ma", "lib"), Native("lib/ma"));
+  EXPECT_EQ(CompleteDirectory("sr", "src"), Native("src/"));
+  EXPECT_EQ(CompleteDirectory("a/b/", "c"), Native("c/"));
+#ifndef _WIN32
+  EXPECT_EQ(CompleteDirectory("a\\b", "c"), "c/");  // only "/" separates here
+#else
+  EXPECT_EQ(CompleteDirectory("a\\b", "c"), "c\\b");
+#endif
 }
 
 #ifndef _WIN32

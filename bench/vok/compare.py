@@ -19,13 +19,16 @@ kak; missing ones are skipped):
   * find: the search key, then a seven-letter word that occurs once near the
     end typed letter by letter (its six-letter prefix occurs on a million
     lines), then Enter; the slowest letter, and the time from the last
-    letter to the match line on screen; peak memory after it.
+    letter to the match line on screen; peak memory after it;
+  * saving a copy of the 100 MB file after one typed letter: the save keys
+    to the editor's own word for done ("Saved", "Wrote", "written"), its
+    processor time and peak memory (kak is left out: no message to wait for).
 Ratios are against vok (a ratio above 1 means the other editor needs more).
 
 Needs python3-pyte (the screens are read through its terminal model).
 Usage: bench/vok/compare.py [--vok build/default/src/vok/vok] [--rounds 3]
                            [--keys 60] [--cols 120] [--rows 40] [--only vok,vim]
-                           [--sizes 1,10,100,line,cjk]
+                           [--sizes 1,10,100,line,cjk] [--save 100] [--tree 200000]
 The files are generated once under the temporary directory (vok-compare-*).
 """
 
@@ -62,22 +65,27 @@ DOWN, PAGE_DOWN, RIGHT = b"\x1b[B", b"\x1b[6~", b"\x1b[C"
 class Editor:
     """How one editor is started and driven."""
 
-    def __init__(self, name, binary, typing=b"", normal=b"", end=b"", start=b"", find=b""):
+    def __init__(self, name, binary, typing=b"", normal=b"", end=b"", start=b"", find=b"", save=()):
         self.name, self.binary = name, binary
         self.typing = typing  # keys that enter a typing mode
         self.normal = normal  # keys that leave it
         self.end, self.start, self.find = end, start, find
+        # Saving: (keys, text on screen once they are done) in turn.
+        self.save = save
 
 
 def editors(vok):
     known = [
-        Editor("vok", vok, end=b"\x1b[1;6B", start=b"\x1b[1;6A", find=b"\x06"),
-        Editor("nano", shutil.which("nano"), end=b"\x1b/", start=b"\x1b\\", find=b"\x17"),
+        Editor("vok", vok, end=b"\x1b[1;6B", start=b"\x1b[1;6A", find=b"\x06",
+               save=((b"\x13", "Saved"),)),
+        Editor("nano", shutil.which("nano"), end=b"\x1b/", start=b"\x1b\\", find=b"\x17",
+               save=((b"\x0f", "File Name to Write"), (b"\r", "Wrote"))),
         Editor("vim", shutil.which("vim"), typing=b"i", normal=b"\x1b", end=b"G", start=b"gg",
-               find=b"/"),
+               find=b"/", save=((b":w\r", "written"),)),
         Editor("nvim", shutil.which("nvim"), typing=b"i", normal=b"\x1b", end=b"G", start=b"gg",
-               find=b"/"),
-        Editor("micro", shutil.which("micro"), end=b"\x1b[1;5F", start=b"\x1b[1;5H", find=b"\x06"),
+               find=b"/", save=((b":w\r", "written"),)),
+        Editor("micro", shutil.which("micro"), end=b"\x1b[1;5F", start=b"\x1b[1;5H", find=b"\x06",
+               save=((b"\x13", "Saved"),)),
         Editor("kak", shutil.which("kak"), typing=b"i", normal=b"\x1b", end=b"gj", start=b"gk",
                find=b"/"),
     ]
@@ -255,6 +263,48 @@ def keys(ed, size, a):
     return out
 
 
+def save(ed, size, a):
+    """Saving a copy of the file after one letter typed: the time from the
+    save keys to the editor saying it is done, its processor time and its
+    peak memory; None for an editor whose way of saving is not known here."""
+    if not ed.save:
+        return None
+    src = workload(size)
+    path = os.path.join(TMP, f"vok-compare-save-{size}.txt")
+    times, cpus, peaks = [], [], []
+    for _ in range(a.rounds):
+        shutil.copyfile(src, path)
+        p = Run(ed.binary, [path], a.cols, a.rows)
+        if p.wait_for(FIRST) is None:
+            p.kill()
+            continue
+        p.drain(0.5)
+        if ed.typing:
+            p.answer(ed.typing)
+        p.answer(b"x", quiet=0.08)
+        if ed.normal:
+            p.answer(ed.normal)
+        p.drain(0.3)
+        c0 = p.cpu_ms()
+        t0 = time.perf_counter()
+        done = None
+        for keys, text in ed.save:
+            os.write(p.fd, keys)
+            done = p.wait_for(text, timeout=120)
+            if done is None:
+                break
+        if done is not None and os.path.getsize(path) == os.path.getsize(src) + 1:
+            times.append((done - t0) * 1000)
+            p.drain(0.2)
+            cpus.append(p.cpu_ms() - c0)
+            peaks.append(p.peak_rss())
+        p.kill()
+    os.remove(path)
+    if not times:
+        return {}
+    return {"time": statistics.median(times), "cpu": statistics.median(cpus), "peak": max(peaks)}
+
+
 def tree(files):
     """A folder holding `files` empty files, a hundred to a folder, made once."""
     root = os.path.join(TMP, f"vok-compare-tree-{files}")
@@ -335,6 +385,7 @@ def main():
     ap.add_argument("--only", default="")
     ap.add_argument("--sizes", default="1,10,100,line,cjk")
     ap.add_argument("--tree", type=int, default=200_000, help="files in the quick open folder (0: skip)")
+    ap.add_argument("--save", default="100", help="the file size saved after a typed letter (empty: skip)")
     a = ap.parse_args()
     eds = editors(os.path.abspath(a.vok))
     if a.only:
@@ -387,6 +438,25 @@ def main():
                 print(f"  {ed.name:6s} bytes per typed letter: {r['bytes per letter']} "
                       f"{ratio(r['bytes per letter'], base and base.get('bytes per letter'))}",
                       flush=True)
+
+    if a.save:
+        path = workload(a.save)
+        print(f"\nsave after one typed letter, {os.path.getsize(path) / 1e6:.1f} MB file "
+              f"(load average {os.getloadavg()[0]:.2f})")
+        base = None
+        for ed in eds:
+            r = save(ed, a.save, a)
+            if r is None:
+                print(f"  {ed.name:6s} not measured (its way of saving is not known here)")
+                continue
+            if not r:
+                print(f"  {ed.name:6s} never said it was done")
+                continue
+            if ed.name == "vok":
+                base = r
+            print(f"  {ed.name:6s} {r['time']:7.0f} ms {ratio(r['time'], base and base['time'])}   "
+                  f"processor {r['cpu']:6.0f} ms   peak {r['peak'] / 2**20:6.1f} MiB = "
+                  f"{r['peak'] / os.path.getsize(path):.2f}x file", flush=True)
 
     vok = [e for e in eds if e.name == "vok"]
     if vok and a.tree:

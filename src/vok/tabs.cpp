@@ -137,6 +137,14 @@ base::Status fileTabs::writeBufferFile(editor::Buffer& b) {
   std::string text = b.Text();
   if (base::Status st = platform::WriteFileInPlace(b.Filename, text, 0644); !st.ok()) return st;
   b.Dirty = false;
+  // The text just written is the baseline. A plain file of its size holds
+  // it, so only the signature is read: reading a large file back doubled
+  // the time and the memory of a save. Anything else is read as it is.
+  base::Result<filesync::StatResult> written = fs_.Stat(b.Filename);
+  if (written.ok() && written->IsRegular && written->Size == static_cast<int64_t>(text.size())) {
+    setBaseline(b, filesync::Signature(*written), editor::SharedText(std::move(text)));
+    return base::Ok();
+  }
   filesync::Snapshot snap = filesync::ReadDiskSnapshot(b.Filename, fs_, "");
   if (!snap.err) {
     // The text just written is the baseline; share it rather than keep a second copy.

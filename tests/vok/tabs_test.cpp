@@ -148,6 +148,31 @@ TEST_F(AppTest, AFileInConflictIsReadAgainOnlyWhenItChanges) {
   EXPECT_FALSE(buf().ExternalChange);
 }
 
+// What a save wrote is its own baseline: nothing is read back, the text
+// typed away and back is clean, and a later change by another program is
+// still seen.
+TEST_F(AppTest, ASaveReadsNothingBackAndStillSeesLaterChanges) {
+  auto disk = std::make_shared<CountingDisk>();
+  app->fs.disk = disk;
+  writeFile(path("a.txt"), "base\n");
+  ASSERT_TRUE(app->tabs.openFile(path("a.txt")));
+  type("mine ");
+  disk->reads = 0;
+  type("\x13");  // Ctrl+S
+  EXPECT_EQ(readFile(path("a.txt")), "mine base\n");
+  EXPECT_EQ(disk->reads, 0);
+  EXPECT_FALSE(app->tabs.checkOpenFiles()) << "its own save is no change on disk";
+  EXPECT_EQ(disk->reads, 0);
+
+  type("x\x7f");  // a letter and Backspace: the saved text again
+  app->render();
+  EXPECT_FALSE(buf().Dirty);
+
+  writeFile(path("a.txt"), "theirs, longer\n");
+  EXPECT_TRUE(app->tabs.checkOpenFiles());
+  EXPECT_EQ(buf().Text(), "theirs, longer\n");
+}
+
 TEST_F(AppTest, GoToLine) {
   std::string text;
   for (int i = 1; i <= 40; ++i) text += "line " + std::to_string(i) + "\n";

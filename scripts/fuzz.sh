@@ -10,7 +10,7 @@
 #   -j  targets run at once (default 2)
 #   -o  where logs and new corpus entries go (default build/fuzz/runs)
 #   -n  run at the lowest CPU priority (for long runs on a shared machine)
-#   -m  after a run without faults, merge what it found into fuzz/corpus
+#   -m  merge what each target without a fault found into fuzz/corpus
 #       (see fuzz/README.md)
 #
 # Every target in fuzz/targets.txt runs unless targets are named. Without -m
@@ -196,15 +196,15 @@ done
 wait
 
 status=0
+passed=()
 for t in "${targets[@]}"; do
-  summary "$t" || status=1
+  if summary "$t"; then passed+=("$t"); else status=1; fi
 done
-if [ "$status" -ne 0 ]; then
-  echo "fuzz: faults found; logs and inputs under $out" >&2
-  [ "$merge" -eq 1 ] && echo "fuzz: nothing merged into fuzz/corpus while a fault stands" >&2
-elif [ "$merge" -eq 1 ]; then
+[ "$status" -ne 0 ] && echo "fuzz: faults found; logs and inputs under $out" >&2
+# A fault in one target says nothing about the others' finds: those still go in.
+if [ "$merge" -eq 1 ] && [ ${#passed[@]} -gt 0 ]; then
   echo "=== merging into fuzz/corpus (cap $corpus_cap_kib KiB per target) ==="
-  for t in "${targets[@]}"; do
+  for t in "${passed[@]}"; do
     merge_one "$t" "$corpus_cap_kib" || status=1
   done
 fi

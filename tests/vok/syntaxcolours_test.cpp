@@ -1,7 +1,8 @@
 #include "vok/syntaxcolours.h"
 
+#include "platform/events.h"
+
 #include <gtest/gtest.h>
-#include <poll.h>
 
 #include <numeric>
 #include <string>
@@ -31,8 +32,7 @@ class SyntaxColourerTest : public ::testing::Test {
   // Waits (bounded) for the worker's answer and takes it, as the loop does.
   bool settle() {
     colourer.startParses();
-    pollfd p{colourer.Fd(), POLLIN, 0};
-    if (p.fd < 0 || ::poll(&p, 1, 10'000) != 1) return false;
+    if (colourer.Fd() < 0 || platform::WaitAny({colourer.Fd()}, 10'000) != 0) return false;
     return colourer.takeResults();
   }
 
@@ -126,8 +126,7 @@ TEST_F(SyntaxColourerTest, ColoursKeptAcrossParsesMatchAFreshParse) {
     auto buf2 = editor::NewBuffer("/w/b.c", editor::SharedText(buf->Text()));
     fresh.coloursFor(buf2, lines);
     fresh.startParses();
-    pollfd p{fresh.Fd(), POLLIN, 0};
-    ASSERT_EQ(::poll(&p, 1, 10'000), 1);
+    ASSERT_EQ(platform::WaitAny({fresh.Fd()}, 10'000), 0);
     ASSERT_TRUE(fresh.takeResults());
     auto want = fresh.coloursFor(buf2, lines);
     auto got = colourer.coloursFor(buf, lines);

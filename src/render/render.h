@@ -8,21 +8,19 @@
 // the home folder, the theme's colours — travels in Frame too, so the package
 // reads no environment and no global state, and links nothing of the platform.
 //
-// Key decision: every frame clears the screen and draws everything again,
-// with no cache and no difference against the previous frame. That keeps the
-// drawing free of invalidation logic; the price is that composing a frame
-// must stay cheap, so nothing here walks a whole file: the body touches only
-// the lines and visual rows on screen (positions in the visible-row list are
-// found by binary search, find matches of a row likewise), and fold markers
-// look only as far as the first non-blank line below a header. The rejected
-// alternative, a cell grid diffed against the last frame, would save output
-// bytes but adds state that must be invalidated on every theme, resize and
-// scroll change.
+// Key decision: every frame is composed whole, from nothing, with no cache of
+// earlier frames in this package. That keeps the drawing free of
+// invalidation logic; the price is that composing a frame must stay cheap, so
+// nothing here walks a whole file: the body touches only the lines and visual
+// rows on screen (positions in the visible-row list are found by binary
+// search, find matches of a row likewise), and fold markers look only as far
+// as the first non-blank line below a header. What reaches the terminal is
+// another matter: FrameWriter (writer.h) sends only the cells that differ
+// from the frame the terminal already shows.
 //
 // Known limits: text is cut on code-point boundaries, so a wide character can
-// leave one cell of a row unused; syntax colouring is a handful of regular
-// expressions per line (strings, keywords, comments, markdown headings and
-// code spans), not a parser, and knows nothing of multi-line constructs.
+// leave one cell of a row unused. Syntax colours arrive as spans per line
+// (package syntax); this package only paints them.
 #pragma once
 
 #include "render/about.h"     // IWYU pragma: export

@@ -14,13 +14,6 @@ Runner real() {
   return r;
 }
 
-Runner scripted(const TempDir& dir, const std::string& body) {
-  std::string path = dir.write("child.sh", "#!/bin/sh\n" + body + "\n", true);
-  Runner r;
-  r.ExecPath = [path] { return base::Result<std::string>(path); };
-  return r;
-}
-
 TEST(Runner, ConvertsThroughTheRealProgram) {
   base::Result<std::string> md = real().Convert(".DOCX", "", makeDocx("<w:p><w:r><w:t>Hi</w:t></w:r></w:p>"));
   ASSERT_TRUE(md.ok()) << md.error().message();
@@ -28,6 +21,13 @@ TEST(Runner, ConvertsThroughTheRealProgram) {
 }
 
 #ifndef _WIN32  // the scripted children are shell scripts; tests/platform runs Windows children
+Runner scripted(const TempDir& dir, const std::string& body) {
+  std::string path = dir.write("child.sh", "#!/bin/sh\n" + body + "\n", true);
+  Runner r;
+  r.ExecPath = [path] { return base::Result<std::string>(path); };
+  return r;
+}
+
 TEST(Runner, MapsExitCodesToErrors) {
   Runner r = real();
   base::Result<std::string> no_text = r.Convert(".pdf", "", makeImageOnlyPdf());

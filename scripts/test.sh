@@ -35,9 +35,9 @@ done
 # The Windows programs, cross-built with the libraries that
 # scripts/windows-libs.sh keeps in a cache outside the clone, every unit and
 # application test run under wine, and the programs' output compared with
-# the Linux build's. Only with VOK_WINDOWS=1 for now: not every Windows test
-# program passes under wine yet, and the part's time from nothing is not
-# measured.
+# the Linux build's. Only with VOK_WINDOWS=1 for now: every Windows test
+# program passes under wine, but the part's time from nothing on a fresh
+# machine is not yet measured against the test command's budget.
 windows_start="$(date +%s)"
 if [ "${VOK_WINDOWS:-0}" != 1 ]; then
   echo "=== windows: skipped (VOK_WINDOWS=1 runs it) ==="

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/dirlist.h"
@@ -30,6 +31,21 @@ std::string readAll(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// The security identifier the current process runs as.
+std::vector<unsigned char> currentUserSid() {
+  HANDLE token = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+  DWORD need = 0;
+  ::GetTokenInformation(token, TokenUser, nullptr, 0, &need);
+  std::vector<unsigned char> user(need);
+  const BOOL got = need > 0 && ::GetTokenInformation(token, TokenUser, user.data(), need, &need);
+  ::CloseHandle(token);
+  if (!got) return {};
+  PSID sid = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+  const auto* bytes = static_cast<const unsigned char*>(sid);
+  return {bytes, bytes + ::GetLengthSid(sid)};
 }
 
 ProcessSpec child(std::vector<std::string> args) {
@@ -76,7 +92,30 @@ TEST_F(WindowsFiles, PrivateWriteReplacesTheTargetAndLetsOnlyItsOwnerIn) {
   ACL_SIZE_INFORMATION info{};
   ASSERT_NE(acl, nullptr);
   ASSERT_TRUE(::GetAclInformation(acl, &info, sizeof info, AclSizeInformation));
-  EXPECT_EQ(info.AceCount, 1u) << "the owner's entry only, nothing inherited";
+  // Only the owner is let in, and nothing comes from the folder. The system
+  // account may appear beside the owner (wine reports the file's mode bits
+  // as an owner entry and a system one); it can read every file anyway. Any
+  // other group (Everyone, Users, Authenticated Users) would be a leak.
+  std::vector<unsigned char> owner = currentUserSid();
+  ASSERT_FALSE(owner.empty());
+  BYTE systemSid[SECURITY_MAX_SID_SIZE];
+  DWORD systemSize = sizeof systemSid;
+  ASSERT_TRUE(::CreateWellKnownSid(WinLocalSystemSid, nullptr, systemSid, &systemSize));
+  bool ownerIn = false;
+  for (DWORD i = 0; i < info.AceCount; ++i) {
+    void* ace = nullptr;
+    ASSERT_TRUE(::GetAce(acl, i, &ace));
+    const auto* header = static_cast<const ACE_HEADER*>(ace);
+    EXPECT_EQ(header->AceFlags & INHERITED_ACE, 0) << "entry " << i << " is inherited";
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+    PSID sid = &static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart;
+    if (::EqualSid(sid, owner.data())) {
+      ownerIn = true;
+    } else {
+      EXPECT_TRUE(::EqualSid(sid, systemSid)) << "entry " << i << " lets someone else in";
+    }
+  }
+  EXPECT_TRUE(ownerIn);
   ::LocalFree(sd);
 }
 

@@ -58,4 +58,13 @@ char32_t LowerRune(char32_t c);
 // to case, so every list of names sorts alike.
 std::string LowerCase(std::string_view s);
 
+// `s` with only the letters A to Z lower-cased and every other byte kept: the
+// folding for words the program itself defines (file extensions, format
+// names, attribute values of documents), which no other letter can match,
+// and whose bytes stay as they are even when they are not UTF-8.
+std::string LowerAscii(std::string_view s);
+
+// Whether `a` and `b` are the same once both are folded by LowerAscii.
+bool EqualFoldAscii(std::string_view a, std::string_view b);
+
 }  // namespace base

@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "base/utf8.h"
+
 namespace convert {
 
 const base::Error ErrPasswordProtected = base::Error::New("password-protected document");
@@ -34,18 +36,10 @@ std::string quote(std::string_view s) {
 
 }  // namespace
 
-std::string lowerFormat(std::string_view format) {
-  std::string out(format);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 std::string normalizeFormat(std::string_view format) {
   while (!format.empty() && isSpace(format.front())) format.remove_prefix(1);
   while (!format.empty() && isSpace(format.back())) format.remove_suffix(1);
-  std::string f = lowerFormat(format);
+  std::string f = base::LowerAscii(format);
   if (f.size() <= 1 || f[0] != '.') return "";
   if (f.find_first_of("/\\.", 1) != std::string::npos) return "";
   return f;
@@ -78,7 +72,7 @@ bool Registry::supported(std::string_view extension) const {
 }
 
 const Converter* Registry::lookup(std::string_view format) const {
-  auto it = converters_.find(lowerFormat(format));
+  auto it = converters_.find(base::LowerAscii(format));
   return it == converters_.end() ? nullptr : it->second.get();
 }
 

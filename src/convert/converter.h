@@ -33,9 +33,6 @@ class Converter {
 // single-dot extension without path separators.
 std::string normalizeFormat(std::string_view format);
 
-// ASCII lower-casing of a format as received.
-std::string lowerFormat(std::string_view format);
-
 class Registry {
  public:
   // Adds every format of the converter, or none of them (error texts name

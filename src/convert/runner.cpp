@@ -35,7 +35,7 @@ base::Result<std::string> Runner::Convert(std::string_view format, std::string_v
 
   platform::ProcessSpec request;
   request.path = *exe;
-  request.args = {"--convert", lowerFormat(format)};
+  request.args = {"--convert", base::LowerAscii(format)};
   request.env = Env;
   request.stdin_data = encodeFrame(password, document);
   request.stdout_limit = {kMaxMarkdownBytes, platform::OverflowPolicy::kDiscard};

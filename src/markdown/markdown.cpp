@@ -2,7 +2,6 @@
 // blank lines between blocks and the heading list.
 #include "markdown/markdown.h"
 
-#include <utf8proc.h>
 
 #include <algorithm>
 
@@ -421,14 +420,7 @@ std::string languageExtension(std::string_view info) {
       {"shell", ".sh"},      {"console", ".sh"}, {"ts", ".ts"},     {"tsx", ".ts"},
       {"typescript", ".ts"}, {"yml", ".yaml"},   {"yaml", ".yaml"},
   };
-  std::string lower;
-  std::string_view s = base::TrimSpace(info);
-  while (!s.empty()) {
-    const base::Decoded d = base::Decode(s);
-    base::AppendUtf8(
-        lower, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(d.rune))));
-    s.remove_prefix(static_cast<size_t>(d.size));
-  }
+  const std::string lower = base::LowerCase(base::TrimSpace(info));
   for (const Entry& e : kTable) {
     if (e.word == lower) return std::string(e.extension);
   }

@@ -1,20 +1,15 @@
 #include "paths/filepath.h"
 
+#include "base/utf8.h"
+
 namespace paths {
 
 namespace {
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Names on Windows compare without regard to letter case, as its file
 // systems do; elsewhere byte for byte.
 bool sameName(std::string_view a, std::string_view b) {
-  if (!kWindows) return a == b;
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  }
-  return true;
+  return kWindows ? base::EqualFoldAscii(a, b) : a == b;
 }
 
 // Splits the part of a cleaned path after its volume into its elements; the

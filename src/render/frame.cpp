@@ -210,11 +210,7 @@ std::string_view ExtensionAsWritten(std::string_view name) {
 }
 
 std::string FileExtension(std::string_view name) {
-  std::string ext(ExtensionAsWritten(name));
-  for (char& c : ext) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return ext;
+  return base::LowerAscii(ExtensionAsWritten(name));
 }
 
 bool isBinaryName(std::string_view name) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/utf8.h"
 #include "syntax/grammars.h"
 #include "syntax/language.h"
 
@@ -46,12 +47,6 @@ constexpr LanguageRow kRows[] = {
     // Not a file type: the text inside markdown blocks.
     {"Markdown inline", "markdown_inline", "", "", "", "", "", ""},
 };
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 bool hasWord(std::string_view list, std::string_view word) {
   while (!list.empty()) {
@@ -123,7 +118,7 @@ std::string interpreterOf(std::string_view firstLine) {
       ++k;
   }
   if (k >= words.size()) return {};
-  std::string name = lower(base(words[k]));
+  std::string name = base::LowerAscii(base(words[k]));
   // "python3.11" → "python3"; "lua5.4" → "lua5" → "lua" below.
   if (const size_t dot = name.find('.'); dot != std::string::npos) name.resize(dot);
   return name;
@@ -144,7 +139,7 @@ const Language* LanguageForExtension(std::string_view extension) {
 const Language* LanguageForFile(std::string_view filename, std::string_view firstLine) {
   const size_t dot = filename.rfind('.');
   if (dot != std::string_view::npos && filename.find_first_of("/\\", dot) == std::string_view::npos) {
-    return LanguageForExtension(lower(filename.substr(dot)));
+    return LanguageForExtension(base::LowerAscii(filename.substr(dot)));
   }
   std::string program = interpreterOf(firstLine);
   if (program.empty()) return nullptr;
@@ -159,7 +154,7 @@ const Language* LanguageForFile(std::string_view filename, std::string_view firs
 }
 
 const Language* LanguageForWord(std::string_view word) {
-  const std::string w = lower(word);
+  const std::string w = base::LowerAscii(word);
   if (w.empty()) return nullptr;
   for (const auto& l : registry().languages) {
     if (hasWord(l->row().words, w)) return l.get();

@@ -6,21 +6,12 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/utf8.h"
 #include "table/table.h"
 
 namespace table {
 
 namespace {
-
-bool equalsFold(std::string_view s, std::string_view lower) {
-  if (s.size() != lower.size()) return false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -118,8 +109,8 @@ bool isNumber(std::string_view s) {
   size_t i = 0;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
   const std::string_view rest = s.substr(i);
-  if (equalsFold(rest, "inf") || equalsFold(rest, "infinity")) return true;
-  if (i == 0 && equalsFold(rest, "nan")) return true;
+  if (base::EqualFoldAscii(rest, "inf") || base::EqualFoldAscii(rest, "infinity")) return true;
+  if (i == 0 && base::EqualFoldAscii(rest, "nan")) return true;
 
   Mantissa m;
   int64_t exp = 0;

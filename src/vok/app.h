@@ -176,7 +176,6 @@ struct cliApp {
   void redoActive();
   void historyStep(bool undo);
   void selectAllActive();
-  std::vector<int64_t> visibleRowsFor(editor::Buffer& buffer);
   int64_t pageSize() const;
 
   // --- the session (sessionstore.h) ---

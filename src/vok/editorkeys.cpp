@@ -24,11 +24,6 @@ bool isMovement(terminal::KeyCode c) {
 
 }  // namespace
 
-std::vector<int64_t> cliApp::visibleRowsFor(editor::Buffer& buffer) {
-  buffer.PruneFolds(config->TabSize);
-  return editor::VisibleLineRows(buffer.Lines, buffer.FoldedRows, config->TabSize);
-}
-
 int64_t cliApp::pageSize() const {
   int64_t rows = screenSize().second;
   int64_t page = rows - 4 - (config->PowerUser ? 0 : 1);

@@ -29,10 +29,6 @@ int hexDigitValue(char32_t c) {
 
 }  // namespace
 
-bool hexEditor::hexViewBuilt() const {
-  return true;
-}
-
 void hexEditor::hexTypeDigit(std::string_view text) {
   std::shared_ptr<editor::Buffer> b = actions_.ActiveBuffer();
   if (!b) return;

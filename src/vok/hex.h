@@ -33,9 +33,6 @@ class hexEditor {
   hexEditor(app::State& state, int64_t& previewScroll, hexActions actions)
       : state_(state), scroll_(previewScroll), actions_(std::move(actions)) {}
 
-  // False while the view is not built: its kind is then never chosen, so no
-  // key, menu or label offers it.
-  bool hexViewBuilt() const;
   // Applies typed hex digits: two make a byte at the cursor, which moves on.
   void hexTypeDigit(std::string_view text);
   // The hex view's keys; true when the key was used.

@@ -68,10 +68,9 @@ viewKind previewPane::previewKind() const {
 }
 
 viewKind previewPane::previewKind(const editor::Buffer& b) const {
-  if (b.HexView.value_or(false)) return hex_.hexViewBuilt() ? viewKind::kHex : viewKind::kNone;
+  if (b.HexView.value_or(false)) return viewKind::kHex;
   if (b.Filename.empty()) return viewKind::kNone;
-  if (isTableName(b.Filename) && table_.tableViewBuilt() &&
-      b.TableView.value_or(config_.OpenCsvTable)) {
+  if (isTableName(b.Filename) && b.TableView.value_or(config_.OpenCsvTable)) {
     return render::FileExtension(b.Filename) == ".tsv" ? viewKind::kTsv : viewKind::kCsv;
   }
   if (isMarkdownName(b.Filename) && b.MarkdownView.value_or(config_.OpenMarkdownRendered)) {
@@ -382,15 +381,13 @@ std::pair<std::vector<std::string>, int64_t> previewPane::statusModes() const {
   std::vector<std::string> labels;
   const bool rendered = documentViewOn(*b) || (config_.ExperimentalImagePreview &&
                                                render::isImagePreviewName(b->Filename));
-  const bool hexBuilt = hex_.hexViewBuilt();
   if (rendered) {
-    labels = {"Preview"};
-    if (hexBuilt) labels.push_back("Hex");
+    labels = {"Preview", "Hex"};
   } else {
     labels = {"Text"};
     if (isMarkdownName(b->Filename)) labels.push_back("Preview");
-    if (isTableName(b->Filename) && table_.tableViewBuilt()) labels.push_back("Spreadsheet");
-    if (hexBuilt && b->HexView.has_value()) labels.push_back("Hex");
+    if (isTableName(b->Filename)) labels.push_back("Spreadsheet");
+    if (b->HexView.has_value()) labels.push_back("Hex");
   }
   if (labels.size() < 2) return {{}, 0};
   const viewKind kind = previewKind(*b);

@@ -75,10 +75,6 @@ char32_t separatorOf(viewKind kind) { return kind == viewKind::kTsv ? U'\t' : U'
 
 }  // namespace
 
-bool tableViewer::tableViewBuilt() const {
-  return true;
-}
-
 void tableViewer::ensureTable(const editor::Buffer& buffer, char32_t separator) {
   // A failed parse is kept too: the same text fails the same way.
   const bool held = tableData || !tableErr.empty();

@@ -45,9 +45,6 @@ class tableViewer {
               tableActions actions)
       : state_(state), config_(config), scroll_(previewScroll), actions_(std::move(actions)) {}
 
-  // False while the view is not built: its kind is then never chosen, so no
-  // key, menu or label offers it.
-  bool tableViewBuilt() const;
   // The viewport step: builds the lines on screen, clamps the cursor and
   // fills the frame with those lines only.
   void tableView(const std::shared_ptr<editor::Buffer>& buffer, viewKind kind,

@@ -301,7 +301,7 @@ void fileTabs::reopenClosedTab() {
   }
   closedTab t = std::move(closedTabs.back());
   closedTabs.pop_back();
-  BufferRef b = restoreClosedTab(t.filename, t.text, t.ending, t.dirty, t.row, t.col, t.scroll);
+  BufferRef b = restoreClosedTab(t.filename, t.text, t.ending, t.dirty);
   if (!b) return;
   int64_t last = std::max<int64_t>(0, b->LineCount() - 1);
   b->Row = std::clamp<int64_t>(t.row, 0, last);
@@ -311,7 +311,7 @@ void fileTabs::reopenClosedTab() {
 }
 
 BufferRef fileTabs::restoreClosedTab(const std::string& filename, const std::string& text,
-                                     editor::LineEnding ending, bool dirty, int64_t, int64_t, int64_t) {
+                                     editor::LineEnding ending, bool dirty) {
   app::State& s = state_;
   if (!filename.empty() && !dirty) {
     if (!openFile(filename)) return nullptr;

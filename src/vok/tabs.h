@@ -95,7 +95,7 @@ class fileTabs {
   void rememberClosedTab(const editor::Buffer& buffer);
   void reopenClosedTab();
   BufferRef restoreClosedTab(const std::string& filename, const std::string& text, editor::LineEnding ending,
-                             bool dirty, int64_t row, int64_t col, int64_t scroll);
+                             bool dirty);
   // Binary files open in the hex view when the setting asks for it.
   void autoHexBinary(editor::Buffer& buffer, std::string_view text);
 

@@ -81,3 +81,19 @@ TEST(Utf8, LowerCaseMapsEachCodePointOnce) {
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(base::LowerCase(in), want) << in;
 }
+
+// The folding for the program's own words: letters beyond A to Z and bytes
+// that are not UTF-8 pass through untouched, so an extension written in
+// Latin-1 still compares byte for byte.
+TEST(Utf8, LowerAsciiFoldsOnlyAToZ) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {".TXT", ".txt"},
+      {"ÉCOLE", "École"},
+      {".\xC9T\xC9", ".\xC9t\xC9"},
+      {"", ""},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(base::LowerAscii(in), want) << in;
+  EXPECT_TRUE(base::EqualFoldAscii("Heading1", "heading1"));
+  EXPECT_FALSE(base::EqualFoldAscii("École", "école"));
+  EXPECT_FALSE(base::EqualFoldAscii("inf", "infinity"));
+}

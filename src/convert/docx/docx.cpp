@@ -25,15 +25,6 @@ struct ListLevel {
 
 constexpr int64_t kMaxListLevel = 8;
 
-bool equalFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 void replaceAll(std::string& s, std::string_view from, std::string_view to) {
   size_t pos = 0;
   while ((pos = s.find(from, pos)) != std::string::npos) {
@@ -97,7 +88,7 @@ void Document::readRelationships(const Node& root) {
     std::string_view target = rel->attr("Target");
     if (id.empty() || target.empty()) continue;
     relationships_[std::string(id)] =
-        Relationship{std::string(target), equalFold(rel->attr("TargetMode"), "External")};
+        Relationship{std::string(target), base::EqualFoldAscii(rel->attr("TargetMode"), "External")};
   }
 }
 
@@ -344,7 +335,7 @@ base::Result<std::string> DocxConverter::Convert(std::string_view data, std::str
 
 int headingLevel(std::string_view text) {
   std::string_view s = base::TrimSpace(text);
-  if (s.size() < 8 || !equalFold(s.substr(0, 7), "heading")) return 0;
+  if (s.size() < 8 || !base::EqualFoldAscii(s.substr(0, 7), "heading")) return 0;
   s.remove_prefix(7);
   while (!s.empty() && (s[0] == ' ' || s[0] == '_' || s[0] == '-')) s.remove_prefix(1);
   if (s.size() != 1 || s[0] < '1' || s[0] > '9') return 0;

@@ -402,6 +402,36 @@ LineList::ByteLocation LineList::Locate(int64_t offset) const {
   return {root_->lines - 1, back().size()};
 }
 
+LineList::ByteLocation LineList::LocateJoined(int64_t offset) const {
+  if (!root_) return {};
+  // Each line spans its bytes plus one for its break.
+  size_t left = offset < 0 ? 0 : static_cast<size_t>(offset);
+  size_t line = 0;
+  for (const GroupPtr& g : root_->groups) {
+    const size_t span = static_cast<size_t>(g->bytes) + g->lines;
+    if (left >= span) {
+      left -= span;
+      line += g->lines;
+      continue;
+    }
+    for (const ChunkPtr& c : g->chunks) {
+      const size_t cspan = static_cast<size_t>(c->bytes) + c->count();
+      if (left >= cspan) {
+        left -= cspan;
+        line += c->count();
+        continue;
+      }
+      for (size_t k = 0; k < c->count(); ++k) {
+        const size_t lspan = c->at(k).size() + 1;
+        if (left < lspan) return {line, std::min(left, line + 1 == root_->lines ? c->at(k).size() : left)};
+        left -= lspan;
+        ++line;
+      }
+    }
+  }
+  return {root_->lines - 1, back().size()};
+}
+
 int64_t LineList::OffsetOf(size_t line) const {
   if (!root_) return 0;
   if (line >= root_->lines) return root_->bytes + static_cast<int64_t>(root_->lines) - 1;

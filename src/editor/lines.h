@@ -120,6 +120,9 @@ class LineList {
     size_t byte = 0;
   };
   ByteLocation Locate(int64_t offset) const;
+  // The same for byte `offset` of Join("\n"), the text with every ending
+  // counted as one byte (the measure of OffsetOf).
+  ByteLocation LocateJoined(int64_t offset) const;
   // The inverse: where line `line` starts in Join("\n"); the length of the
   // whole text for line == size(). Walks the same totals.
   int64_t OffsetOf(size_t line) const;

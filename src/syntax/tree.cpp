@@ -39,7 +39,7 @@ struct TextReader {
       line = (*lines)[row];
       return;
     }
-    const LineList::ByteLocation loc = lines->Locate(byte);
+    const LineList::ByteLocation loc = lines->LocateJoined(byte);
     row = loc.line;
     start = byte - static_cast<int64_t>(loc.byte);
     line = (*lines)[row];
@@ -527,8 +527,8 @@ LineRange WindowFor(const LineList& lines, LineRange view) {
   int64_t start = std::max<int64_t>(viewStart - spare / 2, 0);
   int64_t end = std::min(start + std::max(kWindowBytes, viewEnd - viewStart), total);
   start = std::max<int64_t>(std::min(start, end - kWindowBytes), 0);
-  LineRange w{static_cast<int64_t>(lines.Locate(start).line),
-              std::max<int64_t>(static_cast<int64_t>(lines.Locate(end).line) + 1, view.End)};
+  LineRange w{static_cast<int64_t>(lines.LocateJoined(start).line),
+              std::max<int64_t>(static_cast<int64_t>(lines.LocateJoined(end).line) + 1, view.End)};
   w.First = std::min(w.First, view.First);
   w.End = std::min(w.End, n);
   // Best a top-level line after a blank one (the usual gap between

@@ -115,6 +115,28 @@ TEST(Colours, CKeywordsStringsCommentsNumbers) {
   EXPECT_EQ(kinds(*t, 2), ".");
 }
 
+// The parser reads the lines as if joined by one "\n" whatever their endings,
+// so a file written on Windows colours as its LF twin does; this text, with
+// CR and CRLF endings and a stray byte at its very end, once sent the
+// parser past the end of the text.
+TEST(Colours, LineEndingsDoNotShiftWhatTheParserReads) {
+  const std::string lf = "int a; // one\nint b = 2;\n/* three */ char *c = \"x\";\nint d;";
+  std::string crlf;
+  for (char ch : lf) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  auto want = parse(".c", lf);
+  auto got = parse(".c", crlf);
+  ASSERT_EQ(got->Lines().size(), 4u);
+  for (int64_t row = 0; row < 4; ++row) EXPECT_EQ(kinds(*got, row), kinds(*want, row)) << row;
+
+  const std::string mixed =
+      "#  `x`e`\n\n\n\n\ne\r\r\r\r\r\n \xff\x1a`coke`\n\n\n\nsom*ee  m*\xb0\xb0\xb0" "a&\n\nsome\x8f";
+  for (std::string_view ext : {".ts", ".c", ".py", ".md"}) {
+    auto t = parse(ext, mixed);
+    ASSERT_NE(t, nullptr) << ext;
+    for (int64_t row = 0; row < static_cast<int64_t>(t->Lines().size()); ++row) kinds(*t, row);
+  }
+}
+
 TEST(Colours, PythonAndShell) {
   auto py = parse(".py", "def f(x):\n    '''doc'''\n    return None  # why");
   EXPECT_EQ(kindOf(*py, 0, "def"), 'k');
